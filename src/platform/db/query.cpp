@@ -1,0 +1,383 @@
+#include "db/query.h"
+
+#include "db/database.h"
+#include "db/dberror.h"
+#include "db/sqltext.h"
+#include "db/translator.h"
+#include "text/numberformat.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace db
+{
+
+struct Query::Prepared {
+    QSqlDatabase connection;
+    TranslatorPtr translator;
+    QList<PositionalSql> statements;
+};
+
+namespace
+{
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+DataType typeOfMeta(int id)
+{
+    switch (id) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return DataType::Float;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return DataType::Integer;
+    case QMetaType::QDate:
+        return DataType::Date;
+    case QMetaType::QDateTime:
+        return DataType::DateTime;
+    case QMetaType::QByteArray:
+        return DataType::Blob;
+    case QMetaType::UnknownType:
+        return DataType::Unknown;
+    default:
+        return DataType::String;
+    }
+}
+
+QVariant nullOf(DataType type)
+{
+    switch (type) {
+    case DataType::Float:
+        return QVariant(QMetaType(QMetaType::Double));
+    case DataType::Integer:
+        return QVariant(QMetaType(QMetaType::LongLong));
+    case DataType::Date:
+        return QVariant(QMetaType(QMetaType::QDate));
+    case DataType::DateTime:
+        return QVariant(QMetaType(QMetaType::QDateTime));
+    case DataType::Blob:
+        return QVariant(QMetaType(QMetaType::QByteArray));
+    default:
+        return QVariant(QMetaType(QMetaType::QString));
+    }
+}
+
+} // namespace
+
+Query::Query(QObject *parent) : QObject(parent) {}
+
+Query::Query(const QString &databaseName, QObject *parent) : QObject(parent), databaseName_(databaseName) {}
+
+Query::~Query()
+{
+    closeNoSignal();
+}
+
+void Query::setDatabaseName(const QString &name)
+{
+    close();
+    databaseName_ = name;
+}
+
+void Query::setSql(const QStringList &lines)
+{
+    close();
+    sql_ = lines;
+    params_.reset(parameterNames(sqlText()));
+}
+
+void Query::addSql(const QString &line)
+{
+    QStringList lines = sql_;
+    lines << line;
+    setSql(lines);
+}
+
+Database &Query::database() const
+{
+    Database *d = Database::find(databaseName_);
+    if (!d) fail(QStringLiteral("Unknown database name '%1'").arg(databaseName_));
+    return *d;
+}
+
+void Query::fail(const QString &reason) const
+{
+    const QString line = firstLine(sqlText());
+    throw DbError(line.isEmpty() ? reason.trimmed() : reason.trimmed() + QStringLiteral("\nSQL: ") + line);
+}
+
+Query::Prepared Query::prepare(Database &database) const
+{
+    if (firstLine(sqlText()).isEmpty()) fail(QStringLiteral("The query has no statement"));
+    Prepared p;
+    try {
+        p.connection = database.connection();
+        p.translator = translatorFor(p.connection);
+        const QStringList statements =
+            p.translator ? p.translator->translate(sqlText()) : QStringList{sqlText()};
+        for (const QString &s : statements)
+            p.statements << toPositional(s);
+    } catch (const std::exception &e) {
+        fail(QString::fromUtf8(e.what()));
+    }
+    return p;
+}
+
+namespace
+{
+
+void runOne(QSqlQuery &q, const PositionalSql &statement, const Params &params,
+            const TranslatorPtr &translator, const std::function<void(const QString &)> &fail)
+{
+    q.setForwardOnly(true);
+    if (!q.prepare(statement.text)) {
+        const QSqlError e = q.lastError();
+        fail(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    }
+    for (const QString &name : statement.occurrences) {
+        const Param *p = params.find(name);
+        if (!p) fail(QStringLiteral("Parameter '%1' not found").arg(name));
+        if (p->dataType() == DataType::Unknown) fail(QStringLiteral("No value for parameter '%1'").arg(name));
+        QVariant v = p->isNull() ? nullOf(p->dataType()) : p->value();
+        if (translator) v = translator->toStorage(v);
+        q.addBindValue(v);
+    }
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        fail(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    }
+}
+
+} // namespace
+
+void Query::open()
+{
+    if (active_) return;
+    Database &d = database();
+    const Prepared p = prepare(d);
+    const auto failFn = [this](const QString &reason) { fail(reason); };
+    {
+        QSqlQuery q(p.connection);
+        for (int i = 0; i < p.statements.size(); ++i) {
+            if (i + 1 < p.statements.size()) {
+                QSqlQuery step(p.connection);
+                runOne(step, p.statements[i], params_, p.translator, failFn);
+                continue;
+            }
+            runOne(q, p.statements[i], params_, p.translator, failFn);
+        }
+        if (!q.isSelect()) fail(QStringLiteral("The statement returns no rows; it cannot be opened"));
+        const QSqlRecord record = q.record();
+        const int columns = record.count();
+        clearCache();
+        while (q.next()) {
+            std::vector<QVariant> row(columns);
+            for (int c = 0; c < columns; ++c)
+                row[c] = p.translator ? p.translator->fromStorage(q.value(c)) : q.value(c);
+            rows_.push_back(std::move(row));
+        }
+        if (q.lastError().isValid()) {
+            clearCache();
+            const QSqlError e = q.lastError();
+            fail(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        }
+        for (int c = 0; c < columns; ++c) {
+            DataType type = DataType::Unknown;
+            for (const auto &row : rows_) {
+                if (row[c].isNull()) continue;
+                const DataType t = typeOfMeta(row[c].typeId());
+                if (type == DataType::Unknown || (type == DataType::Integer && t == DataType::Float))
+                    type = t;
+                if (type != DataType::Integer) break;
+            }
+            if (type == DataType::Unknown) type = typeOfMeta(record.field(c).metaType().id());
+            fields_.push_back(std::make_unique<Field>(this, c, record.fieldName(c), type));
+        }
+    }
+    active_ = true;
+    current_ = 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    openedOn_ = &d;
+    d.dataSets_.insert(this);
+    Q_EMIT afterOpen(this);
+}
+
+int Query::execSql()
+{
+    Database &d = database();
+    const Prepared p = prepare(d);
+    const auto failFn = [this](const QString &reason) { fail(reason); };
+    int affected = 0;
+    for (const PositionalSql &s : p.statements) {
+        QSqlQuery q(p.connection);
+        runOne(q, s, params_, p.translator, failFn);
+        affected = q.numRowsAffected();
+    }
+    return affected;
+}
+
+void Query::closeNoSignal()
+{
+    if (openedOn_) {
+        openedOn_->dataSets_.remove(this);
+        openedOn_ = nullptr;
+    }
+    active_ = false;
+    bof_ = eof_ = true;
+    clearCache();
+}
+
+void Query::close()
+{
+    if (!active_) return;
+    closeNoSignal();
+    Q_EMIT afterClose(this);
+}
+
+void Query::clearCache()
+{
+    rows_.clear();
+    fields_.clear();
+}
+
+void Query::first()
+{
+    current_ = 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+}
+
+void Query::next()
+{
+    if (!active_ || rows_.empty()) {
+        eof_ = true;
+        return;
+    }
+    if (current_ + 1 < recordCount()) {
+        ++current_;
+        bof_ = false;
+    } else {
+        eof_ = true;
+    }
+}
+
+void Query::prior()
+{
+    if (!active_ || rows_.empty()) {
+        bof_ = true;
+        return;
+    }
+    if (current_ > 0) {
+        --current_;
+        eof_ = false;
+    } else {
+        bof_ = true;
+    }
+}
+
+void Query::last()
+{
+    current_ = rows_.empty() ? 0 : recordCount() - 1;
+    eof_ = true;
+    bof_ = rows_.empty();
+}
+
+void Query::setRecNo(int row)
+{
+    if (row < 0 || row >= recordCount()) return;
+    current_ = row;
+    bof_ = row == 0;
+    eof_ = false;
+}
+
+namespace
+{
+
+bool valueMatches(const Field &field, const QVariant &have, const QVariant &want, LocateOptions options)
+{
+    if (have.isNull() || want.isNull()) return have.isNull() && (want.isNull() || want.toString().isEmpty());
+    const bool partial = options & LocatePartialKey;
+    if (!partial && isNumber(have) && isNumber(want)) return have.toDouble() == want.toDouble();
+    if (!partial && have.typeId() == QMetaType::QDateTime &&
+        (want.typeId() == QMetaType::QDateTime || want.typeId() == QMetaType::QDate))
+        return have.toDateTime() == want.toDateTime();
+    const QString a = field.stringOf(have);
+    const QString b = isNumber(want) ? text::floatToStr(want.toDouble()) : field.stringOf(want);
+    const Qt::CaseSensitivity cs =
+        (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return partial ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
+}
+
+} // namespace
+
+bool Query::locate(const QString &fieldNames, const QVariantList &values, LocateOptions options)
+{
+    if (!active_) fail(QStringLiteral("Cannot locate on a closed query"));
+    QList<Field *> keyFields;
+    for (const QString &name : fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        keyFields << &fieldByName(name.trimmed());
+    if (keyFields.size() != values.size()) fail(QStringLiteral("Locate needs one value per field"));
+    for (int r = 0; r < recordCount(); ++r) {
+        bool all = true;
+        for (int k = 0; k < keyFields.size() && all; ++k)
+            all = valueMatches(*keyFields[k], rows_[r][keyFields[k]->index()], values[k], options);
+        if (all) {
+            setRecNo(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+Field &Query::field(int index)
+{
+    if (index < 0 || index >= fieldCount()) fail(QStringLiteral("Field index %1 out of range").arg(index));
+    return *fields_[index];
+}
+
+Field *Query::findField(const QString &name)
+{
+    for (auto &f : fields_)
+        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+    return nullptr;
+}
+
+Field &Query::fieldByName(const QString &name)
+{
+    if (Field *f = findField(name)) return *f;
+    fail(QStringLiteral("Field '%1' not found").arg(name));
+    Q_UNREACHABLE();
+}
+
+QVariant Query::currentValue(int column) const
+{
+    if (!active_ || rows_.empty()) return QVariant();
+    return rows_[current_][column];
+}
+
+QVariant Query::valueAt(int row, int column) const
+{
+    if (row < 0 || row >= recordCount() || column < 0 || column >= fieldCount()) return QVariant();
+    return rows_[row][column];
+}
+
+} // namespace db

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class QSqlDatabase;
+
+namespace db
+{
+
+// Turns the library's Oracle statements into a connection's own dialect, and values to and from its storage.
+class StatementTranslator
+{
+public:
+    virtual ~StatementTranslator() = default;
+    // One or more statements to run in order; the last one gives the rows. Throws on what it cannot
+    // translate.
+    virtual QStringList translate(const QString &oracleSql) const = 0;
+    virtual QVariant toStorage(const QVariant &value) const { return value; }
+    virtual QVariant fromStorage(const QVariant &value) const { return value; }
+};
+
+using TranslatorPtr = std::shared_ptr<const StatementTranslator>;
+
+// A translator for every connection of a Qt driver ("QSQLITE"), or for one connection by its name; the
+// connection's own one wins. Connections without one (Oracle, ODBC) get the statements unchanged.
+void setDriverTranslator(const QString &qtDriverName, TranslatorPtr translator);
+void setConnectionTranslator(const QString &connectionName, TranslatorPtr translator);
+TranslatorPtr translatorFor(const QSqlDatabase &connection);
+
+} // namespace db

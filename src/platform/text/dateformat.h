@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace text
+{
+
+// Date-times as the original counted them: days since 30/12/1899, the time as the fraction of a day.
+double toDays(const QDateTime &dateTime);
+QDateTime fromDays(double days);
+
+// Format letters: d dd ddd dddd, m mm mmm mmmm (minutes right after h/hh), n nn, yy yyyy, h hh, s ss, z zzz,
+// c (date, and time when not midnight), ampm, '/' and ':' the separators of the settings, quoted literals.
+QString formatDateTime(const QString &format, const QDateTime &dateTime);
+
+// Short date format; the date alone when the time is midnight, else the date and the long time.
+QString dateToStr(const QDate &date);
+QString dateTimeToStr(const QDateTime &dateTime);
+
+// Reads a date written in the order of the short date format with its separator ("7/3/26" too).
+QDate strToDate(const QString &text);
+bool tryStrToDate(const QString &text, QDate *date);
+// A date optionally followed by a time "h:nn" or "h:nn:ss".
+QDateTime strToDateTime(const QString &text);
+
+} // namespace text

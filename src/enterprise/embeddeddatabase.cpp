@@ -1,0 +1,160 @@
+#include "enterprise/embeddeddatabase.h"
+
+#include "db/database.h"
+#include "db/dberror.h"
+#include "enterprise/oracletranslator.h"
+#include "enterprise/schema.h"
+#include "enterprise/sessionfunctions.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace enterprise
+{
+
+namespace
+{
+
+db::TranslatorPtr translator()
+{
+    static const db::TranslatorPtr shared = std::make_shared<OracleTranslator>();
+    return shared;
+}
+
+sqlite3 *handleOf(const QSqlDatabase &c)
+{
+    const QVariant v = c.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3 *const *>(v.data());
+}
+
+[[noreturn]] void failOpen(const QString &connectionName, const QString &message)
+{
+    closeDatabase(connectionName);
+    throw db::DbError(message);
+}
+
+} // namespace
+
+void exec(QSqlDatabase &connection, const QString &sql)
+{
+    QSqlQuery q(connection);
+    if (!q.exec(sql))
+        throw db::DbError(q.lastError().databaseText() + QStringLiteral("\nSQL: ") +
+                          sql.section(QLatin1Char('\n'), 0, 0));
+}
+
+QSqlDatabase openDatabase(const QString &path, const QString &connectionName, const QString &user)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        throw db::DbError(QStringLiteral("The database file %1 does not exist").arg(path));
+    if (!info.isFile() || !info.isReadable())
+        throw db::DbError(QStringLiteral("The database file %1 cannot be read").arg(path));
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    c.setDatabaseName(path);
+    c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!c.open())
+        failOpen(connectionName,
+                 QStringLiteral("Cannot open the database file %1: %2").arg(path, c.lastError().text()));
+    sqlite3 *handle = handleOf(c);
+    if (!handle)
+        failOpen(connectionName, QStringLiteral("The SQLite driver gives no handle for %1").arg(path));
+    {
+        QSqlQuery q(c);
+        if (!q.exec(QStringLiteral("SELECT version FROM \"korva.schema_version\"")) || !q.next())
+            failOpen(connectionName, QStringLiteral("The file %1 is no enterprise database (%2)")
+                                         .arg(path, q.lastError().databaseText().isEmpty()
+                                                        ? QStringLiteral("no schema version")
+                                                        : q.lastError().databaseText()));
+        if (q.value(0).toInt() != kSchemaVersion)
+            failOpen(connectionName,
+                     QStringLiteral("The database %1 has schema version %2; this program needs %3")
+                         .arg(path)
+                         .arg(q.value(0).toInt())
+                         .arg(kSchemaVersion));
+    }
+    try {
+        exec(c, QStringLiteral("PRAGMA foreign_keys = ON"));
+        // Oracle compares LIKE patterns with letter case.
+        exec(c, QStringLiteral("PRAGMA case_sensitive_like = ON"));
+    } catch (const db::DbError &e) {
+        failOpen(connectionName, e.message());
+    }
+    registerSessionFunctions(handle, user);
+    db::setConnectionTranslator(connectionName, translator());
+    return c;
+}
+
+QSqlDatabase createDatabase(const QString &path, const QString &connectionName, const QString &user)
+{
+    if (QFileInfo::exists(path))
+        throw db::DbError(QStringLiteral("The database file %1 already exists").arg(path));
+    const QString setup = connectionName + QStringLiteral("-create");
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), setup);
+        c.setDatabaseName(path);
+        if (!c.open()) {
+            const QString error = c.lastError().text();
+            c = QSqlDatabase();
+            QSqlDatabase::removeDatabase(setup);
+            throw db::DbError(QStringLiteral("Cannot create the database file %1: %2").arg(path, error));
+        }
+        try {
+            exec(c, QStringLiteral("PRAGMA journal_mode = WAL"));
+            exec(c, QStringLiteral("BEGIN"));
+            for (const QString &s : schemaStatements())
+                exec(c, s);
+            exec(c, QStringLiteral("INSERT INTO \"korva.schema_version\" VALUES (%1)").arg(kSchemaVersion));
+            exec(c, QStringLiteral("COMMIT"));
+        } catch (...) {
+            c.close();
+            c = QSqlDatabase();
+            QSqlDatabase::removeDatabase(setup);
+            QFile::remove(path);
+            QFile::remove(path + QStringLiteral("-wal"));
+            QFile::remove(path + QStringLiteral("-shm"));
+            throw;
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(setup);
+    return openDatabase(path, connectionName, user);
+}
+
+void closeDatabase(const QString &connectionName)
+{
+    {
+        QSqlDatabase c = QSqlDatabase::database(connectionName, false);
+        if (c.isValid()) c.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    db::setConnectionTranslator(connectionName, nullptr);
+}
+
+void setRolePassword(QSqlDatabase &connection, const QString &role, const QString &password)
+{
+    const QString salt = QString::number(QRandomGenerator::system()->generate64(), 16);
+    QSqlQuery q(connection);
+    q.prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO \"korva.papel\" (papel, senha_sal, senha_hash) VALUES (?, ?, ?)"));
+    q.addBindValue(role.toUpper());
+    q.addBindValue(salt);
+    q.addBindValue(hashRolePassword(salt, password));
+    if (!q.exec()) throw db::DbError(q.lastError().databaseText());
+}
+
+void registerEmbeddedDriver()
+{
+    db::Database::registerOpener(QStringLiteral("EMBEDDED"), [](const db::Database &d, const QString &name) {
+        return openDatabase(d.paramValue(QStringLiteral("SERVER NAME")), name,
+                            d.paramValue(QStringLiteral("USER NAME")));
+    });
+}
+
+} // namespace enterprise

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace enterprise
+{
+
+// The embedded stand-in of the enterprise Oracle database: a SQLite file with the enterprise schema, its
+// packages and functions registered per connection, and the Oracle translator plugged into the connection.
+
+// Opens an existing database file as the given database user under a Qt connection name. Throws
+// db::DbError for a missing, unreadable or foreign file; nothing is written then.
+QSqlDatabase openDatabase(const QString &path, const QString &connectionName, const QString &user);
+
+// Creates a new database file with the schema and opens it. The file must not exist yet.
+QSqlDatabase createDatabase(const QString &path, const QString &connectionName, const QString &user);
+
+// Closes and forgets a connection opened above.
+void closeDatabase(const QString &connectionName);
+
+// Sets the password that SET ROLE checks for a role (stored as a salted hash).
+void setRolePassword(QSqlDatabase &connection, const QString &role, const QString &password);
+
+// SYSDATE is the local clock plus this offset (seconds); tests move the server clock with it. The variable
+// KORVA_SERVER_CLOCK_OFFSET sets it at start-up.
+void setServerClockOffset(qint64 seconds);
+qint64 serverClockOffset();
+
+// Lets a database component with the driver name "EMBEDDED" connect by itself: SERVER NAME is the file,
+// USER NAME the database user.
+void registerEmbeddedDriver();
+
+// Runs a statement on a connection and throws db::DbError when it fails.
+void exec(QSqlDatabase &connection, const QString &sql);
+
+} // namespace enterprise

@@ -1,0 +1,868 @@
+#include "enterprise/oracletranslator.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <functional>
+#include <vector>
+
+namespace enterprise
+{
+
+TranslateError::TranslateError(const QString &c, int l, int col)
+    : std::runtime_error(
+          QStringLiteral("Cannot translate %1 at line %2, column %3").arg(c).arg(l).arg(col).toStdString()),
+      construct(c), line(l), column(col)
+{
+}
+
+namespace
+{
+
+enum class Kind { Word, Name, QuotedId, String, Number, Param, Op, Comment, Space, Group };
+
+struct Token {
+    Kind kind;
+    QString text;           // for Group: empty; for Name: the dotted text as written
+    int pos = 0;            // offset in the original statement
+    std::vector<Token> sub; // Group content
+};
+
+using Tokens = std::vector<Token>;
+
+// Positions in errors are reported as line and column of the original text.
+class Source
+{
+public:
+    explicit Source(const QString &text) : text_(text) {}
+    [[noreturn]] void fail(const QString &construct, int pos) const
+    {
+        int line = 1, col = 1;
+        for (int i = 0; i < pos && i < text_.size(); ++i) {
+            if (text_[i] == QLatin1Char('\n'))
+                ++line, col = 1;
+            else
+                ++col;
+        }
+        throw TranslateError(construct, line, col);
+    }
+    const QString &text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+bool isIdStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+bool isIdChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
+
+Tokens tokenize(const Source &src)
+{
+    const QString &s = src.text();
+    const int n = s.size();
+    Tokens flat;
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        const int start = i;
+        if (c.isSpace()) {
+            while (i < n && s[i].isSpace())
+                ++i;
+            flat.push_back({Kind::Space, s.mid(start, i - start), start, {}});
+        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n'))
+                ++i;
+            flat.push_back({Kind::Comment, s.mid(start, i - start), start, {}});
+        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            const int end = s.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0) src.fail(QStringLiteral("an unterminated comment"), start);
+            i = end + 2;
+            flat.push_back({Kind::Comment, s.mid(start, i - start), start, {}});
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            ++i;
+            while (true) {
+                if (i >= n)
+                    src.fail(c == QLatin1Char('\'') ? QStringLiteral("an unterminated string")
+                                                    : QStringLiteral("an unterminated quoted name"),
+                             start);
+                if (s[i] == c) {
+                    if (i + 1 < n && s[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            flat.push_back(
+                {c == QLatin1Char('\'') ? Kind::String : Kind::QuotedId, s.mid(start, i - start), start, {}});
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
+            while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.')))
+                ++i;
+            if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E')) && i + 1 < n &&
+                (s[i + 1].isDigit() || ((s[i + 1] == QLatin1Char('+') || s[i + 1] == QLatin1Char('-')) &&
+                                        i + 2 < n && s[i + 2].isDigit()))) {
+                i += 2;
+                while (i < n && s[i].isDigit())
+                    ++i;
+            }
+            flat.push_back({Kind::Number, s.mid(start, i - start), start, {}});
+        } else if (c == QLatin1Char(':') && i + 1 < n && isIdChar(s[i + 1])) {
+            ++i;
+            while (i < n && isIdChar(s[i]))
+                ++i;
+            flat.push_back({Kind::Param, s.mid(start, i - start), start, {}});
+        } else if (isIdStart(c)) {
+            // A dotted name: parts joined by '.' with no blanks (alias.column, schema.table,
+            // package.routine).
+            while (true) {
+                while (i < n && isIdChar(s[i]))
+                    ++i;
+                if (i + 1 < n && s[i] == QLatin1Char('.') &&
+                    (isIdStart(s[i + 1]) || s[i + 1] == QLatin1Char('*'))) {
+                    ++i;
+                    if (s[i] == QLatin1Char('*')) {
+                        ++i;
+                        break;
+                    }
+                    continue;
+                }
+                if (i + 1 < n && s[i] == QLatin1Char('.') && s[i + 1] == QLatin1Char('"')) {
+                    const int end = s.indexOf(QLatin1Char('"'), i + 2);
+                    if (end < 0) src.fail(QStringLiteral("an unterminated quoted name"), i + 1);
+                    i = end + 1;
+                    break;
+                }
+                break;
+            }
+            const QString t = s.mid(start, i - start);
+            flat.push_back({t.contains(QLatin1Char('.')) ? Kind::Name : Kind::Word, t, start, {}});
+        } else {
+            static const char *const two[] = {"||", "<>", "!=", "<=", ">=", ":=", "=>", "**"};
+            QString op(c);
+            for (const char *t : two)
+                if (s.mid(i, 2) == QLatin1String(t)) op = QString::fromLatin1(t);
+            i += op.size();
+            flat.push_back({Kind::Op, op, start, {}});
+        }
+    }
+    // Nest parentheses.
+    std::vector<Tokens> stack(1);
+    std::vector<int> opens;
+    for (Token &t : flat) {
+        if (t.kind == Kind::Op && t.text == QLatin1String("(")) {
+            stack.emplace_back();
+            opens.push_back(t.pos);
+        } else if (t.kind == Kind::Op && t.text == QLatin1String(")")) {
+            if (stack.size() == 1) src.fail(QStringLiteral("an unbalanced ')'"), t.pos);
+            Token g{Kind::Group, QString(), opens.back(), std::move(stack.back())};
+            stack.pop_back();
+            opens.pop_back();
+            stack.back().push_back(std::move(g));
+        } else {
+            stack.back().push_back(std::move(t));
+        }
+    }
+    if (stack.size() != 1) src.fail(QStringLiteral("an unbalanced '('"), opens.back());
+    return std::move(stack[0]);
+}
+
+QString serialize(const Tokens &tokens)
+{
+    QString out;
+    for (const Token &t : tokens)
+        out += t.kind == Kind::Group ? QLatin1Char('(') + serialize(t.sub) + QLatin1Char(')') : t.text;
+    return out;
+}
+
+bool insignificant(const Token &t)
+{
+    return t.kind == Kind::Space || t.kind == Kind::Comment;
+}
+bool isWord(const Token &t, const char *w)
+{
+    return t.kind == Kind::Word && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+}
+bool isOp(const Token &t, const char *o)
+{
+    return t.kind == Kind::Op && t.text == QLatin1String(o);
+}
+
+int nextSignificant(const Tokens &ts, int i)
+{
+    while (i < static_cast<int>(ts.size()) && insignificant(ts[i]))
+        ++i;
+    return i;
+}
+int prevSignificant(const Tokens &ts, int i)
+{
+    while (i >= 0 && insignificant(ts[i]))
+        --i;
+    return i;
+}
+
+Token word(const QString &text)
+{
+    return {Kind::Word, text, 0, {}};
+}
+Token space()
+{
+    return {Kind::Space, QStringLiteral(" "), 0, {}};
+}
+
+Tokens trimmed(Tokens ts)
+{
+    while (!ts.empty() && ts.front().kind == Kind::Space)
+        ts.erase(ts.begin());
+    while (!ts.empty() && ts.back().kind == Kind::Space)
+        ts.pop_back();
+    return ts;
+}
+
+bool isPlusMarker(const Token &t)
+{
+    if (t.kind != Kind::Group) return false;
+    const Tokens in = trimmed(t.sub);
+    return in.size() == 1 && isOp(in[0], "+");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Names: schema-qualified tables, package routines, USER, SYSDATE, '' as NULL, MINUS.
+
+const QSet<QString> &routines()
+{
+    static const QSet<QString> set = {
+        QStringLiteral("KORVA.PKG_KORVA.SET_EMPRESA"),
+        QStringLiteral("KORVA.PKG_KORVA.GET_EMPRESA"),
+        QStringLiteral("KORVA.PERMISSAO_EMPRESA"),
+        QStringLiteral("KORVA.SET_NLS_PARAMETERS"),
+        QStringLiteral("KORVA.PKG_ERRO.MENSAGEM_ERRO"),
+        QStringLiteral("KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA"),
+        QStringLiteral("KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"),
+        QStringLiteral("KORVA_FIS.PKG_CONTABILIZACAO.CONTABILIZA_ONLINE"),
+    };
+    return set;
+}
+
+void translateNames(Tokens &ts)
+{
+    for (size_t i = 0; i < ts.size(); ++i) {
+        Token &t = ts[i];
+        if (t.kind == Kind::Group) {
+            translateNames(t.sub);
+        } else if (t.kind == Kind::Name) {
+            const QString routine = OracleTranslator::routineName(t.text);
+            if (!routine.isEmpty()) {
+                t = Token{Kind::Word, routine, t.pos, {}};
+                const int next = nextSignificant(ts, static_cast<int>(i) + 1);
+                if (next >= static_cast<int>(ts.size()) || ts[next].kind != Kind::Group)
+                    ts.insert(ts.begin() + i + 1, Token{Kind::Group, QString(), t.pos, {}});
+                continue;
+            }
+            const QStringList parts = t.text.split(QLatin1Char('.'));
+            if (parts.size() == 2 && OracleTranslator::schemas().contains(parts[0].toUpper()))
+                t = Token{Kind::QuotedId, QLatin1Char('"') + t.text.toLower() + QLatin1Char('"'), t.pos, {}};
+        } else if (isWord(t, "USER") || isWord(t, "SYSDATE")) {
+            const QString fn =
+                isWord(t, "USER") ? QStringLiteral("korva_user") : QStringLiteral("korva_sysdate");
+            const int pos = t.pos;
+            t = Token{Kind::Word, fn, pos, {}};
+            ts.insert(ts.begin() + i + 1, Token{Kind::Group, QString(), pos, {}});
+            ++i;
+        } else if (isWord(t, "MINUS")) {
+            t.text = QStringLiteral("EXCEPT");
+        } else if (t.kind == Kind::String && t.text == QLatin1String("''")) {
+            t = Token{Kind::Word, QStringLiteral("NULL"), t.pos, {}};
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// (+) outer joins: per query block, the optional tables move from the FROM list to LEFT JOINs.
+
+bool isClauseWord(const Token &t)
+{
+    static const char *const words[] = {"FROM",  "WHERE",  "GROUP",     "HAVING",  "ORDER", "UNION",
+                                        "MINUS", "EXCEPT", "INTERSECT", "CONNECT", "START", "LIMIT"};
+    for (const char *w : words)
+        if (isWord(t, w)) return true;
+    return false;
+}
+
+bool containsPlusMarker(const Tokens &ts)
+{
+    for (const Token &t : ts)
+        if (isPlusMarker(t)) return true;
+    return false;
+}
+
+void collectAliases(const Tokens &ts, QSet<QString> &aliases)
+{
+    for (const Token &t : ts) {
+        if (t.kind == Kind::Group)
+            collectAliases(t.sub, aliases);
+        else if (t.kind == Kind::Name)
+            aliases.insert(t.text.section(QLatin1Char('.'), 0, 0).toUpper());
+    }
+}
+
+struct FromItem {
+    Tokens tokens;
+    QString alias;
+};
+
+QString aliasOf(const Tokens &item)
+{
+    const Tokens t = trimmed(item);
+    for (int i = static_cast<int>(t.size()) - 1; i >= 0; --i) {
+        if (insignificant(t[i])) continue;
+        if (t[i].kind == Kind::Word || t[i].kind == Kind::Name)
+            return t[i].text.section(QLatin1Char('.'), -1).toUpper();
+        if (t[i].kind == Kind::QuotedId) {
+            QString name = t[i].text.mid(1, t[i].text.size() - 2);
+            return name.section(QLatin1Char('.'), -1).toUpper();
+        }
+        break;
+    }
+    return QString();
+}
+
+std::vector<Tokens> splitTop(const Tokens &ts, const std::function<bool(const Tokens &, int)> &isSeparator)
+{
+    std::vector<Tokens> parts(1);
+    for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
+        if (isSeparator(ts, i)) {
+            parts.emplace_back();
+            continue;
+        }
+        parts.back().push_back(ts[i]);
+    }
+    return parts;
+}
+
+void appendJoined(Tokens &out, const std::vector<Tokens> &items, const char *separator)
+{
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) out.push_back(Token{Kind::Op, QString::fromLatin1(separator), 0, {}});
+        const Tokens t = trimmed(items[k]);
+        out.insert(out.end(), t.begin(), t.end());
+    }
+}
+
+void rewriteBlock(const Source &src, Tokens &block)
+{
+    // Clause boundaries at this level.
+    int fromAt = -1, whereAt = -1, whereEnd = static_cast<int>(block.size());
+    for (int i = 0; i < static_cast<int>(block.size()); ++i) {
+        if (isWord(block[i], "FROM") && fromAt < 0)
+            fromAt = i;
+        else if (isWord(block[i], "WHERE") && whereAt < 0 && fromAt >= 0)
+            whereAt = i;
+        else if (whereAt >= 0 && i > whereAt && isClauseWord(block[i])) {
+            whereEnd = i;
+            break;
+        }
+    }
+    if (whereAt < 0) {
+        for (const Token &t : block)
+            if (isPlusMarker(t)) src.fail(QStringLiteral("(+) outside a WHERE clause"), t.pos);
+        return;
+    }
+    Tokens where(block.begin() + whereAt + 1, block.begin() + whereEnd);
+    if (!containsPlusMarker(where)) {
+        for (int i = 0; i < whereAt; ++i)
+            if (isPlusMarker(block[i])) src.fail(QStringLiteral("(+) outside a WHERE clause"), block[i].pos);
+        return;
+    }
+    for (const Token &t : where)
+        if (isWord(t, "OR")) src.fail(QStringLiteral("(+) in a WHERE clause with OR"), t.pos);
+
+    // Conjuncts: split on AND, but not on the AND of BETWEEN.
+    bool inBetween = false;
+    std::vector<Tokens> conjuncts = splitTop(where, [&](const Tokens &ts, int i) {
+        if (isWord(ts[i], "BETWEEN")) inBetween = true;
+        if (isWord(ts[i], "AND")) {
+            if (inBetween) {
+                inBetween = false;
+                return false;
+            }
+            return true;
+        }
+        return false;
+    });
+
+    // FROM items.
+    Tokens fromList(block.begin() + fromAt + 1, block.begin() + whereAt);
+    for (const Token &t : fromList)
+        if (isWord(t, "JOIN")) src.fail(QStringLiteral("(+) together with JOIN"), t.pos);
+    std::vector<FromItem> items;
+    for (Tokens &part : splitTop(fromList, [](const Tokens &ts, int i) { return isOp(ts[i], ","); }))
+        items.push_back({part, aliasOf(part)});
+
+    struct Outer {
+        QString alias;
+        std::vector<Tokens> conditions;
+        QSet<QString> dependsOn;
+    };
+    std::vector<Outer> outers;
+    std::vector<Tokens> remaining;
+    for (Tokens &c : conjuncts) {
+        if (!containsPlusMarker(c)) {
+            remaining.push_back(c);
+            continue;
+        }
+        QString optional;
+        Tokens cleaned;
+        for (int i = 0; i < static_cast<int>(c.size()); ++i) {
+            if (!isPlusMarker(c[i])) {
+                cleaned.push_back(c[i]);
+                continue;
+            }
+            const int prev = prevSignificant(c, i - 1);
+            if (prev < 0 || c[prev].kind != Kind::Name)
+                src.fail(QStringLiteral("(+) after something that is no qualified column"), c[i].pos);
+            const QString alias = c[prev].text.section(QLatin1Char('.'), 0, 0).toUpper();
+            if (!optional.isEmpty() && optional != alias)
+                src.fail(QStringLiteral("(+) on two tables in one condition"), c[i].pos);
+            optional = alias;
+            while (!cleaned.empty() && cleaned.back().kind == Kind::Space)
+                cleaned.pop_back();
+        }
+        QSet<QString> refs;
+        collectAliases(cleaned, refs);
+        refs.remove(optional);
+        auto it =
+            std::find_if(outers.begin(), outers.end(), [&](const Outer &o) { return o.alias == optional; });
+        if (it == outers.end()) {
+            outers.push_back({optional, {}, {}});
+            it = outers.end() - 1;
+        }
+        it->conditions.push_back(cleaned);
+        it->dependsOn.unite(refs);
+    }
+
+    QSet<QString> known;
+    for (const FromItem &item : items)
+        known.insert(item.alias);
+    QSet<QString> optionalAliases;
+    for (const Outer &o : outers) {
+        if (!known.contains(o.alias))
+            src.fail(QStringLiteral("(+) on %1, which is no table of the FROM list").arg(o.alias),
+                     block[whereAt].pos);
+        optionalAliases.insert(o.alias);
+    }
+
+    Tokens newFrom{space()};
+    std::vector<Tokens> required;
+    QSet<QString> placed;
+    for (const FromItem &item : items)
+        if (!optionalAliases.contains(item.alias)) {
+            required.push_back(item.tokens);
+            placed.insert(item.alias);
+        }
+    if (required.empty()) src.fail(QStringLiteral("(+) on every table of the FROM list"), block[fromAt].pos);
+    appendJoined(newFrom, required, ", ");
+    std::vector<bool> done(outers.size(), false);
+    for (size_t placedCount = 0; placedCount < outers.size();) {
+        bool progressed = false;
+        for (size_t k = 0; k < outers.size(); ++k) {
+            if (done[k]) continue;
+            bool ready = true;
+            for (const QString &dep : outers[k].dependsOn)
+                if (known.contains(dep) && !placed.contains(dep)) ready = false;
+            if (!ready) continue;
+            const auto item = std::find_if(items.begin(), items.end(),
+                                           [&](const FromItem &f) { return f.alias == outers[k].alias; });
+            newFrom.push_back(word(QStringLiteral(" LEFT JOIN ")));
+            const Tokens t = trimmed(item->tokens);
+            newFrom.insert(newFrom.end(), t.begin(), t.end());
+            newFrom.push_back(word(QStringLiteral(" ON ")));
+            appendJoined(newFrom, outers[k].conditions, " AND ");
+            placed.insert(outers[k].alias);
+            done[k] = progressed = true;
+            ++placedCount;
+        }
+        if (!progressed) src.fail(QStringLiteral("circular (+) joins"), block[whereAt].pos);
+    }
+    newFrom.push_back(space());
+
+    Tokens rebuilt(block.begin(), block.begin() + fromAt + 1);
+    rebuilt.insert(rebuilt.end(), newFrom.begin(), newFrom.end());
+    if (!remaining.empty()) {
+        rebuilt.push_back(block[whereAt]);
+        rebuilt.push_back(space());
+        appendJoined(rebuilt, remaining, " AND ");
+        rebuilt.push_back(space());
+    }
+    rebuilt.insert(rebuilt.end(), block.begin() + whereEnd, block.end());
+    block = std::move(rebuilt);
+}
+
+void translateOuterJoins(const Source &src, Tokens &ts)
+{
+    for (Token &t : ts)
+        if (t.kind == Kind::Group) translateOuterJoins(src, t.sub);
+    // Query blocks at this level: from each SELECT to the next set operator.
+    Tokens out;
+    Tokens block;
+    bool inBlock = false;
+    auto flush = [&]() {
+        if (inBlock) rewriteBlock(src, block);
+        out.insert(out.end(), block.begin(), block.end());
+        block.clear();
+    };
+    for (Token &t : ts) {
+        if (isWord(t, "SELECT") && !inBlock) {
+            flush();
+            inBlock = true;
+        } else if (isWord(t, "UNION") || isWord(t, "EXCEPT") || isWord(t, "INTERSECT") ||
+                   isWord(t, "MINUS")) {
+            flush();
+            inBlock = false;
+        }
+        block.push_back(std::move(t));
+    }
+    flush();
+    ts = std::move(out);
+    for (const Token &t : ts)
+        if (isPlusMarker(t)) src.fail(QStringLiteral("(+) outside a query block"), t.pos);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Operand spans for || and /: a primary is a literal, parameter, name, (function) call, parenthesis or CASE.
+
+int primaryEndFrom(const Tokens &ts, int i) // i: first token of the primary; returns one past its end
+{
+    const int n = static_cast<int>(ts.size());
+    if (i >= n) return -1;
+    if (isWord(ts[i], "CASE")) {
+        int depth = 0;
+        for (int k = i; k < n; ++k) {
+            if (isWord(ts[k], "CASE"))
+                ++depth;
+            else if (isWord(ts[k], "END") && --depth == 0)
+                return k + 1;
+        }
+        return -1;
+    }
+    if (ts[i].kind == Kind::Word || ts[i].kind == Kind::Name || ts[i].kind == Kind::QuotedId) {
+        const int next = nextSignificant(ts, i + 1);
+        if (next < n && ts[next].kind == Kind::Group && ts[i].kind != Kind::QuotedId) return next + 1;
+        return i + 1;
+    }
+    if (ts[i].kind == Kind::Group || ts[i].kind == Kind::String || ts[i].kind == Kind::Number ||
+        ts[i].kind == Kind::Param)
+        return i + 1;
+    return -1;
+}
+
+int primaryStartFrom(const Tokens &ts, int last) // last: last token of the primary; returns its first
+{
+    if (last < 0) return -1;
+    if (isWord(ts[last], "END")) {
+        int depth = 0;
+        for (int k = last; k >= 0; --k) {
+            if (isWord(ts[k], "END"))
+                ++depth;
+            else if (isWord(ts[k], "CASE") && --depth == 0)
+                return k;
+        }
+        return -1;
+    }
+    if (ts[last].kind == Kind::Group) {
+        const int prev = prevSignificant(ts, last - 1);
+        if (prev >= 0 && (ts[prev].kind == Kind::Word || ts[prev].kind == Kind::Name) &&
+            !isClauseWord(ts[prev]) && !isWord(ts[prev], "AND") && !isWord(ts[prev], "OR") &&
+            !isWord(ts[prev], "NOT") && !isWord(ts[prev], "IN") && !isWord(ts[prev], "THEN") &&
+            !isWord(ts[prev], "ELSE") && !isWord(ts[prev], "WHEN") && !isWord(ts[prev], "SELECT"))
+            return prev;
+        return last;
+    }
+    if (ts[last].kind == Kind::Word || ts[last].kind == Kind::Name || ts[last].kind == Kind::QuotedId ||
+        ts[last].kind == Kind::String || ts[last].kind == Kind::Number || ts[last].kind == Kind::Param)
+        return last;
+    return -1;
+}
+
+Tokens slice(const Tokens &ts, int from, int to)
+{
+    return Tokens(ts.begin() + from, ts.begin() + to);
+}
+
+// a || b || c  ->  nullif(ifnull(a,'') || ifnull(b,'') || ifnull(c,''), ''): Oracle skips nulls in a
+// concatenation and an empty result is null.
+void translateConcat(const Source &src, Tokens &ts)
+{
+    for (Token &t : ts)
+        if (t.kind == Kind::Group) translateConcat(src, t.sub);
+    for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
+        if (!isOp(ts[i], "||")) continue;
+        const int leftLast = prevSignificant(ts, i - 1);
+        const int start = primaryStartFrom(ts, leftLast);
+        if (start < 0) src.fail(QStringLiteral("the left operand of ||"), ts[i].pos);
+        std::vector<Tokens> operands{slice(ts, start, leftLast + 1)};
+        int end = i;
+        int op = i;
+        while (op < static_cast<int>(ts.size()) && isOp(ts[op], "||")) {
+            const int first = nextSignificant(ts, op + 1);
+            const int stop = primaryEndFrom(ts, first);
+            if (stop < 0) src.fail(QStringLiteral("the right operand of ||"), ts[op].pos);
+            operands.push_back(slice(ts, first, stop));
+            end = stop;
+            op = nextSignificant(ts, stop);
+        }
+        Tokens inner;
+        for (size_t k = 0; k < operands.size(); ++k) {
+            if (k > 0) inner.push_back(Token{Kind::Op, QStringLiteral(" || "), 0, {}});
+            inner.push_back(word(QStringLiteral("ifnull")));
+            Tokens arg = operands[k];
+            arg.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
+            arg.push_back(Token{Kind::String, QStringLiteral("''"), 0, {}});
+            inner.push_back(Token{Kind::Group, QString(), 0, std::move(arg)});
+        }
+        inner.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
+        inner.push_back(Token{Kind::String, QStringLiteral("''"), 0, {}});
+        Tokens replacement{word(QStringLiteral("nullif")),
+                           Token{Kind::Group, QString(), 0, std::move(inner)}};
+        ts.erase(ts.begin() + start, ts.begin() + end);
+        ts.insert(ts.begin() + start, replacement.begin(), replacement.end());
+        i = start + 1;
+    }
+}
+
+// a / b -> a / (1.0 * b): Oracle numbers divide exactly, SQLite integers would truncate.
+void translateDivision(const Source &src, Tokens &ts)
+{
+    for (Token &t : ts)
+        if (t.kind == Kind::Group) translateDivision(src, t.sub);
+    for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
+        if (!isOp(ts[i], "/")) continue;
+        int first = nextSignificant(ts, i + 1);
+        int opStart = first;
+        if (first < static_cast<int>(ts.size()) && (isOp(ts[first], "-") || isOp(ts[first], "+")))
+            first = nextSignificant(ts, first + 1);
+        const int stop = primaryEndFrom(ts, first);
+        if (stop < 0) src.fail(QStringLiteral("the divisor of /"), ts[i].pos);
+        Tokens inner{Token{Kind::Number, QStringLiteral("1.0"), 0, {}},
+                     Token{Kind::Op, QStringLiteral(" * "), 0, {}}};
+        const Tokens operand = slice(ts, opStart, stop);
+        inner.insert(inner.end(), operand.begin(), operand.end());
+        ts.erase(ts.begin() + opStart, ts.begin() + stop);
+        ts.insert(ts.begin() + opStart, Token{Kind::Group, QString(), 0, std::move(inner)});
+    }
+}
+
+// ORDER BY items get Oracle's null placement: last ascending, first descending.
+void translateOrderBy(Tokens &ts)
+{
+    for (Token &t : ts)
+        if (t.kind == Kind::Group) translateOrderBy(t.sub);
+    for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
+        if (!isWord(ts[i], "ORDER")) continue;
+        const int by = nextSignificant(ts, i + 1);
+        if (by >= static_cast<int>(ts.size()) || !isWord(ts[by], "BY")) continue;
+        int end = by + 1;
+        while (end < static_cast<int>(ts.size()) && !isWord(ts[end], "LIMIT") && !isWord(ts[end], "ROWS") &&
+               !isWord(ts[end], "RANGE") && !isWord(ts[end], "FOR") && !isWord(ts[end], "UNION") &&
+               !isOp(ts[end], ";"))
+            ++end;
+        // Walk the items backwards so that insertions keep earlier indices valid.
+        int itemEnd = end;
+        for (int k = end - 1; k >= by; --k) {
+            if (k > by && !isOp(ts[k], ",")) continue;
+            const int itemStart = k + 1;
+            bool hasNulls = false;
+            int lastSig = -1;
+            for (int m = itemStart; m < itemEnd; ++m) {
+                if (isWord(ts[m], "NULLS")) hasNulls = true;
+                if (!insignificant(ts[m])) lastSig = m;
+            }
+            if (!hasNulls && lastSig >= 0) {
+                const bool desc = isWord(ts[lastSig], "DESC");
+                ts.insert(ts.begin() + lastSig + 1,
+                          word(desc ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST")));
+            }
+            itemEnd = k;
+        }
+        i = by;
+    }
+}
+
+QString translateQuery(const Source &src, Tokens ts)
+{
+    translateNames(ts);
+    translateOuterJoins(src, ts);
+    translateConcat(src, ts);
+    translateDivision(src, ts);
+    translateOrderBy(ts);
+    // Oracle's DELETE may leave out FROM.
+    const int first = nextSignificant(ts, 0);
+    if (first < static_cast<int>(ts.size()) && isWord(ts[first], "DELETE")) {
+        const int next = nextSignificant(ts, first + 1);
+        if (next < static_cast<int>(ts.size()) && !isWord(ts[next], "FROM"))
+            ts.insert(ts.begin() + first + 1, word(QStringLiteral(" FROM")));
+    }
+    return serialize(trimmed(ts)).trimmed();
+}
+
+Tokens withoutTrailingSemicolons(Tokens ts)
+{
+    while (true) {
+        const int last = prevSignificant(ts, static_cast<int>(ts.size()) - 1);
+        if (last >= 0 && isOp(ts[last], ";"))
+            ts.erase(ts.begin() + last, ts.end());
+        else
+            return ts;
+    }
+}
+
+QStringList translateBlock(const Source &src, const Tokens &ts, int beginAt)
+{
+    int endAt = -1;
+    for (int i = static_cast<int>(ts.size()) - 1; i > beginAt; --i)
+        if (isWord(ts[i], "END")) {
+            endAt = i;
+            break;
+        }
+    if (endAt < 0) src.fail(QStringLiteral("a BEGIN without END"), ts[beginAt].pos);
+    for (int i = endAt + 1; i < static_cast<int>(ts.size()); ++i)
+        if (!insignificant(ts[i]) && !isOp(ts[i], ";")) src.fail(QStringLiteral("text after END"), ts[i].pos);
+    const Tokens body(ts.begin() + beginAt + 1, ts.begin() + endAt);
+    QStringList out;
+    for (const Tokens &stmt : splitTop(body, [](const Tokens &t, int i) { return isOp(t[i], ";"); })) {
+        const int f = nextSignificant(stmt, 0);
+        if (f >= static_cast<int>(stmt.size())) continue;
+        const Token &head = stmt[f];
+        if (isWord(head, "NULL")) continue;
+        if (isWord(head, "DELETE") || isWord(head, "INSERT") || isWord(head, "UPDATE")) {
+            out << translateQuery(src, stmt);
+            continue;
+        }
+        if (head.kind == Kind::Name || head.kind == Kind::Word) {
+            const QString routine = OracleTranslator::routineName(head.text);
+            if (routine.isEmpty())
+                src.fail(QStringLiteral("the statement '%1' in a block").arg(head.text), head.pos);
+            const int g = nextSignificant(stmt, f + 1);
+            Tokens args;
+            int after = g;
+            if (g < static_cast<int>(stmt.size()) && stmt[g].kind == Kind::Group) {
+                args = stmt[g].sub;
+                after = g + 1;
+            }
+            if (nextSignificant(stmt, after) < static_cast<int>(stmt.size()))
+                src.fail(QStringLiteral("the call of %1").arg(head.text), head.pos);
+            translateNames(args);
+            Tokens call{word(QStringLiteral("SELECT ") + routine), Token{Kind::Group, QString(), 0, args}};
+            out << translateQuery(src, call);
+            continue;
+        }
+        src.fail(QStringLiteral("'%1' in a block").arg(serialize(Tokens{head})), head.pos);
+    }
+    return out;
+}
+
+QString unquoteIdentifier(const Token &t)
+{
+    if (t.kind == Kind::QuotedId)
+        return t.text.mid(1, t.text.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return t.text.toUpper();
+}
+
+QString sqlString(const QString &s)
+{
+    return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+// SET ROLE role IDENTIFIED BY password -> a call that checks the password.
+QString translateSetRole(const Source &src, const Tokens &ts, int setAt)
+{
+    std::vector<int> sig;
+    for (int i = setAt; i < static_cast<int>(ts.size()); ++i)
+        if (!insignificant(ts[i])) sig.push_back(i);
+    auto at = [&](size_t k) -> const Token & { return ts[sig[k]]; };
+    if (sig.size() == 3 && (at(2).kind == Kind::Word || at(2).kind == Kind::QuotedId))
+        return QStringLiteral("SELECT korva_set_role(%1, NULL)").arg(sqlString(unquoteIdentifier(at(2))));
+    if (sig.size() != 6 || !isWord(at(1), "ROLE") || !isWord(at(3), "IDENTIFIED") || !isWord(at(4), "BY") ||
+        !(at(2).kind == Kind::Word || at(2).kind == Kind::QuotedId) ||
+        !(at(5).kind == Kind::Word || at(5).kind == Kind::QuotedId || at(5).kind == Kind::Number))
+        src.fail(QStringLiteral("this SET statement"), ts[setAt].pos);
+    // Unquoted passwords are taken as written (Oracle compares them case-insensitively before 11g; the
+    // stand-in compares exactly).
+    const QString password = at(5).kind == Kind::QuotedId ? unquoteIdentifier(at(5)) : at(5).text;
+    return QStringLiteral("SELECT korva_set_role(%1, %2)")
+        .arg(sqlString(unquoteIdentifier(at(2))), sqlString(password));
+}
+
+} // namespace
+
+const QStringList &OracleTranslator::schemas()
+{
+    static const QStringList list = {QStringLiteral("KORVA"), QStringLiteral("KORVA_PEC"),
+                                     QStringLiteral("KORVA_MAT"), QStringLiteral("KORVA_PCP"),
+                                     QStringLiteral("KORVA_FIS")};
+    return list;
+}
+
+QString OracleTranslator::routineName(const QString &qualifiedName)
+{
+    const QString upper = qualifiedName.toUpper();
+    if (!routines().contains(upper)) return QString();
+    return qualifiedName.toLower().replace(QLatin1Char('.'), QLatin1Char('_'));
+}
+
+QStringList OracleTranslator::translate(const QString &oracleSql) const
+{
+    const Source src(oracleSql);
+    const Tokens ts = withoutTrailingSemicolons(tokenize(src));
+    const int first = nextSignificant(ts, 0);
+    if (first >= static_cast<int>(ts.size())) return {QString()};
+    const Token &head = ts[first];
+    if (isWord(head, "BEGIN")) return translateBlock(src, ts, first);
+    if (isWord(head, "SET")) return {translateSetRole(src, ts, first)};
+    if (isWord(head, "SELECT") || isWord(head, "WITH") || isWord(head, "INSERT") || isWord(head, "UPDATE") ||
+        isWord(head, "DELETE") || head.kind == Kind::Group) {
+        for (const Token &t : ts)
+            if (isOp(t, ";")) src.fail(QStringLiteral("a second statement"), t.pos);
+        return {translateQuery(src, ts)};
+    }
+    src.fail(QStringLiteral("a statement beginning with '%1'").arg(serialize(Tokens{head})), head.pos);
+}
+
+QString dateTimeToStorage(const QDateTime &dateTime)
+{
+    return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QVariant OracleTranslator::toStorage(const QVariant &value) const
+{
+    if (value.isNull()) return value;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : value;
+    case QMetaType::QDate:
+        return dateTimeToStorage(QDateTime(value.toDate(), QTime(0, 0)));
+    case QMetaType::QDateTime:
+        return dateTimeToStorage(value.toDateTime());
+    default:
+        return value;
+    }
+}
+
+QVariant OracleTranslator::fromStorage(const QVariant &value) const
+{
+    if (value.typeId() != QMetaType::QString) return value;
+    const QString s = value.toString();
+    if (s.size() != 19 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-') || s[10] != QLatin1Char(' ') ||
+        s[13] != QLatin1Char(':') || s[16] != QLatin1Char(':'))
+        return value;
+    const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dt.isValid() ? QVariant(dt) : value;
+}
+
+} // namespace enterprise

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "db/translator.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace enterprise
+{
+
+// A construct of an Oracle statement that the embedded database cannot run as Oracle would.
+class TranslateError : public std::runtime_error
+{
+public:
+    TranslateError(const QString &construct, int line, int column);
+    QString construct;
+    int line;
+    int column;
+};
+
+// Oracle text in, SQLite text out: (+) outer joins, nulls last ascending and first descending, USER, SYSDATE,
+// schema-qualified tables, package routines, '' as NULL, null-tolerant ||, real division, DELETE without
+// FROM, MINUS, anonymous BEGIN ... END; blocks of calls and DML, SET ROLE ... IDENTIFIED BY.
+class OracleTranslator : public db::StatementTranslator
+{
+public:
+    QStringList translate(const QString &oracleSql) const override;
+    // Empty texts become NULL; dates and date-times travel as 'YYYY-MM-DD HH:MM:SS'.
+    QVariant toStorage(const QVariant &value) const override;
+    // Texts of the form 'YYYY-MM-DD HH:MM:SS' come back as date-times.
+    QVariant fromStorage(const QVariant &value) const override;
+
+    // The schemas of the enterprise database; their objects are tables named "schema.table".
+    static const QStringList &schemas();
+    // The routine (package procedure or function) as the embedded database names it, or empty when the
+    // qualified name is no routine: KORVA.PKG_KORVA.GET_EMPRESA -> korva_pkg_korva_get_empresa.
+    static QString routineName(const QString &qualifiedName);
+};
+
+QString dateTimeToStorage(const QDateTime &dateTime);
+
+} // namespace enterprise

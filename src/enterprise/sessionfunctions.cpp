@@ -1,0 +1,339 @@
+#include "enterprise/sessionfunctions.h"
+
+#include "enterprise/embeddeddatabase.h"
+#include "enterprise/errormessages.h"
+#include "enterprise/oracletranslator.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace enterprise
+{
+
+namespace
+{
+
+std::atomic<qint64> &clockOffset()
+{
+    static std::atomic<qint64> offset{qEnvironmentVariableIntValue("KORVA_SERVER_CLOCK_OFFSET")};
+    return offset;
+}
+
+struct Inconsistency {
+    qint64 company;
+    QString key, kind, document, description;
+};
+
+// The package variables of one database session.
+struct SessionState {
+    QString user;
+    std::optional<double> company;
+    bool roleEnabled = false;
+    bool nlsSet = false;
+    std::vector<Inconsistency> staging;
+};
+
+SessionState &state(sqlite3_context *ctx)
+{
+    return *static_cast<SessionState *>(sqlite3_user_data(ctx));
+}
+
+QString textArg(sqlite3_value *v)
+{
+    const unsigned char *t = sqlite3_value_text(v);
+    return t ? QString::fromUtf8(reinterpret_cast<const char *>(t), sqlite3_value_bytes(v)) : QString();
+}
+
+void resultText(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+}
+
+void resultError(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    sqlite3_result_error(ctx, utf8.constData(), utf8.size());
+}
+
+// Runs a statement inside a function; returns false and reports the error on the context.
+bool run(sqlite3_context *ctx, const char *sql, const std::function<void(sqlite3_stmt *)> &bind = {},
+         const std::function<void(sqlite3_stmt *)> &row = {})
+{
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        resultError(ctx, QString::fromUtf8(sqlite3_errmsg(db)));
+        return false;
+    }
+    if (bind) bind(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        if (row) row(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        resultError(ctx, QString::fromUtf8(sqlite3_errmsg(db)));
+        return false;
+    }
+    return true;
+}
+
+QString passwordHash(const QString &salt, const QString &password)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash((salt + QLatin1Char(':') + password).toUtf8(), QCryptographicHash::Sha256)
+            .toHex());
+}
+
+void fnUser(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    resultText(ctx, state(ctx).user);
+}
+
+void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const QDateTime now = QDateTime::currentDateTime().addSecs(clockOffset().load());
+    resultText(ctx, dateTimeToStorage(now));
+}
+
+void fnSetRole(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QString role = textArg(argv[0]).toUpper();
+    const QString password = textArg(argv[1]);
+    QString salt, hash;
+    bool found = false;
+    if (!run(
+            ctx, "SELECT senha_sal, senha_hash FROM \"korva.papel\" WHERE papel = ?",
+            [&](sqlite3_stmt *s) {
+                const QByteArray r = role.toUtf8();
+                sqlite3_bind_text(s, 1, r.constData(), r.size(), SQLITE_TRANSIENT);
+            },
+            [&](sqlite3_stmt *s) {
+                found = true;
+                salt = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+                hash = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 1)));
+            }))
+        return;
+    if (!found) return resultError(ctx, QStringLiteral("ORA-01919: role '%1' does not exist").arg(role));
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || passwordHash(salt, password) != hash)
+        return resultError(ctx,
+                           QStringLiteral("ORA-01979: missing or invalid password for role '%1'").arg(role));
+    state(ctx).roleEnabled = true;
+    sqlite3_result_null(ctx);
+}
+
+void fnSetNls(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    state(ctx).nlsSet = true;
+    sqlite3_result_null(ctx);
+}
+
+void fnSetEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        state(ctx).company.reset();
+        return sqlite3_result_null(ctx);
+    }
+    const double code = sqlite3_value_double(argv[0]);
+    bool exists = false;
+    if (!run(
+            ctx, "SELECT 1 FROM \"korva_fis.empresa\" WHERE codigo_empresa = ?",
+            [&](sqlite3_stmt *s) { sqlite3_bind_double(s, 1, code); },
+            [&](sqlite3_stmt *) { exists = true; }))
+        return;
+    if (!exists) return resultError(ctx, QStringLiteral("ORA-20001: Empresa %1 não cadastrada.").arg(code));
+    state(ctx).company = code;
+    sqlite3_result_null(ctx);
+}
+
+void fnGetEmpresa(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const auto &company = state(ctx).company;
+    if (!company) return sqlite3_result_null(ctx);
+    if (*company == std::floor(*company))
+        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(*company));
+    else
+        sqlite3_result_double(ctx, *company);
+}
+
+void fnPermissaoEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_int(ctx, 0);
+    const double code = sqlite3_value_double(argv[0]);
+    const QByteArray user = state(ctx).user.toUtf8();
+    bool allowed = false;
+    if (!run(
+            ctx, "SELECT 1 FROM \"korva.usuario_empresa\" WHERE usuario = ? AND codigo_empresa = ?",
+            [&](sqlite3_stmt *s) {
+                sqlite3_bind_text(s, 1, user.constData(), user.size(), SQLITE_TRANSIENT);
+                sqlite3_bind_double(s, 2, code);
+            },
+            [&](sqlite3_stmt *) { allowed = true; }))
+        return;
+    sqlite3_result_int(ctx, allowed ? 1 : 0);
+}
+
+void fnMensagemErro(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QString text = userMessageFor(textArg(argv[0]));
+    if (text.isNull()) return sqlite3_result_null(ctx);
+    resultText(ctx, text);
+}
+
+// Stand-in of the online accounting posting: it stages what is wrong with the document and fails with the
+// CTB_ONLINE marker, as the enterprise system's posting does.
+void fnContabilizaOnline(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const qint64 company = sqlite3_value_int64(argv[0]);
+    const QString document = textArg(argv[1]);
+    SessionState &s = state(ctx);
+    s.staging.push_back(
+        {company, QStringLiteral("NF-%1").arg(document), QStringLiteral("NFE"), document,
+         QStringLiteral("Conta contábil não cadastrada para o evento de entrada do documento %1.")
+             .arg(document)});
+    s.staging.push_back(
+        {company, QStringLiteral("NF-%1").arg(document), QStringLiteral("CTB"), document,
+         QStringLiteral("Centro de custo inativo na data do lançamento do documento %1.").arg(document)});
+    resultError(ctx, QStringLiteral("ORA-20500: CTB_ONLINE - Contabilização on-line do documento %1 com "
+                                    "inconsistências.")
+                         .arg(document));
+}
+
+void fnGravaInconsistencia(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    SessionState &s = state(ctx);
+    const QByteArray today = dateTimeToStorage(QDateTime(QDate::currentDate(), QTime(0, 0))).toUtf8();
+    for (const Inconsistency &i : s.staging) {
+        const QByteArray key = i.key.toUtf8(), kind = i.kind.toUtf8(), doc = i.document.toUtf8(),
+                         descr = i.description.toUtf8();
+        if (!run(
+                ctx,
+                "INSERT INTO \"korva_fis.inconsistencia_contabilizacao\" "
+                "(codigo_empresa, data, chave, especie, documento, descricao_erro) VALUES (?, ?, ?, ?, ?, ?)",
+                [&](sqlite3_stmt *st) {
+                    sqlite3_bind_int64(st, 1, i.company);
+                    sqlite3_bind_text(st, 2, today.constData(), today.size(), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(st, 3, key.constData(), key.size(), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(st, 4, kind.constData(), kind.size(), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(st, 5, doc.constData(), doc.size(), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(st, 6, descr.constData(), descr.size(), SQLITE_TRANSIENT);
+                }))
+            return;
+    }
+    s.staging.clear();
+    sqlite3_result_null(ctx);
+}
+
+void fnZeraInconsistencia(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    state(ctx).staging.clear();
+    sqlite3_result_null(ctx);
+}
+
+void fnNvl(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? argv[1] : argv[0]);
+}
+
+bool isNumeric(sqlite3_value *v, double *out)
+{
+    const int t = sqlite3_value_type(v);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        *out = sqlite3_value_double(v);
+        return true;
+    }
+    if (t == SQLITE_TEXT) {
+        bool ok = false;
+        *out = textArg(v).trimmed().toDouble(&ok);
+        return ok;
+    }
+    return false;
+}
+
+// Oracle's DECODE: a null matches a null; numbers compare as numbers.
+bool decodeMatches(sqlite3_value *a, sqlite3_value *b)
+{
+    const bool an = sqlite3_value_type(a) == SQLITE_NULL, bn = sqlite3_value_type(b) == SQLITE_NULL;
+    if (an || bn) return an && bn;
+    double x, y;
+    const bool aNum = sqlite3_value_type(a) == SQLITE_INTEGER || sqlite3_value_type(a) == SQLITE_FLOAT;
+    const bool bNum = sqlite3_value_type(b) == SQLITE_INTEGER || sqlite3_value_type(b) == SQLITE_FLOAT;
+    if ((aNum || bNum) && isNumeric(a, &x) && isNumeric(b, &y)) return x == y;
+    return textArg(a) == textArg(b);
+}
+
+void fnDecode(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc < 3)
+        return resultError(ctx, QStringLiteral("ORA-00938: not enough arguments for function DECODE"));
+    int i = 1;
+    for (; i + 1 < argc; i += 2)
+        if (decodeMatches(argv[0], argv[i])) return sqlite3_result_value(ctx, argv[i + 1]);
+    if (i < argc) return sqlite3_result_value(ctx, argv[i]);
+    sqlite3_result_null(ctx);
+}
+
+void destroyState(void *p)
+{
+    delete static_cast<SessionState *>(p);
+}
+
+} // namespace
+
+void setServerClockOffset(qint64 seconds)
+{
+    clockOffset().store(seconds);
+}
+qint64 serverClockOffset()
+{
+    return clockOffset().load();
+}
+
+QString hashRolePassword(const QString &salt, const QString &password)
+{
+    return passwordHash(salt, password);
+}
+
+void registerSessionFunctions(sqlite3 *db, const QString &user)
+{
+    auto *s = new SessionState;
+    s->user = user.toUpper();
+    struct Fn {
+        const char *name;
+        int args;
+        bool deterministic;
+        void (*fn)(sqlite3_context *, int, sqlite3_value **);
+    };
+    static const Fn fns[] = {
+        {"korva_user", 0, false, fnUser},
+        {"korva_sysdate", 0, false, fnSysdate},
+        {"korva_set_role", 2, false, fnSetRole},
+        {"korva_set_nls_parameters", 0, false, fnSetNls},
+        {"korva_pkg_korva_set_empresa", 1, false, fnSetEmpresa},
+        {"korva_pkg_korva_get_empresa", 0, false, fnGetEmpresa},
+        {"korva_permissao_empresa", 1, false, fnPermissaoEmpresa},
+        {"korva_pkg_erro_mensagem_erro", 1, true, fnMensagemErro},
+        {"korva_fis_pkg_contabilizacao_contabiliza_online", 2, false, fnContabilizaOnline},
+        {"korva_fis_pkg_inconsistencia_contabil_grava_inconsistencia", 0, false, fnGravaInconsistencia},
+        {"korva_fis_pkg_inconsistencia_contabil_zera_inconsistencia", 0, false, fnZeraInconsistencia},
+        {"nvl", 2, true, fnNvl},
+        {"decode", -1, true, fnDecode},
+    };
+    bool first = true;
+    for (const Fn &f : fns) {
+        const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        // The first registration owns the state and frees it with the connection.
+        sqlite3_create_function_v2(db, f.name, f.args, flags, s, f.fn, nullptr, nullptr,
+                                   first ? destroyState : nullptr);
+        first = false;
+    }
+}
+
+} // namespace enterprise

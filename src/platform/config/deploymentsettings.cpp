@@ -1,0 +1,130 @@
+#include "config/deploymentsettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace config
+{
+
+namespace
+{
+
+QString value(const char *key)
+{
+    QSettings ini(DeploymentSettings::iniPath(), QSettings::IniFormat);
+    return ini.value(QString::fromLatin1(key)).toString();
+}
+
+void setValue(const char *key, const QString &v)
+{
+    QDir().mkpath(DeploymentSettings::folder());
+    QSettings ini(DeploymentSettings::iniPath(), QSettings::IniFormat);
+    ini.setValue(QString::fromLatin1(key), v);
+}
+
+// Lines "key=value" of the secrets file; the file must be private to its owner.
+QList<QPair<QString, QString>> readSecrets()
+{
+    QList<QPair<QString, QString>> entries;
+    QFile file(DeploymentSettings::secretsPath());
+    if (!file.exists()) return entries;
+    const QFileDevice::Permissions open = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                          QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    if (file.permissions() & open)
+        throw SettingsError("The secrets file " + file.fileName().toStdString() +
+                            " can be read by other users; allow only its owner (chmod 600)");
+    if (!file.open(QIODevice::ReadOnly))
+        throw SettingsError("The secrets file " + file.fileName().toStdString() + " cannot be read");
+    for (const QByteArray &raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || eq <= 0) continue;
+        entries.append({line.left(eq).trimmed(), line.mid(eq + 1)});
+    }
+    return entries;
+}
+
+std::optional<QString> secret(const char *env, const char *key)
+{
+    if (qEnvironmentVariableIsSet(env)) return qEnvironmentVariable(env);
+    for (const auto &[k, v] : readSecrets())
+        if (k == QLatin1String(key)) return v;
+    return std::nullopt;
+}
+
+void storeSecret(const char *key, const QString &v)
+{
+    auto entries = readSecrets();
+    bool replaced = false;
+    for (auto &e : entries)
+        if (e.first == QLatin1String(key)) e.second = v, replaced = true;
+    if (!replaced) entries.append({QString::fromLatin1(key), v});
+    QDir().mkpath(DeploymentSettings::folder());
+    QSaveFile file(DeploymentSettings::secretsPath());
+    if (!file.open(QIODevice::WriteOnly))
+        throw SettingsError("Cannot write the secrets file " + file.fileName().toStdString());
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const auto &[k, val] : entries)
+        file.write((k + QLatin1Char('=') + val + QLatin1Char('\n')).toUtf8());
+    if (!file.commit()) throw SettingsError("Cannot write the secrets file " + file.fileName().toStdString());
+    QFile::setPermissions(DeploymentSettings::secretsPath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace
+
+QString DeploymentSettings::folder()
+{
+    if (qEnvironmentVariableIsSet("KORVA_CONFIG_DIR")) return qEnvironmentVariable("KORVA_CONFIG_DIR");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/korva");
+}
+
+QString DeploymentSettings::iniPath()
+{
+    return folder() + QStringLiteral("/korva.ini");
+}
+QString DeploymentSettings::secretsPath()
+{
+    return folder() + QStringLiteral("/secrets");
+}
+
+QString DeploymentSettings::serverName()
+{
+    return value("database/server_name");
+}
+QString DeploymentSettings::userName()
+{
+    return value("database/user_name");
+}
+void DeploymentSettings::setServerName(const QString &v)
+{
+    setValue("database/server_name", v);
+}
+void DeploymentSettings::setUserName(const QString &v)
+{
+    setValue("database/user_name", v);
+}
+
+std::optional<QString> DeploymentSettings::userPassword()
+{
+    return secret("KORVA_USER_PASSWORD", "user_password");
+}
+std::optional<QString> DeploymentSettings::rolePassword()
+{
+    return secret("KORVA_ROLE_PASSWORD", "role_password");
+}
+void DeploymentSettings::storeRolePassword(const QString &v)
+{
+    storeSecret("role_password", v);
+}
+void DeploymentSettings::storeUserPassword(const QString &v)
+{
+    storeSecret("user_password", v);
+}
+
+} // namespace config

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace config
+{
+
+// The deployment's settings: server and user name in an INI file in the user's configuration folder, the
+// two passwords (user, role) from the environment or from a secrets file that only its owner can read.
+// Nothing here logs or shows a secret.
+class DeploymentSettings
+{
+public:
+    // The folder: $KORVA_CONFIG_DIR, else the user's configuration folder followed by "korva".
+    static QString folder();
+    static QString iniPath();
+    static QString secretsPath();
+
+    static QString serverName();
+    static QString userName();
+    static void setServerName(const QString &value);
+    static void setUserName(const QString &value);
+
+    // KORVA_USER_PASSWORD / KORVA_ROLE_PASSWORD, else the key user_password / role_password of the secrets
+    // file. Throws SettingsError when the file can be read by others than its owner.
+    static std::optional<QString> userPassword();
+    static std::optional<QString> rolePassword();
+    // Writes the secrets file (owner read/write only), keeping its other keys.
+    static void storeRolePassword(const QString &value);
+    static void storeUserPassword(const QString &value);
+};
+
+class SettingsError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace config

@@ -531,7 +531,8 @@ void translateOuterJoins(const Source &src, Tokens &ts)
     flush();
     ts = std::move(out);
     for (const Token &t : ts)
-        if (isPlusMarker(t)) src.fail(QStringLiteral("(+) outside a query block"), t.pos);
+        if (isPlusMarker(t))
+            src.fail(QStringLiteral("(+) inside parentheses or outside a query block"), t.pos);
 }
 
 // ---------------------------------------------------------------------------------------------------------

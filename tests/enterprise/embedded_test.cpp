@@ -1,0 +1,340 @@
+#include "db/dberror.h"
+#include "embeddedfixture.h"
+#include "enterprise/embeddeddatabase.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using db::DbError;
+
+namespace
+{
+
+class EnterpriseTest : public EmbeddedDbTest
+{
+protected:
+    // Two companies, the user KORVA allowed for company 1, chambers 7 and 8 with one address each, one
+    // address without chamber, one line with one lot on 2026-12-10.
+    void seed()
+    {
+        for (const char *s : {
+                 "INSERT INTO \"korva_fis.empresa\" VALUES (1, 'Frigorífico Um', NULL), (2, 'Dois', NULL)",
+                 "INSERT INTO \"korva.usuario\" VALUES ('KORVA', 'Operador')",
+                 "INSERT INTO \"korva.usuario_empresa\" VALUES ('KORVA', 1)",
+                 "INSERT INTO \"korva_mat.camara\" VALUES (1, 7, 'Câmara Sete', 7), (2, 8, 'Câmara Oito', 8)",
+                 "INSERT INTO \"korva_mat.endereco_almoxarifado\" VALUES (10, 1, 'C7'), (20, 2, 'C8'), (30, "
+                 "NULL, 'doca')",
+                 "INSERT INTO \"korva_pcp.linha_producao\" VALUES (1, 1, 'Linha 1', 1, 1, NULL, 1, 'M')",
+                 "INSERT INTO \"korva_pec.ordem_compra_gado\" VALUES (1, 1, 1, 1, '2026-12-10 00:00:00')",
+                 "INSERT INTO \"korva_pec.lote_abate\" VALUES (1, 1, '2026-12-10 00:00:00', 1)",
+                 // carcass 1 in chamber 7; 2 at an address without chamber; 3 without address;
+                 // 4 with half 2 in chamber 8
+                 "INSERT INTO \"korva_pec.carcaca_pesagem\" VALUES (1, 1, 120, 121, '2026-12-10 06:00:00'), "
+                 "(2, 1, 130, 131, '2026-12-10 06:01:00'), (3, 1, 140, 141, '2026-12-10 06:02:00'), "
+                 "(4, 1, 150, 151, '2026-12-10 06:03:00')",
+                 "INSERT INTO \"korva_pec.registro_abate\" VALUES (1, 1, 1, 1, 10, NULL, '2026-12-10 "
+                 "00:00:00'), "
+                 "(2, 2, 1, 2, 30, NULL, '2026-12-10 00:00:00'), (3, 3, 1, 3, NULL, NULL, '2026-12-10 "
+                 "00:00:00'), "
+                 "(4, 4, 1, 4, 10, 20, '2026-12-10 00:00:00')",
+             })
+            raw(QString::fromUtf8(s));
+    }
+};
+
+TEST_F(EnterpriseTest, OracleBehaviourWhereResultsDependOnIt)
+{
+    seed();
+    auto empty = prepare(QStringLiteral("select count(*) n from dual where :p is null"));
+    empty->paramByName(QStringLiteral("p")).setAsString(QString());
+    empty->open();
+    EXPECT_EQ(empty->fieldByName(QStringLiteral("n")).asInteger(), 1) << "an empty text is NULL";
+
+    EXPECT_EQ(
+        open(QStringLiteral("select * from korva_mat.camara where descricao like 'câmara%'"))->recordCount(),
+        0);
+    EXPECT_EQ(
+        open(QStringLiteral("select * from korva_mat.camara where descricao like 'Câmara%'"))->recordCount(),
+        2);
+
+    auto asc =
+        open(QStringLiteral("select id_camara from korva_mat.endereco_almoxarifado order by id_camara"));
+    asc->last();
+    EXPECT_TRUE(asc->field(0).isNull()) << "nulls last ascending";
+    auto desc =
+        open(QStringLiteral("select id_camara from korva_mat.endereco_almoxarifado order by id_camara desc"));
+    EXPECT_TRUE(desc->field(0).isNull()) << "nulls first descending";
+
+    auto dates = open(
+        QStringLiteral("select min(x.data) menor, max(x.data) maior, case when 1 = 1 then max(x.data) end c "
+                       "from (select data from korva_pec.carcaca_pesagem) x"));
+    for (const char *f : {"menor", "maior", "c"})
+        EXPECT_EQ(dates->fieldByName(QString::fromLatin1(f)).dataType(), db::DataType::DateTime) << f;
+    EXPECT_EQ(dates->fieldByName(QStringLiteral("maior")).asDateTime(),
+              QDateTime(QDate(2026, 12, 10), QTime(6, 3)));
+
+    auto text = prepare(QStringLiteral("select descricao from korva_mat.camara where codigo_camara = :1"));
+    text->paramByName(QStringLiteral("1")).setAsString(QStringLiteral("7"));
+    text->open();
+    EXPECT_EQ(text->field(0).asString(), QStringLiteral("Câmara Sete")) << "numbers compare with text";
+
+    auto misc =
+        open(QStringLiteral("select trim(user) u, 1/2 half, 7 || '-' || null c, sysdate s from dual"));
+    EXPECT_EQ(misc->fieldByName(QStringLiteral("u")).asString(), QStringLiteral("KORVA"));
+    EXPECT_DOUBLE_EQ(misc->fieldByName(QStringLiteral("half")).asFloat(), 0.5);
+    EXPECT_EQ(misc->fieldByName(QStringLiteral("c")).asString(), QStringLiteral("7-"));
+    EXPECT_LE(
+        std::abs(misc->fieldByName(QStringLiteral("s")).asDateTime().secsTo(QDateTime::currentDateTime())),
+        2);
+}
+
+TEST_F(EnterpriseTest, ServerClockFollowsTheOffset)
+{
+    enterprise::setServerClockOffset(3 * 3600);
+    auto q = open(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
+    const qint64 ahead =
+        QDateTime::currentDateTime().secsTo(q->fieldByName(QStringLiteral("Data")).asDateTime());
+    EXPECT_NEAR(ahead, 3 * 3600, 2);
+}
+
+TEST_F(EnterpriseTest, CompanyPackageAndPermission)
+{
+    seed();
+    auto get = [&] { return open(QStringLiteral("select KORVA.PKG_KORVA.Get_Empresa EMPRESA from dual")); };
+    EXPECT_TRUE(get()->field(0).isNull());
+    auto set = prepare(QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;"));
+    set->paramByName(QStringLiteral("empresa")).setAsFloat(2);
+    set->execSql();
+    EXPECT_EQ(get()->field(0).asInteger(), 2);
+    set->paramByName(QStringLiteral("empresa")).setAsFloat(99);
+    try {
+        set->execSql();
+        ADD_FAILURE();
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ORA-20001"))) << e.what();
+    }
+    EXPECT_EQ(get()->field(0).asInteger(), 2) << "a refused company leaves the current one";
+
+    auto perm = open(
+        QStringLiteral("select KORVA.PERMISSAO_EMPRESA(1) um, KORVA.PERMISSAO_EMPRESA(2) dois from dual"));
+    EXPECT_EQ(perm->fieldByName(QStringLiteral("um")).asInteger(), 1);
+    EXPECT_EQ(perm->fieldByName(QStringLiteral("dois")).asInteger(), 0);
+
+    // Package state belongs to the connection.
+    QSqlDatabase other = enterprise::openDatabase(path_, QStringLiteral("other"), QStringLiteral("KORVA"));
+    {
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("select korva_pkg_korva_get_empresa()")) && q.next());
+        EXPECT_TRUE(q.value(0).isNull());
+    }
+    other = QSqlDatabase();
+    enterprise::closeDatabase(QStringLiteral("other"));
+}
+
+TEST_F(EnterpriseTest, RolePasswordIsCheckedAndNeverStoredInTheClear)
+{
+    enterprise::setRolePassword(connection_, QStringLiteral("KORVA_USER"), QStringLiteral("s3gr\"edo'"));
+    auto role = [&](const QString &stmt) { prepare(stmt)->execSql(); };
+    EXPECT_NO_THROW(role(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"s3gr\"\"edo'\"")));
+    for (const char *wrong : {"SET ROLE KORVA_USER IDENTIFIED BY \"errada\"",
+                              "SET ROLE KORVA_USER IDENTIFIED BY x", "SET ROLE KORVA_USER"}) {
+        try {
+            role(QString::fromUtf8(wrong));
+            ADD_FAILURE() << wrong;
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("ORA-01979"))) << e.what();
+        }
+    }
+    EXPECT_THROW(role(QStringLiteral("SET ROLE OUTRO IDENTIFIED BY x")), DbError);
+    auto stored = open(QStringLiteral("select * from korva.papel"));
+    for (int c = 0; c < stored->fieldCount(); ++c)
+        EXPECT_FALSE(stored->field(c).asString().contains(QStringLiteral("s3gr")));
+}
+
+TEST_F(EnterpriseTest, ErrorMessagesForTheUser)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"ORA-20010: Lote já encerrado.\nORA-06512: at line 3", "Lote já encerrado."},
+        {"UNIQUE constraint failed: korva_mat.camara.codigo_camara",
+         "Registro já cadastrado: a chave informada já existe."},
+        {"FOREIGN KEY constraint failed",
+         "O registro está relacionado a outro cadastro que não existe ou que ainda o utiliza."},
+        {"NOT NULL constraint failed: korva_fis.empresa.razao_social",
+         "Campo obrigatório não informado: KORVA_FIS.EMPRESA.RAZAO_SOCIAL."},
+        {"no such table: korva_pec.lote Unable to execute statement",
+         "Tabela ou visão não existe: KORVA_PEC.LOTE."},
+        {"ORA-01979: missing or invalid password for role 'KORVA_USER'",
+         "Senha inválida para o papel do banco de dados."},
+        {"algo inesperado\nsegunda linha", "Erro no banco de dados: algo inesperado."},
+    };
+    auto q = prepare(QStringLiteral("select korva.pkg_erro.mensagem_erro(:1) mensagem from dual"));
+    for (const auto &[technical, user] : cases) {
+        q->close();
+        q->paramByName(QStringLiteral("1")).setAsString(QString::fromUtf8(technical));
+        q->open();
+        EXPECT_EQ(q->fieldByName(QStringLiteral("mensagem")).asString(), QString::fromUtf8(user))
+            << technical;
+    }
+    q->close();
+    q->paramByName(QStringLiteral("1")).setAsString(QString());
+    q->open();
+    EXPECT_TRUE(q->fieldByName(QStringLiteral("mensagem")).isNull());
+}
+
+TEST_F(EnterpriseTest, AccountingInconsistenciesAreStagedRecordedAndReset)
+{
+    seed();
+    auto post =
+        prepare(QStringLiteral("BEGIN KORVA_FIS.PKG_CONTABILIZACAO.CONTABILIZA_ONLINE(:e, :d); END;"));
+    post->paramByName(QStringLiteral("e")).setAsFloat(1);
+    post->paramByName(QStringLiteral("d")).setAsString(QStringLiteral("123"));
+    try {
+        post->execSql();
+        ADD_FAILURE();
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("CTB_ONLINE"))) << e.what();
+    }
+    auto count = [&] {
+        return open(QStringLiteral("select count(*) n from KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO"))
+            ->field(0)
+            .asInteger();
+    };
+    EXPECT_EQ(count(), 0);
+    prepare(QStringLiteral("BEGIN  KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;"))
+        ->execSql();
+    EXPECT_EQ(count(), 2);
+    auto rows =
+        open(QStringLiteral("select i.*, substr(i.descricao_erro, 1, 250) descricao "
+                            "from korva_fis.inconsistencia_contabilizacao i order by i.data, i.especie"));
+    EXPECT_EQ(rows->fieldByName(QStringLiteral("especie")).asString(), QStringLiteral("CTB"));
+    EXPECT_EQ(rows->fieldByName(QStringLiteral("data")).dataType(), db::DataType::DateTime);
+    prepare(QStringLiteral("BEGIN  KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  "
+                           "DELETE KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"))
+        ->execSql();
+    EXPECT_EQ(count(), 0);
+    prepare(QStringLiteral("BEGIN  KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;"))
+        ->execSql();
+    EXPECT_EQ(count(), 0) << "the staging was reset";
+}
+
+TEST_F(EnterpriseTest, DecodeAndNvlAsOracle)
+{
+    auto q = prepare(
+        QStringLiteral("select decode(:c, 0, 'todas', 'uma') a, decode(null, null, 'n', 'x') b, "
+                       "decode(2, 1, 'um', 2, 'dois') c, decode(3, 1, 'um') d, nvl(null, 5) e from dual"));
+    q->paramByName(QStringLiteral("c")).setAsFloat(0);
+    q->open();
+    EXPECT_EQ(q->fieldByName(QStringLiteral("a")).asString(), QStringLiteral("todas"));
+    EXPECT_EQ(q->fieldByName(QStringLiteral("b")).asString(), QStringLiteral("n"));
+    EXPECT_EQ(q->fieldByName(QStringLiteral("c")).asString(), QStringLiteral("dois"));
+    EXPECT_TRUE(q->fieldByName(QStringLiteral("d")).isNull());
+    EXPECT_EQ(q->fieldByName(QStringLiteral("e")).asInteger(), 5);
+}
+
+// The chamber of a half carcass: two chained (+) joins and a filter on the optional table give the rows of
+// the same query written with LEFT JOIN.
+TEST_F(EnterpriseTest, OuterJoinPatternMatchesLeftJoin)
+{
+    seed();
+    const QString oracle = QStringLiteral(
+        "select cp.id_carcaca_pesagem, c.codigo_camara\n"
+        "  from korva_pec.carcaca_pesagem cp, korva_pec.registro_abate r, korva_pec.lote_abate la,\n"
+        "       korva_pec.ordem_compra_gado oc, korva_pcp.linha_producao lp, korva_mat.endereco_almoxarifado "
+        "ea,\n"
+        "       korva_mat.camara c\n"
+        " where r.id_carcaca_pesagem = cp.id_carcaca_pesagem and cp.id_lote_abate = la.id_lote_abate\n"
+        "   and la.id_ordem_compra_gado = oc.id_ordem_compra_gado and oc.id_linha_producao = "
+        "lp.id_linha_producao\n"
+        "   and nvl(r.id_endereco_almoxarifado_b, r.id_endereco_almoxarifado) = ea.id_endereco_almoxarifado "
+        "(+)\n"
+        "   and ea.id_camara = c.id_camara (+)\n"
+        "   and la.data = :data_abate and oc.id_linha_producao = :id_linha_producao\n"
+        "   and c.codigo_camara = decode(:codigo_camara,0,c.codigo_camara, :codigo_camara)");
+    const QString leftJoin = QStringLiteral(
+        "select cp.id_carcaca_pesagem, c.codigo_camara\n"
+        "  from \"korva_pec.carcaca_pesagem\" cp\n"
+        "  join \"korva_pec.registro_abate\" r on r.id_carcaca_pesagem = cp.id_carcaca_pesagem\n"
+        "  join \"korva_pec.lote_abate\" la on cp.id_lote_abate = la.id_lote_abate\n"
+        "  join \"korva_pec.ordem_compra_gado\" oc on la.id_ordem_compra_gado = oc.id_ordem_compra_gado\n"
+        "  join \"korva_pcp.linha_producao\" lp on oc.id_linha_producao = lp.id_linha_producao\n"
+        "  left join \"korva_mat.endereco_almoxarifado\" ea\n"
+        "    on ifnull(r.id_endereco_almoxarifado_b, r.id_endereco_almoxarifado) = "
+        "ea.id_endereco_almoxarifado\n"
+        "  left join \"korva_mat.camara\" c on ea.id_camara = c.id_camara\n"
+        " where la.data = ? and oc.id_linha_producao = ?\n"
+        "   and c.codigo_camara = case when ? = 0 then c.codigo_camara else ? end");
+    for (double chamber : {0.0, 7.0, 8.0, 9.0}) {
+        auto q = prepare(oracle);
+        q->paramByName(QStringLiteral("data_abate")).setAsDate(QDate(2026, 12, 10));
+        q->paramByName(QStringLiteral("id_linha_producao")).setAsFloat(1);
+        q->paramByName(QStringLiteral("codigo_camara")).setAsFloat(chamber);
+        q->open();
+        std::set<std::pair<int, int>> translated, expected;
+        for (q->first(); !q->eof(); q->next())
+            translated.insert({q->field(0).asInteger(), q->field(1).asInteger()});
+        QSqlQuery r(connection_);
+        ASSERT_TRUE(r.prepare(leftJoin));
+        for (const QVariant &v : {QVariant(QStringLiteral("2026-12-10 00:00:00")), QVariant(1.0),
+                                  QVariant(chamber), QVariant(chamber)})
+            r.addBindValue(v);
+        ASSERT_TRUE(r.exec());
+        while (r.next())
+            expected.insert({r.value(0).toInt(), r.value(1).toInt()});
+        EXPECT_EQ(translated, expected) << "chamber " << chamber;
+        if (chamber == 0.0) { // half 2 of carcass 4 lies in chamber 8; carcasses 2 and 3 have no chamber
+            EXPECT_EQ(translated, (std::set<std::pair<int, int>>{{1, 7}, {4, 8}}));
+        }
+    }
+}
+
+TEST(EmbeddedDatabaseFiles, BadFilesGiveClearErrorsAndNothingIsWritten)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.db"));
+    EXPECT_THROW(enterprise::openDatabase(missing, QStringLiteral("c1"), QStringLiteral("KORVA")), DbError);
+    EXPECT_FALSE(QFile::exists(missing));
+
+    const QString corrupt = dir.filePath(QStringLiteral("corrupt.db"));
+    QByteArray junk(8192, '\0');
+    for (int i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<char>((i * 131 + 7) % 251);
+    {
+        QFile f(corrupt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+    }
+    try {
+        enterprise::openDatabase(corrupt, QStringLiteral("c2"), QStringLiteral("KORVA"));
+        ADD_FAILURE();
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(corrupt)) << e.what();
+    }
+    QFile f(corrupt);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), junk);
+
+    const QString foreign = dir.filePath(QStringLiteral("foreign.db"));
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        c.setDatabaseName(foreign);
+        ASSERT_TRUE(c.open());
+        QSqlQuery(c).exec(QStringLiteral("create table x (a)"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    try {
+        enterprise::openDatabase(foreign, QStringLiteral("c3"), QStringLiteral("KORVA"));
+        ADD_FAILURE();
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no enterprise database"))) << e.what();
+    }
+    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("c3")));
+    EXPECT_THROW(enterprise::createDatabase(foreign, QStringLiteral("c4"), QStringLiteral("KORVA")), DbError);
+}
+
+} // namespace

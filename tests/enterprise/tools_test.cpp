@@ -1,0 +1,143 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct Result {
+    int exitCode;
+    QString out, err;
+};
+
+Result run(const QString &program, const QStringList &args, const QByteArray &input = {},
+           const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+class ToolsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert(QStringLiteral("KORVA_CONFIG_DIR"), dir_.filePath(QStringLiteral("config")));
+        db_ = dir_.filePath(QStringLiteral("demo.db"));
+    }
+    Result host(const QStringList &args) { return run(QStringLiteral(KORVA_HOST_BIN), args, {}, env_); }
+    Result sql(const QStringList &args, const QByteArray &input)
+    {
+        return run(QStringLiteral(KORVA_SQL_BIN), args, input, env_);
+    }
+
+    QTemporaryDir dir_;
+    QProcessEnvironment env_;
+    QString db_;
+};
+
+TEST_F(ToolsTest, OuterJoinOverTheDemoMatchesLeftJoin)
+{
+    const Result created = host({QStringLiteral("--create-demo-db"), db_, QStringLiteral("--days"),
+                                 QStringLiteral("2"), QStringLiteral("--head-per-day"), QStringLiteral("300"),
+                                 QStringLiteral("--end-date"), QStringLiteral("2026-12-16")});
+    ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+    // The role password went to the owner-only secrets file, never to the output.
+    QFile secrets(dir_.filePath(QStringLiteral("config/secrets")));
+    ASSERT_TRUE(secrets.exists());
+    EXPECT_EQ(secrets.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+    ASSERT_TRUE(secrets.open(QIODevice::ReadOnly));
+    const QString password = QString::fromUtf8(secrets.readAll()).section(QLatin1Char('='), 1).trimmed();
+    EXPECT_FALSE(created.err.contains(password));
+
+    const QByteArray oracle =
+        "select r.id_registro_abate, c.codigo_camara\n"
+        "  from korva_pec.registro_abate r, korva_mat.endereco_almoxarifado ea, korva_mat.camara c\n"
+        " where nvl(r.id_endereco_almoxarifado_b, r.id_endereco_almoxarifado) = "
+        "ea.id_endereco_almoxarifado (+)\n"
+        "   and ea.id_camara = c.id_camara (+)\n"
+        "   and r.data_abate = :d\n"
+        " order by 1, 2";
+    const QByteArray leftJoin = "select r.id_registro_abate, c.codigo_camara\n"
+                                "  from korva_pec.registro_abate r\n"
+                                "  left join korva_mat.endereco_almoxarifado ea\n"
+                                "    on nvl(r.id_endereco_almoxarifado_b, r.id_endereco_almoxarifado) = "
+                                "ea.id_endereco_almoxarifado\n"
+                                "  left join korva_mat.camara c on ea.id_camara = c.id_camara\n"
+                                " where r.data_abate = :d\n"
+                                " order by 1, 2";
+    const QStringList args{QStringLiteral("run"), db_, QStringLiteral("--param"),
+                           QStringLiteral("d=2026-12-16")};
+    const Result a = sql(args, oracle), b = sql(args, leftJoin);
+    ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
+    ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_TRUE(a.out.startsWith(QStringLiteral("id_registro_abate,codigo_camara\n")));
+    EXPECT_GT(a.out.count(QLatin1Char('\n')), 100);
+    EXPECT_TRUE(a.out.contains(QStringLiteral(",\n"))) << "rows without a chamber are kept";
+
+    const Result translated = sql({QStringLiteral("translate")}, oracle);
+    EXPECT_TRUE(translated.out.contains(QStringLiteral("LEFT JOIN"))) << translated.out.toStdString();
+}
+
+TEST_F(ToolsTest, BadInputGivesAClearMessageAndNoFile)
+{
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char *message;
+    };
+    const QString newDb = dir_.filePath(QStringLiteral("never.db"));
+    const Case hostCases[] = {
+        {{QStringLiteral("--create-demo-db"), newDb, QStringLiteral("--end-date"),
+          QStringLiteral("16/12/2026")},
+         2,
+         "--end-date"},
+        {{QStringLiteral("--create-demo-db"), newDb, QStringLiteral("--days"), QStringLiteral("zero")},
+         2,
+         "--days"},
+        {{QStringLiteral("--db"), dir_.filePath(QStringLiteral("missing.db"))}, 1, "does not exist"},
+    };
+    for (const Case &c : hostCases) {
+        const Result r = host(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(newDb));
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("missing.db"))));
+
+    ASSERT_EQ(host({QStringLiteral("--create-demo-db"), db_, QStringLiteral("--days"), QStringLiteral("1"),
+                    QStringLiteral("--head-per-day"), QStringLiteral("10")})
+                  .exitCode,
+              0);
+    const Result again = host({QStringLiteral("--create-demo-db"), db_});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("already exists")));
+
+    const QStringList run{QStringLiteral("run"), db_};
+    const Result badParam =
+        sql(run + QStringList{QStringLiteral("--param"), QStringLiteral("d:date=31/02/2026")},
+            "select * from dual where sysdate > :d");
+    EXPECT_EQ(badParam.exitCode, 1);
+    EXPECT_TRUE(badParam.err.contains(QStringLiteral("not a valid date"))) << badParam.err.toStdString();
+    const Result badSql = sql(run, "select * from a, b where a.x = b.x (+) or 1 = 1");
+    EXPECT_EQ(badSql.exitCode, 1);
+    EXPECT_TRUE(badSql.err.contains(QStringLiteral("Cannot translate"))) << badSql.err.toStdString();
+    const Result noDb =
+        sql({QStringLiteral("run"), dir_.filePath(QStringLiteral("nope.db"))}, "select 1 from dual");
+    EXPECT_EQ(noDb.exitCode, 1);
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("nope.db"))));
+}
+
+} // namespace

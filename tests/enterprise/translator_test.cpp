@@ -1,0 +1,155 @@
+#include "enterprise/oracletranslator.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+using enterprise::OracleTranslator;
+using enterprise::TranslateError;
+
+namespace
+{
+
+QString one(const char *oracle)
+{
+    const QStringList out = OracleTranslator().translate(QString::fromUtf8(oracle));
+    EXPECT_EQ(out.size(), 1) << oracle;
+    return out.value(0);
+}
+
+struct Case {
+    const char *construct;
+    const char *oracle;
+    const char *sqlite;
+};
+
+TEST(OracleTranslator, OneCasePerConstruct)
+{
+    const Case cases[] = {
+        {"schema table, package function without parentheses",
+         "select nome from korva_fis.empresa where codigo_empresa = KORVA.PKG_KORVA.GET_EMPRESA",
+         "select nome from \"korva_fis.empresa\" where codigo_empresa = korva_pkg_korva_get_empresa()"},
+        {"function with arguments", "select korva.pkg_erro.mensagem_erro(:1) mensagem from dual",
+         "select korva_pkg_erro_mensagem_erro(:1) mensagem from dual"},
+        {"SYSDATE, DUAL, quoted alias", "SELECT SYSDATE \"Data\" FROM DUAL",
+         "SELECT korva_sysdate() \"Data\" FROM DUAL"},
+        {"USER", "select trim(user) u from dual", "select trim(korva_user()) u from dual"},
+        {"empty literal is null", "select * from t where a = '' or b <> 'x'",
+         "select * from t where a = NULL or b <> 'x'"},
+        {"MINUS", "select a from t minus select a from u", "select a from t EXCEPT select a from u"},
+        {"concatenation skips nulls", "select a || '-' || b.c x from t b",
+         "select nullif(ifnull(a, '') || ifnull('-', '') || ifnull(b.c, ''), '') x from t b"},
+        {"concatenation of calls inside CASE",
+         "select case when x = 0 then 'A' else t.c || nvl(t.d, 'z') end from t",
+         "select case when x = 0 then 'A' else nullif(ifnull(t.c, '') || ifnull(nvl(t.d, 'z'), ''), '') end "
+         "from t"},
+        {"exact division", "select a / b, (a-b) / nullif(c, 0) * 100, a/-b from t",
+         "select a / (1.0 * b), (a-b) / (1.0 * nullif(c, 0)) * 100, a/(1.0 * -b) from t"},
+        {"null ordering", "select * from t order by a, b desc, c asc, d nulls first, 1",
+         "select * from t order by a NULLS LAST, b desc NULLS FIRST, c asc NULLS LAST, d nulls first, 1 "
+         "NULLS LAST"},
+        {"ordering in a window and before a comment",
+         "select sum(x) over (partition by y order by z desc) from t order by \"Código\" ASC /* ORDER ASC */",
+         "select sum(x) over (partition by y order by z desc NULLS FIRST) from t order by \"Código\" ASC "
+         "NULLS LAST /* "
+         "ORDER ASC */"},
+        {"DELETE without FROM", "delete korva.korva_session where name like '*BDE*%'",
+         "delete FROM \"korva.korva_session\" where name like '*BDE*%'"},
+        {"outer join", "select * from a, b where a.x = b.x (+) and b.y(+) = 3",
+         "select * from a LEFT JOIN b ON a.x = b.x AND b.y = 3"},
+        {"chained outer joins with a filter on the optional table",
+         "select * from a, b, c where a.x = b.x (+) and b.y = c.y (+) and c.z = 1",
+         "select * from a LEFT JOIN b ON a.x = b.x LEFT JOIN c ON b.y = c.y where c.z = 1"},
+        {"outer join to an inline view",
+         "select * from korva_pec.a a, (select 1 x from dual) u where a.x = u.x (+)",
+         "select * from \"korva_pec.a\" a LEFT JOIN (select 1 x from dual) u ON a.x = u.x"},
+        {"outer join condition with a call and BETWEEN kept apart",
+         "select * from r, ea where x between 1 and 2 and nvl(r.b, r.a) = ea.id (+)",
+         "select * from r LEFT JOIN ea ON nvl(r.b, r.a) = ea.id where x between 1 and 2"},
+        {"strings and comments are left alone", "select ':x || (+)' /* a / b */ from dual -- USER\n",
+         "select ':x || (+)' /* a / b */ from dual -- USER"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(one(c.oracle), QString::fromUtf8(c.sqlite)) << c.construct;
+}
+
+TEST(OracleTranslator, BlocksAndSessionStatements)
+{
+    const OracleTranslator t;
+    EXPECT_EQ(t.translate(QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;")),
+              QStringList{QStringLiteral("SELECT korva_set_nls_parameters()")});
+    EXPECT_EQ(t.translate(QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;")),
+              QStringList{QStringLiteral("SELECT korva_pkg_korva_set_empresa(:empresa)")});
+    EXPECT_EQ(
+        t.translate(QStringLiteral("BEGIN  KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;")),
+        QStringList{QStringLiteral("SELECT korva_fis_pkg_inconsistencia_contabil_grava_inconsistencia()")});
+    EXPECT_EQ(
+        t.translate(QStringLiteral("BEGIN  KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  "
+                                   "DELETE KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;")),
+        (QStringList{QStringLiteral("SELECT korva_fis_pkg_inconsistencia_contabil_zera_inconsistencia()"),
+                     QStringLiteral("DELETE FROM \"korva_fis.inconsistencia_contabilizacao\"")}));
+    EXPECT_EQ(t.translate(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"s3cr'et\"")),
+              QStringList{QStringLiteral("SELECT korva_set_role('KORVA_USER', 's3cr''et')")});
+    EXPECT_EQ(
+        t.translate(
+            QStringLiteral("select * from korva.korva_session where name like '*BDE*%' order by n_value")),
+        QStringList{QStringLiteral("select * from \"korva.korva_session\" where name like '*BDE*%' order by "
+                                   "n_value NULLS LAST")});
+}
+
+struct Untranslatable {
+    const char *oracle;
+    const char *construct; // part of the error's construct
+    int line, column;
+};
+
+TEST(OracleTranslator, RefusesWhatItCannotTranslateAndSaysWhere)
+{
+    const Untranslatable cases[] = {
+        {"select * from a, b where a.x = b.x (+) or a.y = 1", "OR", 1, 40},
+        {"select * from a, b, c where a.x (+) = b.x (+) and c.x = a.x", "two tables", 1, 0},
+        {"select * from a where a.x = u.x (+)", "no table of the FROM list", 1, 0},
+        {"select * from a, b\nwhere a.x (+) = 1 and b.x (+) = 2", "every table", 1, 0},
+        {"select * from a join b on a.x = b.x where a.x = b.y (+)", "JOIN", 1, 17},
+        {"select * from a, b where (a.x = b.x (+))", "(+) inside", 1, 0},
+        {"DECLARE x NUMBER; BEGIN NULL; END;", "DECLARE", 1, 1},
+        {"BEGIN KORVA.NAO_EXISTE; END;", "KORVA.NAO_EXISTE", 1, 7},
+        {"BEGIN x := 1; END;", "x", 1, 7},
+        {"MERGE INTO t USING u ON (1=1)", "MERGE", 1, 1},
+        {"select (a from t", "unbalanced '('", 1, 8},
+        {"select 'abc from t", "unterminated string", 1, 8},
+        {"select 1 from dual; select 2 from dual", "second statement", 1, 19},
+        {"SET TRANSACTION READ ONLY", "SET", 1, 1},
+    };
+    for (const Untranslatable &c : cases) {
+        try {
+            OracleTranslator().translate(QString::fromUtf8(c.oracle));
+            ADD_FAILURE() << "translated: " << c.oracle;
+        } catch (const TranslateError &e) {
+            EXPECT_TRUE(e.construct.contains(QString::fromUtf8(c.construct)))
+                << c.oracle << " -> " << e.what();
+            EXPECT_EQ(e.line, c.line) << c.oracle;
+            if (c.column > 0) {
+                EXPECT_EQ(e.column, c.column) << c.oracle << " -> " << e.what();
+            }
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("line"))) << e.what();
+        }
+    }
+}
+
+TEST(OracleTranslator, ValuesToAndFromStorage)
+{
+    const OracleTranslator t;
+    EXPECT_TRUE(t.toStorage(QString()).isNull());
+    EXPECT_TRUE(t.toStorage(QStringLiteral("")).isNull());
+    EXPECT_EQ(t.toStorage(QStringLiteral("x")).toString(), QStringLiteral("x"));
+    EXPECT_EQ(t.toStorage(QDate(2026, 12, 16)).toString(), QStringLiteral("2026-12-16 00:00:00"));
+    EXPECT_EQ(t.toStorage(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))).toString(),
+              QStringLiteral("2026-01-02 03:04:05"));
+    EXPECT_EQ(t.fromStorage(QStringLiteral("2026-01-02 03:04:05")).toDateTime(),
+              QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    for (const char *notADate : {"2026-01-02", "2026-13-02 03:04:05", "abcd-ef-gh ij:kl:mn", "CÂMARA 01"})
+        EXPECT_EQ(t.fromStorage(QString::fromUtf8(notADate)).typeId(), QMetaType::QString) << notADate;
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -26,6 +27,8 @@ void setRolePassword(QSqlDatabase &connection, const QString &role, const QStrin
 // KORVA_SERVER_CLOCK_OFFSET sets it at start-up.
 void setServerClockOffset(qint64 seconds);
 qint64 serverClockOffset();
+// A server clock that stands still at the given time (tests); an invalid time returns to local + offset.
+void setServerClockFixed(const QDateTime &now);
 
 // Lets a database component with the driver name "EMBEDDED" connect by itself: SERVER NAME is the file,
 // USER NAME the database user.

@@ -26,6 +26,12 @@ std::atomic<qint64> &clockOffset()
     return offset;
 }
 
+QDateTime &fixedClock()
+{
+    static QDateTime fixed;
+    return fixed;
+}
+
 struct Inconsistency {
     qint64 company;
     QString key, kind, document, description;
@@ -99,7 +105,8 @@ void fnUser(sqlite3_context *ctx, int, sqlite3_value **)
 
 void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    const QDateTime now = QDateTime::currentDateTime().addSecs(clockOffset().load());
+    const QDateTime now =
+        fixedClock().isValid() ? fixedClock() : QDateTime::currentDateTime().addSecs(clockOffset().load());
     resultText(ctx, dateTimeToStorage(now));
 }
 
@@ -291,6 +298,11 @@ void setServerClockOffset(qint64 seconds)
 {
     clockOffset().store(seconds);
 }
+void setServerClockFixed(const QDateTime &now)
+{
+    fixedClock() = now;
+}
+
 qint64 serverClockOffset()
 {
     return clockOffset().load();

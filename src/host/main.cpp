@@ -2,19 +2,27 @@
 // embedded demo database by default, created on first run), registers its connection under a handle and
 // drives the report library through its exports.
 //
-//   korva-host [--db PATH] [--user USER]
+//   korva-host [--db PATH] [--user USER] [--language N] [--company N] [--library PATH] [--non-modal]
 //   korva-host --create-demo-db PATH [--days N] [--head-per-day N] [--end-date YYYY-MM-DD] [--seed S]
 
 #include "config/deploymentsettings.h"
 #include "db/database.h"
 #include "enterprise/demodata.h"
 #include "enterprise/embeddeddatabase.h"
+#include "frame/PesagemConferenciaCarcaca.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLibrary>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <memory>
@@ -31,9 +39,11 @@ void say(const QString &text)
 
 int usage()
 {
-    say(QStringLiteral("usage: korva-host [--db PATH] [--user USER]\n"
-                       "       korva-host --create-demo-db PATH [--days N] [--head-per-day N] "
-                       "[--end-date YYYY-MM-DD] [--seed S]"));
+    say(QStringLiteral(
+        "usage: korva-host [--db PATH] [--user USER] [--language N] [--company N] [--library PATH] "
+        "[--non-modal]\n"
+        "       korva-host --create-demo-db PATH [--days N] [--head-per-day N] "
+        "[--end-date YYYY-MM-DD] [--seed S]"));
     return 2;
 }
 
@@ -101,6 +111,107 @@ int createDemo(const QString &path, const enterprise::DemoOptions &options)
     }
 }
 
+struct Session {
+    QString user;
+    int language = 1;
+    int company = 1;
+    QString databasePath;
+};
+
+// What the enterprise system does before it hands its connection over: the session's company and the
+// session rows that the library reads (and deletes) in DBSync.
+void prepareSession(const QString &connectionName, const Session &s)
+{
+    QSqlDatabase c = QSqlDatabase::database(connectionName, false);
+    QSqlQuery q(c);
+    if (!q.prepare(QStringLiteral("SELECT korva_pkg_korva_set_empresa(?)")))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    q.addBindValue(s.company);
+    if (!q.exec()) throw std::runtime_error(q.lastError().databaseText().toStdString());
+    const QList<QPair<QString, QString>> rows = {
+        {QStringLiteral("LANGUAGE"), QString::number(s.language)},
+        {QStringLiteral("DEFAULT COMPANY"), QString::number(s.company)},
+        {QStringLiteral("USER NAME"), s.user.toUpper()},
+        {QStringLiteral("SERVER NAME"), s.databasePath},
+        {QStringLiteral("SQLQRYMODE"), QStringLiteral("SERVER")},
+        {QStringLiteral("SQLPASSTHRU MODE"), QStringLiteral("SHARED AUTOCOMMIT")},
+        {QStringLiteral("ENABLE BCD"), QStringLiteral("FALSE")},
+        {QStringLiteral("BLOB SIZE"), QStringLiteral("8192")},
+    };
+    QSqlQuery ins(c);
+    ins.prepare(
+        QStringLiteral("INSERT INTO \"korva.korva_session\" (name, c_value, n_value) VALUES (?, ?, ?)"));
+    int order = 0;
+    for (const auto &[key, value] : rows) {
+        ins.addBindValue(QStringLiteral("*BDE*") + key);
+        ins.addBindValue(value);
+        ins.addBindValue(++order);
+        if (!ins.exec()) throw std::runtime_error(ins.lastError().databaseText().toStdString());
+    }
+}
+
+// Loads the library, hands the connection over, shows the report and lets the library go.
+int runReport(const QString &libraryPath, bool modal)
+{
+    QLibrary library(libraryPath);
+    if (!library.load()) {
+        say(QStringLiteral("korva-host: cannot load %1: %2").arg(libraryPath, library.errorString()));
+        return 1;
+    }
+    auto dbSync = reinterpret_cast<DBSyncFn>(library.resolve("DBSync"));
+    auto showReport =
+        reinterpret_cast<ExFRPesagemConferenciaCarcacaFn>(library.resolve("Ex_F_RPesagemConferenciaCarcaca"));
+    auto libExit = reinterpret_cast<LibExitFn>(library.resolve("LibExit"));
+    auto lastError = reinterpret_cast<KorvaLastErrorFn>(library.resolve("KorvaLastError"));
+    if (!dbSync || !showReport || !libExit || !lastError) {
+        say(QStringLiteral("korva-host: %1 lacks the report exports").arg(libraryPath));
+        return 1;
+    }
+    int rc = 0;
+    auto check = [&](const char *call) {
+        const QString error = QString::fromUtf8(lastError());
+        if (error.isEmpty()) return true;
+        say(QStringLiteral("korva-host: %1: %2").arg(QString::fromLatin1(call), error));
+        QMessageBox::critical(nullptr, QStringLiteral("korva-host"), error);
+        rc = 1;
+        return false;
+    };
+    dbSync(0, kHandle, 0);
+    if (check("DBSync")) {
+        if (modal) {
+            showReport(0, 1);
+            check("Ex_F_RPesagemConferenciaCarcaca");
+        } else {
+            // The host's own window keeps its event loop running while the report form lives beside it.
+            QWidget window;
+            window.setWindowTitle(QStringLiteral("korva-host"));
+            auto *layout = new QVBoxLayout(&window);
+            layout->addWidget(new QLabel(QStringLiteral("Sistema de gestão (demonstração)"), &window));
+            auto *again = new QPushButton(QStringLiteral("Pesagem Conferência Carcaça"), &window);
+            auto *quit = new QPushButton(QStringLiteral("Sair"), &window);
+            layout->addWidget(again);
+            layout->addWidget(quit);
+            QObject::connect(again, &QPushButton::clicked, &window, [&] {
+                showReport(0, 0);
+                check("Ex_F_RPesagemConferenciaCarcaca");
+            });
+            QObject::connect(quit, &QPushButton::clicked, &window, &QWidget::close);
+            window.show();
+            showReport(0, 0);
+            if (check("Ex_F_RPesagemConferenciaCarcaca")) QApplication::exec();
+        }
+    }
+    libExit();
+    check("LibExit");
+    library.unload();
+    return rc;
+}
+
+QString defaultLibraryPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/libPesagemConferenciaCarcaca.so");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -114,7 +225,9 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("korva-host"));
     const QStringList args = QCoreApplication::arguments().mid(1);
 
-    QString createPath, dbPath, user = QStringLiteral("KORVA");
+    QString createPath, dbPath, user = QStringLiteral("KORVA"), libraryPath;
+    Session session;
+    bool modal = true;
     enterprise::DemoOptions demo;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -126,6 +239,14 @@ int main(int argc, char **argv)
             dbPath = args[++i];
         else if (a == QLatin1String("--user") && hasValue)
             user = args[++i];
+        else if (a == QLatin1String("--library") && hasValue)
+            libraryPath = args[++i];
+        else if (a == QLatin1String("--non-modal"))
+            modal = false;
+        else if (a == QLatin1String("--language") && hasValue && parseInt(args[++i], 0, &n))
+            session.language = static_cast<int>(n);
+        else if (a == QLatin1String("--company") && hasValue && parseInt(args[++i], 0, &n))
+            session.company = static_cast<int>(n);
         else if (a == QLatin1String("--days") && hasValue && parseInt(args[++i], 1, &n))
             demo.days = static_cast<int>(n);
         else if (a == QLatin1String("--head-per-day") && hasValue && parseInt(args[++i], 1, &n))
@@ -161,8 +282,16 @@ int main(int argc, char **argv)
         say(QStringLiteral("korva-host: %1").arg(QString::fromUtf8(e.what())));
         return 1;
     }
-    say(QStringLiteral("Database %1 open as %2 under handle %3.").arg(dbPath, user.toUpper()).arg(kHandle));
-    say(QStringLiteral("The report library is not built yet: nothing more to show."));
+    session.user = user;
+    session.databasePath = QFileInfo(dbPath).absoluteFilePath();
+    int rc = 0;
+    try {
+        prepareSession(connection, session);
+        rc = runReport(libraryPath.isEmpty() ? defaultLibraryPath() : libraryPath, modal);
+    } catch (const std::exception &e) {
+        say(QStringLiteral("korva-host: %1").arg(QString::fromUtf8(e.what())));
+        rc = 1;
+    }
     enterprise::closeDatabase(connection);
-    return 0;
+    return rc;
 }

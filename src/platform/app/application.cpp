@@ -52,6 +52,22 @@ void Application::handleException(std::exception_ptr error) noexcept
     showStandardError(error);
 }
 
+QWidget *Application::ownerWindow()
+{
+    if (!owner_) {
+        owner_ = new QWidget(nullptr, Qt::Window);
+        owner_->setObjectName(QStringLiteral("ApplicationWindow"));
+        owner_->setAttribute(Qt::WA_QuitOnClose, false);
+        owner_->setAttribute(Qt::WA_DontShowOnScreen, true);
+    }
+    return owner_;
+}
+
+void Application::releaseOwnerWindow()
+{
+    delete owner_.data();
+}
+
 void Application::showStandardError(std::exception_ptr error) noexcept
 {
     try {

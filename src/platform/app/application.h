@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <exception>
 #include <functional>
@@ -32,6 +34,13 @@ public:
 
     void handleException(std::exception_ptr error) noexcept;
 
+    // The application object's own hidden top-level window; windows created with it as owner are freed
+    // with it. Created on first use.
+    QWidget *ownerWindow();
+    bool hasOwnerWindow() const { return !owner_.isNull(); }
+    // Frees the hidden window and every window it owns.
+    void releaseOwnerWindow();
+
     template <typename F> void run(F &&handler) noexcept
     {
         try {
@@ -46,6 +55,7 @@ private:
     void showStandardError(std::exception_ptr error) noexcept;
 
     ExceptionHandler handler_;
+    QPointer<QWidget> owner_;
     QString title_ = QStringLiteral("PesagemConferenciaCarcaca");
 };
 

@@ -93,6 +93,14 @@ QString DeploymentSettings::secretsPath()
     return folder() + QStringLiteral("/secrets");
 }
 
+QString DeploymentSettings::driverName()
+{
+    return value("database/driver");
+}
+void DeploymentSettings::setDriverName(const QString &v)
+{
+    setValue("database/driver", v);
+}
 QString DeploymentSettings::serverName()
 {
     return value("database/server_name");

@@ -19,6 +19,9 @@ public:
     static QString iniPath();
     static QString secretsPath();
 
+    // The database driver of the library's own connections: ORACLE (default) or EMBEDDED.
+    static QString driverName();
+    static void setDriverName(const QString &value);
     static QString serverName();
     static QString userName();
     static void setServerName(const QString &value);

@@ -120,7 +120,7 @@ Database &Query::database() const
 
 void Query::fail(const QString &reason) const
 {
-    const QString line = firstLine(sqlText());
+    const QString line = secretStatement_ ? QString() : firstLine(sqlText());
     throw DbError(line.isEmpty() ? reason.trimmed() : reason.trimmed() + QStringLiteral("\nSQL: ") + line);
 }
 

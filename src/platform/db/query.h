@@ -40,6 +40,9 @@ public:
     void addSql(const QString &line);
     void clearSql() { setSql(QStringList()); }
 
+    // A statement that carries a secret (SET ROLE ... IDENTIFIED BY) is left out of error messages.
+    void setSecretStatement(bool secret) { secretStatement_ = secret; }
+
     Params &params() { return params_; }
     Param &paramByName(const QString &name) { return params_.byName(name); }
 
@@ -87,6 +90,7 @@ private:
     QString databaseName_;
     QStringList sql_;
     Params params_;
+    bool secretStatement_ = false;
     bool active_ = false;
     bool bof_ = true;
     bool eof_ = true;

@@ -12,38 +12,40 @@
 
 TDataModule_Library *DataModule_Library = nullptr;
 
-namespace {
+namespace
+{
 
 // The role password goes into SET ROLE as a quoted identifier; a value that could end the quotes is refused.
 QString quotedRolePassword(const QString &password)
 {
     for (QChar c : password)
         if (c == QLatin1Char('"') || c.category() == QChar::Other_Control)
-            throw db::DbError(QStringLiteral("A senha do papel KORVA_USER contém caracteres não permitidos."));
+            throw db::DbError(
+                QStringLiteral("A senha do papel KORVA_USER contém caracteres não permitidos."));
     return QLatin1Char('"') + password + QLatin1Char('"');
 }
 
 QList<TGridStyle> gridStyles()
 {
     const QColor white(Qt::white), black(Qt::black), grey(Qt::gray);
-    const QColor even(0xF1, 0xF0, 0xED), face(0xD4, 0xD0, 0xC8), desktop(0x3A, 0x6E, 0xA5), header(0xDE, 0xDE, 0xBC),
-        navy(0x0A, 0x24, 0x6A);
+    const QColor even(0xF1, 0xF0, 0xED), face(0xD4, 0xD0, 0xC8), desktop(0x3A, 0x6E, 0xA5),
+        header(0xDE, 0xDE, 0xBC), navy(0x0A, 0x24, 0x6A);
     struct Scheme {
         QColor background, text;
     };
-    const Scheme scheme[] = {{white, black}, {even, black}, {white, black}, {face, black}, {grey, face},   {desktop, white},
-                             {header, QColor()}, {navy, white}, {face, black}, {white, navy}, {navy, white}, {header, QColor()}};
+    const Scheme scheme[] = {{white, black}, {even, black},    {white, black},     {face, black},
+                             {grey, face},   {desktop, white}, {header, QColor()}, {navy, white},
+                             {face, black},  {white, navy},    {navy, white},      {header, QColor()}};
     QList<TGridStyle> list;
     for (int i = 0; i < 11; ++i)
-        list.append({QStringLiteral("cxStyle%1").arg(i + 1), QStringLiteral("Verdana"), 11, false, scheme[i].background,
-                     scheme[i].text});
+        list.append({QStringLiteral("cxStyle%1").arg(i + 1), QStringLiteral("Verdana"), 11, false,
+                     scheme[i].background, scheme[i].text});
     // cxStyle12 to cxStyle23: the same scheme in Tahoma 13 px.
     for (int i = 0; i < 12; ++i) {
         const int n = 12 + i;
-        TGridStyle s{QStringLiteral("cxStyle%1").arg(n), QStringLiteral("Tahoma"), 13, n == 18 || n == 19 || n == 21,
-                     scheme[i].background, scheme[i].text};
-        if (n == 14 || n == 15)
-            s.fontFamily.clear(); // colours only
+        TGridStyle s{QStringLiteral("cxStyle%1").arg(n), QStringLiteral("Tahoma"), 13,
+                     n == 18 || n == 19 || n == 21,      scheme[i].background,     scheme[i].text};
+        if (n == 14 || n == 15) s.fontFamily.clear(); // colours only
         list.append(s);
     }
     return list;
@@ -69,7 +71,8 @@ TDataModule_Library::TDataModule_Library(QObject *owner) : QObject(owner)
     setObjectName(QStringLiteral("DataModule_Library"));
     siLangDispatcher_Main = new lang::LangDispatcher(this);
     siLangDispatcher_Main->setObjectName(QStringLiteral("siLangDispatcher_Main"));
-    siLangDispatcher_Main->setLanguageNames({QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
+    siLangDispatcher_Main->setLanguageNames(
+        {QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
 
     Database1 = new db::Database(QStringLiteral("Data_Base"), this);
     Database1->setObjectName(QStringLiteral("Database1"));
@@ -84,7 +87,8 @@ TDataModule_Library::TDataModule_Library(QObject *owner) : QObject(owner)
     styles = gridStyles();
     styleSheets = styleSheetList();
 
-    // Creation goes on when the localizer file cannot be read: the error is shown and the texts stay untranslated.
+    // Creation goes on when the localizer file cannot be read: the error is shown and the texts stay
+    // untranslated.
     app::Application::instance().run([this] { DataModuleCreate(); });
 }
 
@@ -128,7 +132,8 @@ QStringList TDataModule_Library::designTimeParams()
     return p;
 }
 
-namespace {
+namespace
+{
 QString &hostProgramDir()
 {
     static QString dir;
@@ -136,19 +141,22 @@ QString &hostProgramDir()
 }
 } // namespace
 
-void TDataModule_Library::setHostProgramDir(const QString &dir) { hostProgramDir() = dir; }
+void TDataModule_Library::setHostProgramDir(const QString &dir)
+{
+    hostProgramDir() = dir;
+}
 
 QString TDataModule_Library::localizerFileName()
 {
-    const QString dir = hostProgramDir().isEmpty() ? QCoreApplication::applicationDirPath() : hostProgramDir();
+    const QString dir =
+        hostProgramDir().isEmpty() ? QCoreApplication::applicationDirPath() : hostProgramDir();
     return dir + QStringLiteral("/traducaodevexpress.ini");
 }
 
 void TDataModule_Library::DataModuleCreate()
 {
     const QString file = localizerFileName();
-    if (!QFileInfo::exists(file))
-        return;
+    if (!QFileInfo::exists(file)) return;
     lang::Localizer &l = lang::localizer();
     try {
         l.loadFromFile(file);
@@ -169,14 +177,14 @@ void TDataModule_Library::Database1AfterConnect(db::Database &sender)
         throw db::DbError(QString::fromUtf8(e.what()));
     }
     q.setSecretStatement(true);
-    q.setSql(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + quotedRolePassword(password.value_or(QString())));
+    q.setSql(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") +
+             quotedRolePassword(password.value_or(QString())));
     q.execSql();
     q.setSecretStatement(false);
     q.setSql(QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
     q.execSql();
     double company = 1;
-    if (!text::tryStrToFloat(sender.paramValue(QStringLiteral("DEFAULT COMPANY")), &company))
-        company = 1;
+    if (!text::tryStrToFloat(sender.paramValue(QStringLiteral("DEFAULT COMPANY")), &company)) company = 1;
     q.setSql(QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;"));
     q.paramByName(QStringLiteral("empresa")).setAsFloat(company);
     q.execSql();

@@ -33,7 +33,8 @@ struct TImageList {
 
 // The library's data module: the database component Database1 on "Data_Base", the language dispatcher, the
 // localizer of the platform's own texts, and the grid styles and image lists that belong to it.
-class TDataModule_Library : public QObject {
+class TDataModule_Library : public QObject
+{
     Q_OBJECT
 public:
     explicit TDataModule_Library(QObject *owner = nullptr);

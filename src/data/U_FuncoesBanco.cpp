@@ -6,7 +6,8 @@
 QString NomeFormularioAtual;
 bool FormularioCriado = false;
 
-namespace {
+namespace
+{
 const char *const kDataBase = "Data_Base";
 }
 
@@ -28,16 +29,14 @@ QVariant EmpresaAtual()
 
 QString NomeEmpresa(double codigo)
 {
-    if (codigo <= 0)
-        return QStringLiteral("<Todas>");
+    if (codigo <= 0) return QStringLiteral("<Todas>");
     db::Query q(QString::fromLatin1(kDataBase));
     q.setSql(QStringLiteral("select RAZAO_SOCIAL NOME from KORVA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"));
     q.paramByName(QStringLiteral("empresa")).setAsFloat(codigo);
     q.open();
     QString name = q.isEmpty() ? QString() : q.fieldByName(QStringLiteral("NOME")).asString();
     for (QChar &c : name)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
     return name;
 }
 
@@ -48,25 +47,22 @@ QImage LogotipoEmpresa()
         q.setSql(QStringList{QStringLiteral("SELECT LOGOTIPO FROM KORVA_FIS.EMPRESA"),
                              QStringLiteral(" WHERE CODIGO_EMPRESA = KORVA.PKG_KORVA.GET_EMPRESA")});
         q.open();
-        if (q.isEmpty() || q.fieldByName(QStringLiteral("LOGOTIPO")).isNull())
-            return QImage();
+        if (q.isEmpty() || q.fieldByName(QStringLiteral("LOGOTIPO")).isNull()) return QImage();
         QImage image;
-        if (!image.loadFromData(q.fieldByName(QStringLiteral("LOGOTIPO")).asBlob(), "BMP"))
-            return QImage();
+        if (!image.loadFromData(q.fieldByName(QStringLiteral("LOGOTIPO")).asBlob(), "BMP")) return QImage();
         return image;
     } catch (...) {
         return QImage();
     }
 }
 
-QVariant BuscaValor(const QString &tabela, const QString &campo, const QString &campoChave, const QString &condicao,
-                    const QVariant &valorChave)
+QVariant BuscaValor(const QString &tabela, const QString &campo, const QString &campoChave,
+                    const QString &condicao, const QVariant &valorChave)
 {
     db::Query q(QString::fromLatin1(kDataBase));
-    QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela + QStringLiteral(" WHERE ") +
-                    campoChave + QStringLiteral(" = :1")};
-    if (!condicao.isEmpty())
-        sql << QStringLiteral("AND (") + condicao + QStringLiteral(")");
+    QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela +
+                    QStringLiteral(" WHERE ") + campoChave + QStringLiteral(" = :1")};
+    if (!condicao.isEmpty()) sql << QStringLiteral("AND (") + condicao + QStringLiteral(")");
     q.setSql(sql);
     // The variant's default text: a number such as 12 becomes "12".
     QString key;
@@ -80,7 +76,6 @@ QVariant BuscaValor(const QString &tabela, const QString &campo, const QString &
     }
     q.paramByName(QStringLiteral("1")).setAsString(key);
     q.open();
-    if (q.isEmpty())
-        return QVariant();
+    if (q.isEmpty()) return QVariant();
     return q.field(0).value();
 }

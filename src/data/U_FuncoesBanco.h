@@ -16,8 +16,8 @@ QString NomeEmpresa(double codigo);
 QImage LogotipoEmpresa();
 // One column of the first row whose key column equals the key; null when there is no row. Table, column,
 // key column and condition are names and conditions of the caller's own code, never text typed by a user.
-QVariant BuscaValor(const QString &tabela, const QString &campo, const QString &campoChave, const QString &condicao,
-                    const QVariant &valorChave);
+QVariant BuscaValor(const QString &tabela, const QString &campo, const QString &campoChave,
+                    const QString &condicao, const QVariant &valorChave);
 
 // Library-wide state written by the single form base.
 extern QString NomeFormularioAtual;

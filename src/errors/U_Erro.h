@@ -5,7 +5,8 @@
 #include <exception>
 
 // The application-wide exception dialog: shows the user's text for an exception and keeps the technical one.
-class TF_Erro : public QDialog {
+class TF_Erro : public QDialog
+{
     Q_OBJECT
 public:
     explicit TF_Erro(QWidget *owner = nullptr);

@@ -22,16 +22,19 @@
 
 #include <stdexcept>
 
-namespace frame {
+namespace frame
+{
 
-namespace {
+namespace
+{
 
 bool started = false;
 QApplication *ownApplication = nullptr; // created by the library because the host had none
 std::function<QDateTime()> localClock = [] { return QDateTime::currentDateTime(); };
 
 // Ends a nested loop when its window closes or goes away.
-class CloseWatcher : public QObject {
+class CloseWatcher : public QObject
+{
 public:
     CloseWatcher(QWidget *w, QEventLoop *loop) : loop_(loop)
     {
@@ -40,8 +43,7 @@ public:
     }
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Close || e->type() == QEvent::Hide)
-            loop_->quit();
+        if (e->type() == QEvent::Close || e->type() == QEvent::Hide) loop_->quit();
         return false;
     }
 
@@ -58,14 +60,19 @@ template <typename T> void release(T *&global)
 
 } // namespace
 
-void setLocalClock(std::function<QDateTime()> clock) { localClock = std::move(clock); }
+void setLocalClock(std::function<QDateTime()> clock)
+{
+    localClock = std::move(clock);
+}
 
-bool isStarted() { return started; }
+bool isStarted()
+{
+    return started;
+}
 
 void startUp()
 {
-    if (started)
-        return;
+    if (started) return;
     // The UI platform's library initialisation: a QApplication exists before any window.
     if (!QCoreApplication::instance()) {
         static int argc = 1;
@@ -73,8 +80,9 @@ void startUp()
         static char *argv[] = {name, nullptr};
         ownApplication = new QApplication(argc, argv);
     } else if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        throw std::runtime_error("The host's application object has no windows (QCoreApplication); the report "
-                                 "library needs a QApplication");
+        throw std::runtime_error(
+            "The host's application object has no windows (QCoreApplication); the report "
+            "library needs a QApplication");
     }
     // Statements on the embedded database pass through its Oracle translator.
     db::setDriverTranslator(QStringLiteral("QSQLITE"), std::make_shared<enterprise::OracleTranslator>());
@@ -92,8 +100,7 @@ void startUp()
 
 void shutDown()
 {
-    if (!started)
-        return;
+    if (!started) return;
     release(F_PesquisaGlobal);
     release(F_PesquisaGlobal2);
     release(F_PesquisaGlobal5);
@@ -122,7 +129,8 @@ QString ParametrosSessao()
     for (q.first(); !q.eof(); q.next()) {
         QString key = q.fieldByName(QStringLiteral("name")).asString();
         key.remove(QStringLiteral("*BDE*"), Qt::CaseSensitive);
-        text += key + QLatin1Char('=') + q.fieldByName(QStringLiteral("c_value")).asString() + QStringLiteral("\r\n");
+        text += key + QLatin1Char('=') + q.fieldByName(QStringLiteral("c_value")).asString() +
+                QStringLiteral("\r\n");
     }
     q.close();
     q.setSql(QStringLiteral("delete korva.korva_session where name like '*BDE*%'"));
@@ -135,8 +143,7 @@ void DBSync(quint32 handle)
     app::Application &application = app::Application::instance();
     application.ownerWindow();
     application.setExceptionHandler([](std::exception_ptr e) {
-        if (F_Erro)
-            F_Erro->Translate(nullptr, e);
+        if (F_Erro) F_Erro->Translate(nullptr, e);
     });
     db::Database *database = DataModule_Library->Database1;
     database->closeDataSets();
@@ -172,8 +179,7 @@ void MostraFormulario(QWidget *form, bool modal)
     CloseWatcher watcher(form, &loop);
     form->setWindowModality(Qt::ApplicationModal);
     form->show();
-    if (form->isVisible())
-        loop.exec();
+    if (form->isVisible()) loop.exec();
 }
 
 void Ex_F_RPesagemConferenciaCarcaca(bool modal)

@@ -8,7 +8,8 @@
 class QWidget;
 
 // The library's start-up, its exported operations and its teardown, in C++ (the exports wrap them).
-namespace frame {
+namespace frame
+{
 
 // Runs once: the UI platform's initialisation (a QApplication only when the host has none), the five
 // globals created hidden in their order, the short date format.

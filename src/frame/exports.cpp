@@ -10,7 +10,8 @@
 #include <dlfcn.h>
 #endif
 
-namespace {
+namespace
+{
 
 // Function-local: start-up runs from the loader, possibly before namespace-scope objects are constructed.
 std::string &lastError()
@@ -40,10 +41,8 @@ template <typename F> void guarded(F body)
 // runs no loader hook: a call after LibExit starts the library afresh, as a new load would.
 void requireStarted()
 {
-    if (frame::isStarted())
-        return;
-    if (!startUpError().empty())
-        throw std::runtime_error(startUpError());
+    if (frame::isStarted()) return;
+    if (!startUpError().empty()) throw std::runtime_error(startUpError());
     frame::startUp();
 }
 
@@ -96,5 +95,8 @@ KORVA_API void KORVA_CALL LibExit(void)
     });
 }
 
-KORVA_API const char *KORVA_CALL KorvaLastError(void) { return lastError().c_str(); }
+KORVA_API const char *KORVA_CALL KorvaLastError(void)
+{
+    return lastError().c_str();
+}
 }

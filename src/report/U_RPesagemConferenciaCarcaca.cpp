@@ -16,6 +16,5 @@ TF_RPesagemConferenciaCarcaca::TF_RPesagemConferenciaCarcaca(QWidget *owner) : Q
 void TF_RPesagemConferenciaCarcaca::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    if (event->isAccepted())
-        Q_EMIT closed();
+    if (event->isAccepted()) Q_EMIT closed();
 }

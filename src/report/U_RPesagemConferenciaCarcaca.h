@@ -4,7 +4,8 @@
 #include <QWidget>
 
 // The carcass weighing check report form.
-class TF_RPesagemConferenciaCarcaca : public QWidget {
+class TF_RPesagemConferenciaCarcaca : public QWidget
+{
     Q_OBJECT
 public:
     explicit TF_RPesagemConferenciaCarcaca(QWidget *owner = nullptr);

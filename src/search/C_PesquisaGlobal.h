@@ -3,7 +3,8 @@
 #include <QDialog>
 
 // Record search dialog; created hidden at library start-up and reused for every search.
-class TF_PesquisaGlobal : public QDialog {
+class TF_PesquisaGlobal : public QDialog
+{
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal(QWidget *owner = nullptr);

@@ -21,14 +21,16 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 constexpr quint32 kHandle = 0x77;
 const QString kRolePassword = QStringLiteral("senha-do-papel");
 
-// A host's embedded database with demo rows, the deployment settings pointing the library's own connections at
-// it, and the library started as at load.
-class FrameTest : public ::testing::Test {
+// A host's embedded database with demo rows, the deployment settings pointing the library's own connections
+// at it, and the library started as at load.
+class FrameTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -44,7 +46,9 @@ protected:
         enterprise::generateDemoData(host_, o);
         QFile ini(dir_.filePath(QStringLiteral("korva.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[database]\ndriver=EMBEDDED\nserver_name=%1\nuser_name=KORVA\n").arg(path_).toUtf8());
+        ini.write(QStringLiteral("[database]\ndriver=EMBEDDED\nserver_name=%1\nuser_name=KORVA\n")
+                      .arg(path_)
+                      .toUtf8());
         ini.close();
         TDataModule_Library::setHostProgramDir(dir_.path());
         frame::startUp();
@@ -69,7 +73,8 @@ protected:
     int sessionRowsLeft(const char *like = "*BDE*%")
     {
         QSqlQuery q(host_);
-        q.exec(QStringLiteral("select count(*) from \"korva.korva_session\" where name like '%1'").arg(QLatin1String(like)));
+        q.exec(QStringLiteral("select count(*) from \"korva.korva_session\" where name like '%1'")
+                   .arg(QLatin1String(like)));
         q.next();
         return q.value(0).toInt();
     }
@@ -87,7 +92,8 @@ TEST_F(FrameTest, StartUpCreatesTheGlobalsHiddenAndLibExitFreesThem)
     EXPECT_NE(F_Erro, nullptr);
     ASSERT_NE(DataModule_Library, nullptr);
     EXPECT_EQ(DataModule_Library->Database1->databaseName(), QStringLiteral("Data_Base"));
-    EXPECT_EQ(DataModule_Library->Database1->paramValue(QStringLiteral("DEFAULT COMPANY")), QStringLiteral("1"));
+    EXPECT_EQ(DataModule_Library->Database1->paramValue(QStringLiteral("DEFAULT COMPANY")),
+              QStringLiteral("1"));
     EXPECT_EQ(DataModule_Library->Database1->paramValue(QStringLiteral("SQLPASSTHRU MODE")),
               QStringLiteral("SHARED AUTOCOMMIT"));
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
@@ -116,12 +122,18 @@ struct HandOverCase {
 TEST_F(FrameTest, DBSyncTakesTheSessionRowsOnce)
 {
     const HandOverCase cases[] = {
-        {"language and server name", {{"*BDE*LANGUAGE", "3", 1}, {"*BDE*SERVER NAME", "orcl", 2}},
-         {QStringLiteral("LANGUAGE=3"), QStringLiteral("SERVER NAME=orcl")}, 3},
+        {"language and server name",
+         {{"*BDE*LANGUAGE", "3", 1}, {"*BDE*SERVER NAME", "orcl", 2}},
+         {QStringLiteral("LANGUAGE=3"), QStringLiteral("SERVER NAME=orcl")},
+         3},
         {"duplicate keys keep their order, the first counts",
          {{"*BDE*LANGUAGE", "2", 2}, {"*BDE*LANGUAGE", "3", 1}},
-         {QStringLiteral("LANGUAGE=3"), QStringLiteral("LANGUAGE=2")}, 3},
-        {"the prefix twice in a name", {{"*BDE*USER*BDE* NAME", "KORVA", 1}}, {QStringLiteral("USER NAME=KORVA")}, 1},
+         {QStringLiteral("LANGUAGE=3"), QStringLiteral("LANGUAGE=2")},
+         3},
+        {"the prefix twice in a name",
+         {{"*BDE*USER*BDE* NAME", "KORVA", 1}},
+         {QStringLiteral("USER NAME=KORVA")},
+         1},
         {"no rows", {}, {}, 1},
         {"empty language", {{"*BDE*LANGUAGE", "", 1}}, {QStringLiteral("LANGUAGE=")}, 1},
         {"null value", {{"*BDE*LANGUAGE", nullptr, 1}}, {QStringLiteral("LANGUAGE=")}, 1},
@@ -130,11 +142,14 @@ TEST_F(FrameTest, DBSyncTakesTheSessionRowsOnce)
     };
     for (const HandOverCase &c : cases) {
         hostExec(QStringLiteral("delete from \"korva.korva_session\""));
-        hostExec(QStringLiteral("insert into \"korva.korva_session\" (name, c_value, n_value) values ('OTHER', 'x', 0)"));
+        hostExec(QStringLiteral(
+            "insert into \"korva.korva_session\" (name, c_value, n_value) values ('OTHER', 'x', 0)"));
         for (const Row &r : c.rows)
-            hostExec(QStringLiteral("insert into \"korva.korva_session\" (name, c_value, n_value) values ('%1', %2, %3)")
+            hostExec(QStringLiteral(
+                         "insert into \"korva.korva_session\" (name, c_value, n_value) values ('%1', %2, %3)")
                          .arg(QLatin1String(r.name))
-                         .arg(r.value ? QStringLiteral("'%1'").arg(QLatin1String(r.value)) : QStringLiteral("null"))
+                         .arg(r.value ? QStringLiteral("'%1'").arg(QLatin1String(r.value))
+                                      : QStringLiteral("null"))
                          .arg(r.order));
         frame::DBSync(kHandle);
         EXPECT_EQ(DataModule_Library->Database1->params(), c.params) << c.title;
@@ -185,7 +200,8 @@ TEST_F(FrameTest, ModalReportRefusedWhenTheClocksAreMoreThanThreeHoursApart)
             EXPECT_TRUE(ui_.messages.empty()) << c.title;
         } else {
             ASSERT_EQ(ui_.messages.size(), 1u) << c.title;
-            EXPECT_EQ(ui_.messages[0].text, QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+            EXPECT_EQ(ui_.messages[0].text,
+                      QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
             EXPECT_EQ(ui_.messages[0].icon, app::MsgIcon::Warning);
         }
     }
@@ -220,14 +236,14 @@ TEST_F(FrameTest, OwnConnectionRunsTheAfterConnectSteps)
         const char *line; // nullptr: no DEFAULT COMPANY line
         int company;      // -1: the step fails
     };
-    const CompanyCase cases[] = {{nullptr, 1}, {"DEFAULT COMPANY=2", 2}, {"DEFAULT COMPANY=x", 1}, {"default company=2,5", -1}};
+    const CompanyCase cases[] = {
+        {nullptr, 1}, {"DEFAULT COMPANY=2", 2}, {"DEFAULT COMPANY=x", 1}, {"default company=2,5", -1}};
     for (const CompanyCase &c : cases) {
         db::Database *d = DataModule_Library->Database1;
         d->close();
         QStringList params = TDataModule_Library::designTimeParams();
         params.removeLast(); // DEFAULT COMPANY=1
-        if (c.line)
-            params << QString::fromLatin1(c.line);
+        if (c.line) params << QString::fromLatin1(c.line);
         d->setParams(params);
         if (c.company < 0) {
             try {
@@ -278,14 +294,15 @@ TEST_F(FrameTest, SharedDatabaseHelpers)
     EXPECT_EQ(NomeEmpresa(99), QString());
     const QImage logo = LogotipoEmpresa();
     EXPECT_EQ(logo.size(), QSize(240, 80));
-    hostExec(QStringLiteral("update \"korva_fis.empresa\" set logotipo = x'424d00' where codigo_empresa = 1"));
+    hostExec(
+        QStringLiteral("update \"korva_fis.empresa\" set logotipo = x'424d00' where codigo_empresa = 1"));
     EXPECT_TRUE(LogotipoEmpresa().isNull()) << "data that is not a bitmap gives nothing";
     hostExec(QStringLiteral("select korva_pkg_korva_set_empresa(2)"));
     EXPECT_TRUE(LogotipoEmpresa().isNull()) << "a company without logo";
     EXPECT_TRUE(ui_.messages.empty());
 
-    EXPECT_EQ(BuscaValor(QStringLiteral("KORVA_MAT.CAMARA"), QStringLiteral("DESCRICAO"), QStringLiteral("CODIGO_CAMARA"),
-                         QString(), 101.0),
+    EXPECT_EQ(BuscaValor(QStringLiteral("KORVA_MAT.CAMARA"), QStringLiteral("DESCRICAO"),
+                         QStringLiteral("CODIGO_CAMARA"), QString(), 101.0),
               QVariant(QStringLiteral("CÂMARA FRIA 01")));
     EXPECT_TRUE(BuscaValor(QStringLiteral("KORVA_MAT.CAMARA"), QStringLiteral("DESCRICAO"),
                            QStringLiteral("CODIGO_CAMARA"), QString(), 7.0)
@@ -297,8 +314,9 @@ TEST_F(FrameTest, SharedDatabaseHelpers)
     EXPECT_FALSE(BuscaValor(QStringLiteral("KORVA_MAT.CAMARA"), QStringLiteral("DESCRICAO"),
                             QStringLiteral("CODIGO_CAMARA"), QStringLiteral("NUMERO_CAMARA = 1"), 101)
                      .isNull());
-    EXPECT_THROW(BuscaValor(QStringLiteral("KORVA_MAT.NADA"), QStringLiteral("X"), QStringLiteral("Y"), QString(), 1),
-                 db::DbError);
+    EXPECT_THROW(
+        BuscaValor(QStringLiteral("KORVA_MAT.NADA"), QStringLiteral("X"), QStringLiteral("Y"), QString(), 1),
+        db::DbError);
 }
 
 TEST_F(FrameTest, NomeEmpresaOfAllCompaniesTouchesNoDatabase)
@@ -319,7 +337,8 @@ TEST_F(FrameTest, LocalizerTakesTheSecondLanguageOfTheFileBesideTheHost)
     ini.write("[A]\nSMsgDlgYes=&Yes from A\ncxSDateToday=Today A\n[B]\nSMsgDlgYes=&Sim\ncxSDateToday=Hoje\n");
     ini.close();
     frame::startUp();
-    EXPECT_EQ(lang::localizer().text(QStringLiteral("cxSDateToday"), QStringLiteral("Today")), QStringLiteral("Hoje"));
+    EXPECT_EQ(lang::localizer().text(QStringLiteral("cxSDateToday"), QStringLiteral("Today")),
+              QStringLiteral("Hoje"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Sim"));
     frame::shutDown();
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));

@@ -41,12 +41,15 @@ public:
     // Frees the hidden window and every window it owns.
     void releaseOwnerWindow();
 
-    template <typename F> void run(F &&handler) noexcept
+    // Runs a handler; false when it ended with an exception (already handled, or dropped when silent).
+    template <typename F> bool run(F &&handler) noexcept
     {
         try {
             std::forward<F>(handler)();
+            return true;
         } catch (...) {
             handleException(std::current_exception());
+            return false;
         }
     }
 

@@ -1,6 +1,7 @@
 #include "lang/langdispatcher.h"
 
-namespace lang {
+namespace lang
+{
 
 LangDispatcher::LangDispatcher(QObject *parent) : QObject(parent) {}
 

@@ -3,11 +3,13 @@
 #include <QObject>
 #include <QStringList>
 
-namespace lang {
+namespace lang
+{
 
 // The library's language dispatcher: the languages by number (1 to count) and the active one. Translated
 // forms follow it: they switch when it changes and start in its language when created.
-class LangDispatcher : public QObject {
+class LangDispatcher : public QObject
+{
     Q_OBJECT
 public:
     explicit LangDispatcher(QObject *parent = nullptr);

@@ -4,12 +4,15 @@
 #include <QFile>
 #include <QTranslator>
 
-namespace lang {
+namespace lang
+{
 
-namespace {
+namespace
+{
 
 // Answers Qt's own translation requests from the localizer's texts.
-class LocalizerTranslator : public QTranslator {
+class LocalizerTranslator : public QTranslator
+{
 public:
     explicit LocalizerTranslator(const Localizer *l) : localizer_(l) {}
     bool isEmpty() const override { return false; }
@@ -59,7 +62,10 @@ Localizer &localizer()
     return instance;
 }
 
-Localizer::~Localizer() { deactivate(); }
+Localizer::~Localizer()
+{
+    deactivate();
+}
 
 void Localizer::loadFromFile(const QString &path)
 {
@@ -69,21 +75,19 @@ void Localizer::loadFromFile(const QString &path)
     index_ = 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw LocalizerError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()).toStdString());
+        throw LocalizerError(
+            QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()).toStdString());
     for (const QByteArray &raw : file.readAll().split('\n')) {
         QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(QChar(0xfeff)))
-            line.remove(0, 1);
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
+        if (line.startsWith(QChar(0xfeff))) line.remove(0, 1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             sections_ << line.mid(1, line.size() - 2).trimmed();
             values_.append(QHash<QString, QString>());
             continue;
         }
         const int eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && !values_.isEmpty())
-            values_.last().insert(line.left(eq).trimmed(), line.mid(eq + 1));
+        if (eq > 0 && !values_.isEmpty()) values_.last().insert(line.left(eq).trimmed(), line.mid(eq + 1));
     }
 }
 
@@ -105,16 +109,14 @@ void Localizer::deactivate()
 {
     active_ = false;
     if (translator_) {
-        if (QCoreApplication::instance())
-            QCoreApplication::removeTranslator(translator_.get());
+        if (QCoreApplication::instance()) QCoreApplication::removeTranslator(translator_.get());
         translator_.reset();
     }
 }
 
 QString Localizer::text(const QString &name, const QString &fallback) const
 {
-    if (!active_ || index_ < 0 || index_ >= values_.size())
-        return fallback;
+    if (!active_ || index_ < 0 || index_ >= values_.size()) return fallback;
     return values_[index_].value(name, fallback);
 }
 

@@ -9,9 +9,11 @@
 
 class QTranslator;
 
-namespace lang {
+namespace lang
+{
 
-class LocalizerError : public std::runtime_error {
+class LocalizerError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -21,7 +23,8 @@ public:
 //   [Portuguese (Brazil)]
 //   SMsgDlgYes=&Sim
 //   cxSDateToday=Hoje
-class Localizer {
+class Localizer
+{
 public:
     // Reads the file; throws LocalizerError when it exists but cannot be read. Drops an earlier state.
     void loadFromFile(const QString &path);

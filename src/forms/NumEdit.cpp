@@ -9,27 +9,26 @@
 #include <QPainter>
 #include <QStyleOptionFrame>
 
-namespace {
+namespace
+{
 
 constexpr char16_t kCopy = 3, kBackspace = 8, kPaste = 22, kCut = 24;
 
-QChar decimalSeparator() { return text::formatSettings().decimalSeparator; }
+QChar decimalSeparator()
+{
+    return text::formatSettings().decimalSeparator;
+}
 
 // The character a key stands for, as the edit's character handling sees it; a null character for keys that
 // type nothing (arrows, Delete, Enter, Tab, function keys), which go to the edit unfiltered.
 QChar characterOf(const QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Backspace)
-        return QChar(kBackspace);
-    if (e->matches(QKeySequence::Copy))
-        return QChar(kCopy);
-    if (e->matches(QKeySequence::Paste))
-        return QChar(kPaste);
-    if (e->matches(QKeySequence::Cut))
-        return QChar(kCut);
+    if (e->key() == Qt::Key_Backspace) return QChar(kBackspace);
+    if (e->matches(QKeySequence::Copy)) return QChar(kCopy);
+    if (e->matches(QKeySequence::Paste)) return QChar(kPaste);
+    if (e->matches(QKeySequence::Cut)) return QChar(kCut);
     if (e->modifiers() & Qt::ControlModifier) {
-        if (e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
-            return QChar(char16_t(e->key() - Qt::Key_A + 1));
+        if (e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) return QChar(char16_t(e->key() - Qt::Key_A + 1));
         return QChar();
     }
     const QString t = e->text();
@@ -54,8 +53,7 @@ void TNumEdit::setAlignment(Qt::Alignment alignment)
         FAlignment = alignment;
         QLineEdit::setAlignment(alignment | Qt::AlignVCenter);
     }
-    if (hasFocus())
-        selectAll();
+    if (hasFocus()) selectAll();
 }
 
 void TNumEdit::setDecimals(int decimals)
@@ -63,8 +61,7 @@ void TNumEdit::setDecimals(int decimals)
     const long double v = Value();
     FDecimals = std::clamp(decimals, 0, 255);
     setText(fixedText(v));
-    if (hasFocus())
-        selectAll();
+    if (hasFocus()) selectAll();
     update();
 }
 
@@ -90,17 +87,14 @@ long double TNumEdit::TextToValue(const QString &textIn)
         }
     }
     double v = 0;
-    if (!text::tryStrToFloat(digits, &v))
-        v = 0;
-    if (digits != QLatin1String("0") && textIn.startsWith(QLatin1Char('-')))
-        v = -v;
+    if (!text::tryStrToFloat(digits, &v)) v = 0;
+    if (digits != QLatin1String("0") && textIn.startsWith(QLatin1Char('-'))) v = -v;
     return v;
 }
 
 long double TNumEdit::Value() const
 {
-    if (!objectName().isEmpty() && text() == objectName())
-        return 0;
+    if (!objectName().isEmpty() && text() == objectName()) return 0;
     return TextToValue(text());
 }
 
@@ -112,15 +106,15 @@ QString TNumEdit::fixedText(long double v) const
 void TNumEdit::setValue(long double v)
 {
     setText(fixedText(v));
-    if (hasFocus())
-        selectAll();
+    if (hasFocus()) selectAll();
     update();
 }
 
 QString TNumEdit::paintedText() const
 {
     return text::floatToStrF(static_cast<double>(Value()),
-                             FShowSeparator ? text::FloatFormat::Number : text::FloatFormat::Fixed, 17, FDecimals);
+                             FShowSeparator ? text::FloatFormat::Number : text::FloatFormat::Fixed, 17,
+                             FDecimals);
 }
 
 bool TNumEdit::wholeTextSelected() const
@@ -131,17 +125,15 @@ bool TNumEdit::wholeTextSelected() const
 
 void TNumEdit::FilterKey(QChar &key)
 {
-    if (key == QLatin1Char(',') || key == QLatin1Char('.'))
-        key = decimalSeparator();
+    if (key == QLatin1Char(',') || key == QLatin1Char('.')) key = decimalSeparator();
     const char16_t c = key.unicode();
-    const bool accepted = c == kCopy || c == kBackspace || c == kPaste || c == kCut || c == u',' || c == u'-' ||
-                          c == u'.' || key == decimalSeparator() || (c >= u'0' && c <= u'9');
+    const bool accepted = c == kCopy || c == kBackspace || c == kPaste || c == kCut || c == u',' ||
+                          c == u'-' || c == u'.' || key == decimalSeparator() || (c >= u'0' && c <= u'9');
     bool refuse = !accepted;
     // Nothing may be typed in front of the minus sign.
     if (!refuse && Value() < 0 && cursorPosition() == 0 && !hasSelectedText() && key != QLatin1Char('-'))
         refuse = true;
-    if (!refuse && key == decimalSeparator() && FDecimals == 0)
-        refuse = true;
+    if (!refuse && key == decimalSeparator() && FDecimals == 0) refuse = true;
     if (refuse) {
         app::ui().beep();
         key = QChar();
@@ -150,8 +142,7 @@ void TNumEdit::FilterKey(QChar &key)
 
 void TNumEdit::ToggleSign(QChar &key)
 {
-    if (wholeTextSelected())
-        return;
+    if (wholeTextSelected()) return;
     const int caret = cursorPosition();
     const int before = static_cast<int>(text().size());
     const long double v = Value();
@@ -167,8 +158,7 @@ void TNumEdit::HandleDecimalSeparator(QChar &key)
 {
     const int p = static_cast<int>(text().indexOf(decimalSeparator())) + 1;
     const int len = static_cast<int>(text().size());
-    if (wholeTextSelected())
-        return;
+    if (wholeTextSelected()) return;
     if (p > 0) {
         setCursorPosition(p);
         key = QChar();
@@ -186,12 +176,10 @@ void TNumEdit::LimitDecimals(QChar &key)
     const int p = static_cast<int>(text().indexOf(decimalSeparator())) + 1;
     const int len = static_cast<int>(text().size());
     const int caret = cursorPosition();
-    if (!(p > 0 && caret >= p && len - p >= FDecimals && !hasSelectedText()))
-        return;
+    if (!(p > 0 && caret >= p && len - p >= FDecimals && !hasSelectedText())) return;
     const char16_t c = key.unicode();
     // Backspace and the clipboard keys add no digit: they are spared.
-    if (c == kBackspace || c == kCopy || c == kPaste || c == kCut)
-        return;
+    if (c == kBackspace || c == kCopy || c == kPaste || c == kCut) return;
     if (caret < len) {
         setText(text().left(len - 1));
         setCursorPosition(caret);
@@ -222,19 +210,13 @@ void TNumEdit::keyPressEvent(QKeyEvent *event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    if (OnKeyPress && !app::Application::instance().run([&] { OnKeyPress(this, c); }))
-        c = QChar();
-    if (!c.isNull())
-        FilterKey(c);
-    if (c == QLatin1Char('-'))
-        ToggleSign(c);
-    if (!c.isNull() && c == decimalSeparator())
-        HandleDecimalSeparator(c);
-    if (!c.isNull())
-        LimitDecimals(c);
+    if (OnKeyPress && !app::Application::instance().run([&] { OnKeyPress(this, c); })) c = QChar();
+    if (!c.isNull()) FilterKey(c);
+    if (c == QLatin1Char('-')) ToggleSign(c);
+    if (!c.isNull() && c == decimalSeparator()) HandleDecimalSeparator(c);
+    if (!c.isNull()) LimitDecimals(c);
     event->accept();
-    if (c.isNull())
-        return;
+    if (c.isNull()) return;
 
     const QString before = text();
     const int caret = cursorPosition();
@@ -256,19 +238,16 @@ void TNumEdit::focusInEvent(QFocusEvent *event)
 {
     setText(fixedText(Value()));
     QLineEdit::focusInEvent(event);
-    if (OnEnter)
-        app::Application::instance().run([&] { OnEnter(this); });
+    if (OnEnter) app::Application::instance().run([&] { OnEnter(this); });
     selectAll();
     selectOnPress_ = event->reason() == Qt::MouseFocusReason;
 }
 
 bool TNumEdit::CheckRange()
 {
-    if (FMaxValue == 0 && FMinValue == 0)
-        return true;
+    if (FMaxValue == 0 && FMinValue == 0) return true;
     const long double v = Value();
-    if (FMinValue <= v && v <= FMaxValue)
-        return true;
+    if (FMinValue <= v && v <= FMaxValue) return true;
     if (OnOutOfRange)
         app::Application::instance().run([&] { OnOutOfRange(this); });
     else
@@ -280,11 +259,9 @@ bool TNumEdit::CheckRange()
 
 bool TNumEdit::DoExit()
 {
-    if (!CheckRange())
-        return false;
+    if (!CheckRange()) return false;
     update();
-    if (OnExit)
-        return app::Application::instance().run([&] { OnExit(this); });
+    if (OnExit) return app::Application::instance().run([&] { OnExit(this); });
     return true;
 }
 
@@ -293,8 +270,7 @@ void TNumEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
     selectOnPress_ = false;
     // A focus that only went to another window (a menu, a dialog) is no exit.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
     DoExit();
 }
 
@@ -302,8 +278,7 @@ void TNumEdit::mousePressEvent(QMouseEvent *event)
 {
     QLineEdit::mousePressEvent(event);
     // The first click into the control selects everything.
-    if (selectOnPress_ && event->button() == Qt::LeftButton)
-        selectAll();
+    if (selectOnPress_ && event->button() == Qt::LeftButton) selectAll();
     selectOnPress_ = false;
 }
 

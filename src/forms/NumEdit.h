@@ -7,7 +7,8 @@
 // A single-line edit for numbers. Focused, it shows the number as plain text with a fixed number of decimals
 // and filters the keys typed; unfocused, it paints the number formatted (thousands separators when asked).
 // The number is always read from the text.
-class TNumEdit : public QLineEdit {
+class TNumEdit : public QLineEdit
+{
     Q_OBJECT
 public:
     explicit TNumEdit(QWidget *owner = nullptr);

@@ -9,10 +9,12 @@
 
 #include <random>
 
-namespace {
+namespace
+{
 
 // A window with the control and a second edit to take the focus away.
-class NumEditTest : public ::testing::Test {
+class NumEditTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -42,8 +44,9 @@ protected:
 TEST(NumEditText, ReadsTheNumberOfAnyText)
 {
     const std::pair<const char *, double> cases[] = {
-        {"", 0},          {"1.234,56", 1234.56}, {"12-3", 123}, {"-", 0},   {"1,2,3", 1.23},
-        {"-1,5", -1.5},   {"abc", 0},            {"-0", 0},     {" 7", 7},  {"--2", -2},
+        {"", 0},         {"1.234,56", 1234.56}, {"12-3", 123}, {"-", 0},
+        {"1,2,3", 1.23}, {"-1,5", -1.5},        {"abc", 0},    {"-0", 0},
+        {" 7", 7},       {"--2", -2},
     };
     for (const auto &[text, value] : cases)
         EXPECT_DOUBLE_EQ(static_cast<double>(TNumEdit::TextToValue(QString::fromUtf8(text))), value) << text;
@@ -52,7 +55,7 @@ TEST(NumEditText, ReadsTheNumberOfAnyText)
 struct TypingCase {
     const char *title;
     const char *text;
-    int caret;     // -1: the whole text selected
+    int caret; // -1: the whole text selected
     int decimals;
     const char *keys; // '<' Backspace
     const char *expected;
@@ -82,8 +85,7 @@ TEST_F(NumEditTest, TypingTable)
     for (const TypingCase &c : cases) {
         edit_->setDecimals(c.decimals);
         focusWith(QString::fromUtf8(c.text), c.caret < 0 ? 0 : c.caret);
-        if (c.caret < 0)
-            edit_->selectAll();
+        if (c.caret < 0) edit_->selectAll();
         ui_.beeps = 0;
         for (const char *k = c.keys; *k; ++k) {
             if (*k == '<')
@@ -186,7 +188,8 @@ int decimalsOf(const QString &text)
 TEST_F(NumEditTest, RandomKeysKeepTheInvariants)
 {
     std::mt19937 rnd(20261216);
-    const int keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Delete, Qt::Key_Backspace};
+    const int keys[] = {Qt::Key_Left, Qt::Key_Right,  Qt::Key_Home,
+                        Qt::Key_End,  Qt::Key_Delete, Qt::Key_Backspace};
     const char chars[] = "0123456789,.-a ";
     for (int sequence = 0; sequence < 3000; ++sequence) {
         const int decimals = static_cast<int>(rnd() % 4);
@@ -200,7 +203,8 @@ TEST_F(NumEditTest, RandomKeysKeepTheInvariants)
                 QTest::keyClick(edit_, chars[rnd() % (sizeof chars - 1)]);
             } else if (pick < 9) {
                 const int key = keys[rnd() % std::size(keys)];
-                QTest::keyClick(edit_, static_cast<Qt::Key>(key), rnd() % 4 == 0 ? Qt::ShiftModifier : Qt::NoModifier);
+                QTest::keyClick(edit_, static_cast<Qt::Key>(key),
+                                rnd() % 4 == 0 ? Qt::ShiftModifier : Qt::NoModifier);
             } else {
                 QTest::mouseClick(edit_, Qt::LeftButton, Qt::NoModifier,
                                   QPoint(static_cast<int>(rnd() % edit_->width()), edit_->height() / 2));

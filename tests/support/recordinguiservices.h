@@ -26,6 +26,7 @@ public:
     // Answers for the next file dialogs; without one, the dialog is cancelled.
     std::deque<QString> fileAnswers;
     bool printDialogAnswer = true;
+    int printDialogs = 0;
 
     std::vector<Message> messages;
     int beeps = 0;
@@ -43,7 +44,11 @@ public:
     void setClipboardText(const QString &text) override { clipboard = text; }
     QString saveFileName(QWidget *, const QString &caption, const QString &, const QString &) override;
     QString openFileName(QWidget *, const QString &caption, const QString &, const QString &) override;
-    bool printDialog(QWidget *, QPrinter *) override { return printDialogAnswer; }
+    bool printDialog(QWidget *, QPrinter *) override
+    {
+        ++printDialogs;
+        return printDialogAnswer;
+    }
 
 private:
     app::UiServices *previous_ = nullptr;

@@ -1,0 +1,314 @@
+#include "forms/U_Preview.h"
+
+#include "app/application.h"
+#include "text/numberformat.h"
+
+#include <QComboBox>
+#include <QShowEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TF_Preview *F_Preview = nullptr;
+
+namespace {
+
+const char *const kZoomItems[] = {"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%",
+                                  "50%",               "75%",            "100%",           "150%"};
+
+QToolButton *toolButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
+                        QStyle::StandardPixmap icon)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    if (!caption.isEmpty()) {
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setFixedSize(65, 50);
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+        QPalette p = b->palette();
+        p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+        b->setPalette(p);
+    } else {
+        b->setFixedSize(25, 25);
+    }
+    return b;
+}
+
+QLabel *navyLabel(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    l->setPalette(p);
+    return l;
+}
+
+QAction *menuItem(QWidget *window, QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key)
+{
+    auto *a = new QAction(caption, window);
+    a->setObjectName(name);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    menu->addAction(a);
+    window->addAction(a); // the shortcuts work anywhere in the window
+    return a;
+}
+
+} // namespace
+
+TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("F_Preview"));
+    setWindowTitle(QStringLiteral("Visualização"));
+    resize(979, 692);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    ToolBar1 = new QWidget(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setFixedHeight(55);
+    auto *bar = new QHBoxLayout(ToolBar1);
+    bar->setContentsMargins(0, 2, 0, 2);
+    bar->setSpacing(0);
+    B_Sair = toolButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
+                        QStyle::SP_DialogCloseButton);
+    B_Imprime = toolButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                           QStringLiteral("Imprimir o relatório"), QStyle::SP_FileDialogDetailedView);
+    bar->addWidget(B_Sair);
+    bar->addWidget(B_Imprime);
+    bar->addSpacing(8);
+
+    Panel2 = new QFrame(ToolBar1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    static_cast<QFrame *>(Panel2)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel2->setFixedSize(155, 49);
+    Label2 = navyLabel(Panel2, QStringLiteral("Label2"), QStringLiteral("Paginação"));
+    Label2->move(53, 2);
+    SpeedButton3 = toolButton(Panel2, QStringLiteral("SpeedButton3"), QString(), QStringLiteral("Primeira página"),
+                              QStyle::SP_MediaSkipBackward);
+    SpeedButton4 = toolButton(Panel2, QStringLiteral("SpeedButton4"), QString(), QStringLiteral("Página anterior"),
+                              QStyle::SP_MediaSeekBackward);
+    NumEdit1 = new TNumEdit(Panel2);
+    NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
+    SpeedButton5 = toolButton(Panel2, QStringLiteral("SpeedButton5"), QString(), QStringLiteral("Próxima página"),
+                              QStyle::SP_MediaSeekForward);
+    SpeedButton6 = toolButton(Panel2, QStringLiteral("SpeedButton6"), QString(), QStringLiteral("Última página"),
+                              QStyle::SP_MediaSkipForward);
+    SpeedButton3->move(7, 20);
+    SpeedButton4->move(34, 20);
+    NumEdit1->setGeometry(61, 19, 34, 24);
+    SpeedButton5->move(98, 20);
+    SpeedButton6->move(125, 20);
+    NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
+    NumEdit1->setAlignment(Qt::AlignHCenter);
+    NumEdit1->setDecimals(0);
+    NumEdit1->setShowSeparator(true);
+    NumEdit1->setValue(1);
+    QFont editFont(QStringLiteral("MS Sans Serif"));
+    editFont.setPixelSize(13);
+    editFont.setBold(true);
+    NumEdit1->setFont(editFont);
+    bar->addWidget(Panel2);
+
+    Panel3 = new QFrame(ToolBar1);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    static_cast<QFrame *>(Panel3)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel3->setFixedSize(138, 49);
+    Label3 = navyLabel(Panel3, QStringLiteral("Label3"), QStringLiteral("Zoom"));
+    Label3->move(51, 3);
+    AdrockComboBox1 = new QComboBox(Panel3);
+    AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
+    AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
+    AdrockComboBox1->setGeometry(7, 21, 124, 22);
+    for (const char *item : kZoomItems)
+        AdrockComboBox1->addItem(QString::fromUtf8(item));
+    bar->addWidget(Panel3);
+    bar->addStretch();
+    root->addWidget(ToolBar1);
+
+    ppViewer1 = new rw::Viewer(this);
+    ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
+    ppViewer1->setFocusPolicy(Qt::NoFocus);
+    root->addWidget(ppViewer1, 1);
+
+    auto *panel1 = new QWidget(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    panel1->setFixedHeight(15);
+    L_Status = new QLabel(QStringLiteral("..."), panel1);
+    L_Status->setObjectName(QStringLiteral("L_Status"));
+    QFont bold = L_Status->font();
+    bold.setBold(true);
+    L_Status->setFont(bold);
+    L_Status->move(11, 0);
+    L_Status->setMinimumWidth(600);
+    root->addWidget(panel1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Imprime1 = menuItem(this, PopupMenu1, QStringLiteral("Imprime1"), QStringLiteral("Imprime"),
+                        QKeySequence(Qt::CTRL | Qt::Key_P));
+    PopupMenu1->addSeparator();
+    Irparapgina1 = menuItem(this, PopupMenu1, QStringLiteral("Irparapgina1"), QStringLiteral("Ir para página ..."),
+                            QKeySequence(Qt::CTRL | Qt::Key_G));
+    Zoom1 = menuItem(this, PopupMenu1, QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    PopupMenu1->addSeparator();
+    Sair1 = menuItem(this, PopupMenu1, QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { PopupMenu1->popup(mapToGlobal(p)); });
+
+    using app::guarded;
+    connect(B_Sair, &QToolButton::clicked, this, guarded([this] { B_SairClick(); }));
+    connect(B_Imprime, &QToolButton::clicked, this, guarded([this] { B_ImprimeClick(); }));
+    connect(SpeedButton3, &QToolButton::clicked, this, guarded([this] { SpeedButton3Click(); }));
+    connect(SpeedButton4, &QToolButton::clicked, this, guarded([this] { SpeedButton4Click(); }));
+    connect(SpeedButton5, &QToolButton::clicked, this, guarded([this] { SpeedButton5Click(); }));
+    connect(SpeedButton6, &QToolButton::clicked, this, guarded([this] { SpeedButton6Click(); }));
+    connect(AdrockComboBox1, &QComboBox::activated, this, guarded([this] { AdrockComboBox1Change(); }));
+    connect(ppViewer1, &rw::Viewer::pageChanged, this, guarded([this] { ppViewer1PageChange(); }));
+    connect(ppViewer1, &rw::Viewer::statusChanged, this, guarded([this] { ppViewer1StatusChange(); }));
+    connect(Imprime1, &QAction::triggered, this, guarded([this] { B_Imprime->click(); }));
+    connect(Irparapgina1, &QAction::triggered, this, guarded([this] { NumEdit1->setFocus(); }));
+    connect(Zoom1, &QAction::triggered, this, guarded([this] { AdrockComboBox1->setFocus(); }));
+    connect(Sair1, &QAction::triggered, this, guarded([this] { B_Sair->click(); }));
+    NumEdit1->OnEnter = [this](TNumEdit *) { NumEdit1Enter(); };
+    NumEdit1->OnExit = [this](TNumEdit *) { NumEdit1Exit(); };
+    NumEdit1->OnKeyDown = [this](TNumEdit *, int &key, Qt::KeyboardModifiers shift) { NumEdit1KeyDown(key, shift); };
+}
+
+void TF_Preview::Execute(rw::Report *report)
+{
+    ppViewer1->setReport(report);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    exec();
+}
+
+void TF_Preview::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        app::Application::instance().run([this] { FormShow(); });
+        NumEdit1->setFocus();
+    }
+}
+
+void TF_Preview::FormShow()
+{
+    Executed = false;
+    const QSignalBlocker quiet(AdrockComboBox1);
+    AdrockComboBox1->setCurrentIndex(0);
+}
+
+void TF_Preview::B_SairClick() { close(); }
+
+void TF_Preview::B_ImprimeClick() { ppViewer1->print(); }
+
+void TF_Preview::SpeedButton3Click() { ppViewer1->firstPage(); }
+void TF_Preview::SpeedButton4Click() { ppViewer1->priorPage(); }
+void TF_Preview::SpeedButton5Click() { ppViewer1->nextPage(); }
+void TF_Preview::SpeedButton6Click() { ppViewer1->lastPage(); }
+
+void TF_Preview::NumEdit1Enter()
+{
+    if (!Executed) {
+        ppViewer1->printToDevices();
+        Executed = true;
+    }
+}
+
+void TF_Preview::NumEdit1Exit()
+{
+    const QString whole = text::floatToStrF(static_cast<double>(NumEdit1->Value()), text::FloatFormat::Fixed, 15, 0);
+    ppViewer1->gotoPage(text::strToIntDef(whole, 0));
+}
+
+void TF_Preview::NumEdit1KeyDown(int &key, Qt::KeyboardModifiers shift)
+{
+    QScrollBar *v = ppViewer1->verticalScrollBar();
+    QScrollBar *h = ppViewer1->horizontalScrollBar();
+    const int inc = v->singleStep();
+    const bool ctrlOnly = (shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        NumEdit1Exit();
+        break;
+    case Qt::Key_PageUp:
+        if (v->value() != 0) {
+            v->setValue(v->value() - 10 * inc);
+        } else {
+            ppViewer1->priorPage();
+            v->setValue(v->maximum());
+        }
+        break;
+    case Qt::Key_PageDown:
+        if (v->value() != v->maximum()) {
+            v->setValue(v->value() + 10 * inc);
+        } else {
+            ppViewer1->nextPage();
+            v->setValue(0);
+        }
+        break;
+    case Qt::Key_End:
+        if (ctrlOnly)
+            ppViewer1->lastPage();
+        else
+            v->setValue(v->maximum());
+        break;
+    case Qt::Key_Home:
+        if (ctrlOnly)
+            ppViewer1->firstPage();
+        else
+            v->setValue(0);
+        break;
+    case Qt::Key_Left:
+        h->setValue(h->value() - h->singleStep());
+        break;
+    case Qt::Key_Right:
+        h->setValue(h->value() + h->singleStep());
+        break;
+    case Qt::Key_Up:
+        v->setValue(v->value() - inc);
+        break;
+    case Qt::Key_Down:
+        v->setValue(v->value() + inc);
+        break;
+    default:
+        break;
+    }
+}
+
+void TF_Preview::AdrockComboBox1Change()
+{
+    const QString t = AdrockComboBox1->currentText();
+    const int percents[] = {10, 25, 50, 75, 100, 150};
+    if (t == QString::fromUtf8(kZoomItems[0]))
+        ppViewer1->setZoomSetting(rw::Viewer::ZoomSetting::PageWidth);
+    else if (t == QString::fromUtf8(kZoomItems[1]))
+        ppViewer1->setZoomSetting(rw::Viewer::ZoomSetting::WholePage);
+    else if (t == QString::fromUtf8(kZoomItems[2]))
+        ppViewer1->setZoomPercentage(100);
+    else
+        for (int i = 0; i < 6; ++i)
+            if (t == QString::fromUtf8(kZoomItems[3 + i])) {
+                ppViewer1->setZoomPercentage(percents[i]);
+                break;
+            }
+    NumEdit1->setFocus();
+}
+
+void TF_Preview::ppViewer1PageChange() { NumEdit1->setValue(ppViewer1->absolutePageNo()); }
+
+void TF_Preview::ppViewer1StatusChange() { L_Status->setText(ppViewer1->status()); }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "forms/NumEdit.h"
+#include "reportwriter/viewer.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QToolButton;
+
+// The print preview window: the report's pages on screen, with paging, zoom and printing.
+class TF_Preview : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Preview(QWidget *owner = nullptr);
+
+    // Shows the report modally; returns when the window closes.
+    void Execute(rw::Report *report);
+
+    QWidget *ToolBar1;
+    QToolButton *B_Sair;
+    QToolButton *B_Imprime;
+    QWidget *Panel2;
+    QLabel *Label2;
+    QToolButton *SpeedButton3;
+    QToolButton *SpeedButton4;
+    TNumEdit *NumEdit1;
+    QToolButton *SpeedButton5;
+    QToolButton *SpeedButton6;
+    QWidget *Panel3;
+    QLabel *Label3;
+    QComboBox *AdrockComboBox1;
+    rw::Viewer *ppViewer1;
+    QLabel *L_Status;
+    QMenu *PopupMenu1;
+    QAction *Imprime1;
+    QAction *Irparapgina1;
+    QAction *Zoom1;
+    QAction *Sair1;
+
+    bool executed() const { return Executed; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+    void FormShow();
+    void B_SairClick();
+    void B_ImprimeClick();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void NumEdit1Enter();
+    void NumEdit1Exit();
+    void NumEdit1KeyDown(int &key, Qt::KeyboardModifiers shift);
+    void AdrockComboBox1Change();
+    void ppViewer1PageChange();
+    void ppViewer1StatusChange();
+
+private:
+    bool Executed = false;
+};
+
+extern TF_Preview *F_Preview;

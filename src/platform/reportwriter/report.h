@@ -1,0 +1,195 @@
+#pragma once
+
+#include "reportwriter/datasource.h"
+#include "reportwriter/pagemodel.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace rw {
+
+class Report;
+
+// A printable element of a band; its box is in millimetres from the band's top-left corner (left margin).
+class Component {
+public:
+    enum class Kind { Label, DBText, Memo, Line, Shape, Image, SystemVariable };
+    explicit Component(Kind kind) : kind_(kind) {}
+    virtual ~Component() = default;
+    Kind kind() const { return kind_; }
+
+    QString name;
+    QRectF box;
+    Font font;
+    Align alignment = Align::Left;
+    bool visible = true;
+
+private:
+    Kind kind_;
+};
+
+struct Label : Component {
+    Label() : Component(Kind::Label) {}
+    QString caption;
+};
+
+// A field of the current row, shown with a display format.
+struct DBText : Component {
+    DBText() : Component(Kind::DBText) {}
+    QString dataField;
+    QString displayFormat;
+    bool blankWhenZero = false;
+    // Printed only when the value differs from the line above (and on the first line of a page).
+    bool suppressRepeatedValues = false;
+};
+
+// Text wrapped at word boundaries within its width; the band grows to hold it.
+struct Memo : Component {
+    Memo() : Component(Kind::Memo) {}
+    QString dataField; // empty: `lines` is printed
+    QString lines;
+};
+
+struct Line : Component {
+    Line() : Component(Kind::Line) {}
+    enum class Orientation { Horizontal, Vertical } orientation = Orientation::Horizontal;
+    double thicknessPt = 0.75;
+};
+
+// A filled box without outline.
+struct Shape : Component {
+    Shape() : Component(Kind::Shape) {}
+    QColor brush = QColor(230, 230, 230);
+};
+
+// A picture stretched within its box keeping its aspect ratio, aligned left and top.
+struct Image : Component {
+    Image() : Component(Kind::Image) {}
+    QImage picture;
+    int tag = 0;
+};
+
+struct SystemVariable : Component {
+    SystemVariable() : Component(Kind::SystemVariable) {}
+    enum class Variable { PageNumber, PrintDateTime } variable = Variable::PageNumber;
+    QString displayFormat;
+};
+
+class Band {
+public:
+    enum class Type { Header, Detail, GroupHeader, GroupFooter, Footer, Summary };
+    Band(Type type, double heightMm) : type(type), height(heightMm) {}
+
+    Type type;
+    double height;
+    QString name;
+    bool visible = true;
+    // Runs before each printing of the band; it may read the current row and change components.
+    std::function<void()> beforePrint;
+
+    template <typename T> T *add(const QString &name = {})
+    {
+        auto c = std::make_unique<T>();
+        c->name = name;
+        T *raw = c.get();
+        components.push_back(std::move(c));
+        return raw;
+    }
+    Component *find(const QString &name) const;
+    std::vector<std::unique_ptr<Component>> components;
+};
+
+// A group breaks when its field's value changes; its footer prints after the last line of the group.
+struct Group {
+    QString breakField;
+    std::unique_ptr<Band> header; // height 0 in the library's reports
+    std::unique_ptr<Band> footer;
+};
+
+struct PageSetup {
+    QSizeF paperMm{297, 210}; // A4 landscape
+    double marginLeft = 6.35, marginTop = 6.35, marginRight = 6.35, marginBottom = 6.35;
+    QString documentName = QStringLiteral("Report");
+};
+
+class Generator;
+
+// A banded report: bands and groups over a data source, printed to a device chosen by name.
+class Report : public QObject {
+    Q_OBJECT
+public:
+    explicit Report(QObject *parent = nullptr);
+    ~Report() override;
+
+    PageSetup page;
+    Band *header();
+    Band *detail();
+    Band *footer();
+    Band *summary();
+    Group *addGroup(const QString &breakField, double footerHeightMm);
+    const std::vector<std::unique_ptr<Group>> &groups() const { return groups_; }
+
+    void setDataSource(DataSource *source) { data_ = source; }
+    DataSource *dataSource() const { return data_; }
+
+    // Runs once before each printing of the report.
+    std::function<void()> beforePrint;
+
+    // "Screen", "Printer" or "PDFFile".
+    QString deviceType = QStringLiteral("Screen");
+    QString textFileName;          // the output file of "PDFFile"
+    bool showPrintDialog = true;   // "Printer"
+    bool allowPrintToFile = false; // offered by the viewer
+    QString printerOutputFileName; // "Printer" into a PDF file instead of the system's printer
+    QWidget *dialogParent = nullptr;
+
+    // Prints to the current device. "Screen" produces the pages for the viewer (see lastDocument).
+    void print();
+    // Produces the whole page model (also what the devices print).
+    Document generate();
+    const Document &lastDocument() const { return last_; }
+
+    // Lays pages out one at a time (the viewer shows the first before the last is laid out).
+    std::unique_ptr<Generator> startGeneration();
+
+Q_SIGNALS:
+    void printed();
+
+private:
+    friend class Generator;
+    std::unique_ptr<Band> header_, detail_, footer_, summary_;
+    std::vector<std::unique_ptr<Group>> groups_;
+    DataSource *data_ = nullptr;
+    Document last_;
+};
+
+class Generator {
+public:
+    explicit Generator(Report *report);
+    ~Generator();
+    // Lays out until one more page is complete; false when the report is finished.
+    bool nextPage();
+    bool finished() const;
+    Document &document();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// Writes pages to a PDF file (fonts embedded); throws std::runtime_error when the file cannot be written.
+void writePdf(const Document &document, const QString &fileName, const QString &title);
+// Prints pages on a QPrinter-compatible device (the system printer or a file).
+void printDocument(const Document &document, const PageSetup &page, bool showDialog, const QString &outputFileName,
+                   QWidget *dialogParent);
+
+} // namespace rw

@@ -1,0 +1,225 @@
+#include "reportwriter/viewer.h"
+
+#include "app/application.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace rw {
+
+namespace {
+
+// The page at the viewer's zoom, with space around it.
+class Canvas : public QWidget {
+public:
+    explicit Canvas(Viewer *viewer) : QWidget(viewer), viewer_(viewer) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Dark));
+        const Page *page = viewer_->currentPage();
+        if (!page)
+            return;
+        const double s = viewer_->scale();
+        const QSizeF mm = viewer_->report() ? viewer_->report()->page.paperMm : QSizeF(297, 210);
+        const QRectF paper(Viewer::kSpace, Viewer::kSpace, mm.width() * s, mm.height() * s);
+        p.fillRect(paper, palette().color(QPalette::Base));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setClipRect(paper);
+        p.translate(paper.topLeft());
+        // Logical unit: the point.
+        const double pxPerPoint = s / kPointsPerMm;
+        p.scale(pxPerPoint, pxPerPoint);
+        paintPage(p, *page);
+    }
+
+private:
+    Viewer *viewer_;
+};
+
+} // namespace
+
+Viewer::Viewer(QWidget *parent) : QScrollArea(parent), canvas_(new Canvas(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidget(canvas_);
+    setWidgetResizable(false);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setBackgroundRole(QPalette::Dark);
+    verticalScrollBar()->setSingleStep(8);
+    horizontalScrollBar()->setSingleStep(8);
+    relayout();
+}
+
+Viewer::~Viewer() = default;
+
+void Viewer::setReport(Report *report)
+{
+    report_ = report;
+    generator_.reset();
+    current_ = 0;
+    relayout();
+}
+
+bool Viewer::generating() const { return generator_ && !generator_->finished(); }
+
+int Viewer::pageCount() const { return generator_ ? static_cast<int>(generator_->document().pages.size()) : 0; }
+
+const Page *Viewer::currentPage() const
+{
+    if (!generator_ || current_ < 1 || current_ > pageCount())
+        return nullptr;
+    return &generator_->document().pages[current_ - 1];
+}
+
+void Viewer::setStatus(const QString &status)
+{
+    if (status == status_)
+        return;
+    status_ = status;
+    Q_EMIT statusChanged();
+}
+
+void Viewer::printToDevices()
+{
+    if (!report_)
+        return;
+    generator_ = report_->startGeneration();
+    current_ = 0;
+    setStatus(QStringLiteral("Gerando páginas..."));
+    generator_->nextPage();
+    showPage(1);
+    if (generating())
+        QTimer::singleShot(0, this, [this] { continueGeneration(); });
+    else
+        setStatus(QStringLiteral("Página %1 de %2").arg(current_).arg(pageCount()));
+}
+
+// Lays out the remaining pages in slices, between the user's events.
+void Viewer::continueGeneration()
+{
+    if (!generating())
+        return;
+    const bool ok = app::Application::instance().run([this] {
+        QElapsedTimer slice;
+        slice.start();
+        while (generating() && slice.elapsed() < 30)
+            generator_->nextPage();
+    });
+    if (!ok) {
+        generator_.reset();
+        current_ = 0;
+        relayout();
+        setStatus(QString());
+        return;
+    }
+    if (generating()) {
+        setStatus(QStringLiteral("Gerando páginas... %1").arg(pageCount()));
+        QTimer::singleShot(0, this, [this] { continueGeneration(); });
+    } else {
+        setStatus(QStringLiteral("Página %1 de %2").arg(current_).arg(pageCount()));
+    }
+}
+
+void Viewer::ensurePage(int page)
+{
+    while (generating() && pageCount() < page)
+        generator_->nextPage();
+}
+
+void Viewer::showPage(int page)
+{
+    const int count = pageCount();
+    if (count == 0)
+        return;
+    const int target = std::clamp(page, 1, count);
+    const bool changed = target != current_;
+    current_ = target;
+    relayout();
+    canvas_->update();
+    if (!generating())
+        setStatus(QStringLiteral("Página %1 de %2").arg(current_).arg(count));
+    if (changed)
+        Q_EMIT pageChanged();
+}
+
+void Viewer::firstPage() { showPage(1); }
+void Viewer::priorPage() { showPage(current_ - 1); }
+void Viewer::nextPage()
+{
+    ensurePage(current_ + 1);
+    showPage(current_ + 1);
+}
+void Viewer::lastPage()
+{
+    ensurePage(INT_MAX);
+    showPage(pageCount());
+}
+void Viewer::gotoPage(int absolutePageNo)
+{
+    ensurePage(absolutePageNo);
+    showPage(absolutePageNo);
+}
+
+void Viewer::print()
+{
+    if (!report_)
+        return;
+    if (!generator_)
+        printToDevices();
+    ensurePage(INT_MAX);
+    printDocument(generator_->document(), report_->page, true, report_->printerOutputFileName, this);
+}
+
+void Viewer::setZoomSetting(ZoomSetting setting)
+{
+    zoomSetting_ = setting;
+    if (setting != ZoomSetting::Percentage)
+        percent_ = 100;
+    relayout();
+}
+
+void Viewer::setZoomPercentage(int percent)
+{
+    zoomSetting_ = ZoomSetting::Percentage;
+    percent_ = std::max(1, percent);
+    relayout();
+}
+
+double Viewer::scale() const
+{
+    const QSizeF mm = report_ ? report_->page.paperMm : QSizeF(297, 210);
+    const double full = logicalDpiX() / 25.4; // 100 percent: the paper's real size on screen
+    const QSize room = viewport()->size() - QSize(2 * kSpace, 2 * kSpace);
+    switch (zoomSetting_) {
+    case ZoomSetting::PageWidth:
+        return std::max(0.05, room.width() / mm.width());
+    case ZoomSetting::WholePage:
+        return std::max(0.05, std::min(room.width() / mm.width(), room.height() / mm.height()));
+    case ZoomSetting::Percentage:
+        break;
+    }
+    return full * percent_ / 100.0;
+}
+
+void Viewer::relayout()
+{
+    const QSizeF mm = report_ ? report_->page.paperMm : QSizeF(297, 210);
+    const double s = scale();
+    canvas_->resize(static_cast<int>(mm.width() * s) + 2 * kSpace, static_cast<int>(mm.height() * s) + 2 * kSpace);
+    canvas_->update();
+}
+
+void Viewer::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    if (zoomSetting_ != ZoomSetting::Percentage)
+        relayout();
+}
+
+} // namespace rw

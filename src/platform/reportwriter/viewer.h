@@ -1,0 +1,74 @@
+#pragma once
+
+#include "reportwriter/report.h"
+
+#include <QPointer>
+#include <QScrollArea>
+
+#include <memory>
+
+namespace rw {
+
+// The screen viewer: shows the pages of an attached report at a zoom, lays them out as they are needed (the
+// first page shows before the last is laid out), pages through them and prints them.
+class Viewer : public QScrollArea {
+    Q_OBJECT
+public:
+    enum class ZoomSetting { WholePage, PageWidth, Percentage };
+
+    explicit Viewer(QWidget *parent = nullptr);
+    ~Viewer() override;
+
+    void setReport(Report *report);
+    Report *report() const { return report_; }
+    // Produces the report's pages for the screen (and its other devices) and shows the first one.
+    void printToDevices();
+    // Prints the attached report on the printer, through the print dialog.
+    void print();
+
+    void firstPage();
+    void priorPage();
+    void nextPage();
+    void lastPage();
+    // A number outside the report goes to the nearest page.
+    void gotoPage(int absolutePageNo);
+    int absolutePageNo() const { return current_; }
+    int pageCount() const;
+    bool generating() const;
+
+    void setZoomSetting(ZoomSetting setting);
+    ZoomSetting zoomSetting() const { return zoomSetting_; }
+    void setZoomPercentage(int percent);
+    int zoomPercentage() const { return percent_; }
+    // Pixels per millimetre at the current zoom.
+    double scale() const;
+
+    QString status() const { return status_; }
+    const Page *currentPage() const;
+
+    static constexpr int kSpace = 30; // pixels around the page
+
+Q_SIGNALS:
+    void pageChanged();
+    void statusChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void continueGeneration();
+    void ensurePage(int page);
+    void setStatus(const QString &status);
+    void relayout();
+    void showPage(int page);
+
+    QPointer<Report> report_;
+    std::unique_ptr<Generator> generator_;
+    QWidget *canvas_;
+    int current_ = 0;
+    ZoomSetting zoomSetting_ = ZoomSetting::PageWidth;
+    int percent_ = 100;
+    QString status_;
+};
+
+} // namespace rw

@@ -1,0 +1,251 @@
+#include "recordinguiservices.h"
+#include "reportwriter/report.h"
+#include "tempdir.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace rw;
+
+namespace {
+
+// Items of one kind and component on a page, in order.
+std::vector<const PageItem *> itemsOf(const Page &page, const QString &name)
+{
+    std::vector<const PageItem *> out;
+    for (const PageItem &i : page.items)
+        if (i.name == name)
+            out.push_back(&i);
+    return out;
+}
+
+QStringList textsOf(const Page &page, const QString &name)
+{
+    QStringList out;
+    for (const PageItem *i : itemsOf(page, name))
+        out << i->text;
+    return out;
+}
+
+// A4 landscape, margins 6.35: a header of 20 mm and a footer of 5 mm leave 172.3 mm, 17 detail lines of 10 mm.
+struct Fixture {
+    Report report;
+    RowsDataSource rows;
+    DBText *code = nullptr;
+    DBText *weight = nullptr;
+
+    explicit Fixture(int count, const std::function<QVariantMap(int)> &row)
+    {
+        for (int i = 0; i < count; ++i)
+            rows.append(row(i));
+        report.setDataSource(&rows);
+        Band *h = report.header();
+        h->height = 20;
+        auto *title = h->add<Label>(QStringLiteral("title"));
+        title->caption = QStringLiteral("Conferência de Frio");
+        title->box = QRectF(100, 5, 80, 6);
+        Band *d = report.detail();
+        d->height = 10;
+        code = d->add<DBText>(QStringLiteral("code"));
+        code->dataField = QStringLiteral("CODIGO");
+        code->box = QRectF(3, 0.5, 13, 4);
+        code->suppressRepeatedValues = true;
+        weight = d->add<DBText>(QStringLiteral("weight"));
+        weight->dataField = QStringLiteral("PESO");
+        weight->displayFormat = QStringLiteral("#,0.0;-#,0.0");
+        weight->alignment = Align::Right;
+        weight->box = QRectF(140, 0.5, 12, 4);
+        weight->blankWhenZero = true;
+        Band *f = report.footer();
+        f->height = 5;
+        auto *page = f->add<SystemVariable>(QStringLiteral("page"));
+        page->box = QRectF(270, 0.5, 13, 4);
+    }
+};
+
+TEST(ReportWriter, PaginationHeaderFooterAndPageNumbers)
+{
+    Fixture f(40, [](int i) { return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 100.0 + i}}; });
+    const Document doc = f.report.generate();
+    ASSERT_EQ(doc.pages.size(), 3u);
+    EXPECT_EQ(doc.pageSizeMm, QSizeF(297, 210));
+    const int perPage[] = {17, 17, 6};
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(textsOf(doc.pages[p], QStringLiteral("title")), QStringList{QStringLiteral("Conferência de Frio")});
+        EXPECT_EQ(textsOf(doc.pages[p], QStringLiteral("page")), QStringList{QString::number(p + 1)});
+        EXPECT_EQ(static_cast<int>(textsOf(doc.pages[p], QStringLiteral("weight")).size()), perPage[p]);
+        // The footer stands at the page's bottom: 210 - 6.35 - 5 + 0.5.
+        EXPECT_NEAR(itemsOf(doc.pages[p], QStringLiteral("page"))[0]->rect.top(), 199.15, 1e-6);
+    }
+    EXPECT_NEAR(itemsOf(doc.pages[0], QStringLiteral("weight"))[1]->rect.top(), 6.35 + 20 + 10 + 0.5, 1e-6);
+}
+
+TEST(ReportWriter, FormatsBlankWhenZeroAndNulls)
+{
+    const QVariant values[] = {1234.56, -0.04, 0.0, QVariant(), -1234.56};
+    Fixture f(5, [&](int i) { return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), values[i]}}; });
+    auto *date = f.report.detail()->add<DBText>(QStringLiteral("date"));
+    date->dataField = QStringLiteral("DATA");
+    date->displayFormat = QStringLiteral("dd/mm/yyyy h:nn");
+    date->box = QRectF(80, 0.5, 22, 4);
+    f.rows = RowsDataSource();
+    for (int i = 0; i < 5; ++i)
+        f.rows.append({{QStringLiteral("CODIGO"), i},
+                       {QStringLiteral("PESO"), values[i]},
+                       {QStringLiteral("DATA"), QDateTime(QDate(2026, 12, 16), QTime(6, 7))}});
+    const Document doc = f.report.generate();
+    EXPECT_EQ(textsOf(doc.pages[0], QStringLiteral("weight")),
+              (QStringList{QStringLiteral("1.234,6"), QStringLiteral("0,0"), QStringLiteral("-1.234,6")}))
+        << "zero and null print nothing; -0.04 rounds to 0,0 and is not zero";
+    EXPECT_EQ(textsOf(doc.pages[0], QStringLiteral("date")).value(0), QStringLiteral("16/12/2026 6:07"));
+}
+
+TEST(ReportWriter, SuppressedRepeatsPrintAgainOnANewPage)
+{
+    Fixture f(20, [](int i) { return QVariantMap{{QStringLiteral("CODIGO"), i < 19 ? 7 : 8}, {QStringLiteral("PESO"), 1.0}}; });
+    const Document doc = f.report.generate();
+    ASSERT_EQ(doc.pages.size(), 2u);
+    EXPECT_EQ(textsOf(doc.pages[0], QStringLiteral("code")), QStringList{QStringLiteral("7")});
+    EXPECT_EQ(textsOf(doc.pages[1], QStringLiteral("code")), (QStringList{QStringLiteral("7"), QStringLiteral("8")}));
+}
+
+TEST(ReportWriter, GroupFootersSummaryAndBandEvents)
+{
+    const char *keys[] = {"A", "A", "B", "C", "C"};
+    Fixture f(5, [&](int i) {
+        return QVariantMap{{QStringLiteral("CODIGO"), QString::fromLatin1(keys[i])}, {QStringLiteral("PESO"), i - 1.5}};
+    });
+    Group *g = f.report.addGroup(QStringLiteral("CODIGO"), 5);
+    auto *sub = g->footer->add<DBText>(QStringLiteral("subtotal"));
+    sub->dataField = QStringLiteral("CODIGO");
+    sub->box = QRectF(3, 0.5, 20, 4);
+    auto *total = f.report.summary()->add<DBText>(QStringLiteral("total"));
+    total->dataField = QStringLiteral("PESO");
+    total->box = QRectF(140, 1.9, 12, 4);
+    f.report.summary()->height = 13.758;
+    // Negative weights in red: the handler reads the row being printed.
+    f.report.detail()->beforePrint = [&] {
+        f.weight->font.color = f.rows.value(QStringLiteral("PESO")).toDouble() < 0 ? QColor(255, 0, 0) : QColor(0, 185, 0);
+    };
+    int reportEvents = 0;
+    f.report.beforePrint = [&] { ++reportEvents; };
+    const Document doc = f.report.generate();
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_EQ(reportEvents, 1);
+    const Page &p = doc.pages[0];
+    EXPECT_EQ(textsOf(p, QStringLiteral("subtotal")), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    // Each footer right after the last line of its group, the one-line group B included.
+    const auto lines = itemsOf(p, QStringLiteral("weight"));
+    const auto subs = itemsOf(p, QStringLiteral("subtotal"));
+    EXPECT_GT(subs[0]->rect.top(), lines[1]->rect.top());
+    EXPECT_LT(subs[0]->rect.top(), lines[2]->rect.top());
+    EXPECT_GT(subs[1]->rect.top(), lines[2]->rect.top());
+    EXPECT_LT(subs[1]->rect.top(), lines[3]->rect.top());
+    EXPECT_EQ(textsOf(p, QStringLiteral("total")), QStringList{QStringLiteral("2,5")}) << "the summary reads the last row";
+    EXPECT_GT(itemsOf(p, QStringLiteral("total"))[0]->rect.top(), subs[2]->rect.top());
+    EXPECT_EQ(lines[0]->font.color, QColor(255, 0, 0));
+    EXPECT_EQ(lines[3]->font.color, QColor(0, 185, 0));
+}
+
+TEST(ReportWriter, ABandThatDoesNotFitGoesToTheNextPage)
+{
+    Fixture f(17, [](int i) { return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 1.0}}; });
+    f.report.summary()->height = 13.758;
+    auto *caption = f.report.summary()->add<Label>(QStringLiteral("caption"));
+    caption->caption = QStringLiteral("Total");
+    const Document doc = f.report.generate();
+    ASSERT_EQ(doc.pages.size(), 2u);
+    EXPECT_TRUE(textsOf(doc.pages[0], QStringLiteral("caption")).isEmpty());
+    EXPECT_EQ(textsOf(doc.pages[1], QStringLiteral("caption")), QStringList{QStringLiteral("Total")});
+    EXPECT_EQ(textsOf(doc.pages[1], QStringLiteral("page")), QStringList{QStringLiteral("2")});
+}
+
+TEST(ReportWriter, MemoStretchesItsBandAndImagesKeepTheirAspect)
+{
+    Fixture f(2, [](int i) {
+        return QVariantMap{{QStringLiteral("CODIGO"), i},
+                           {QStringLiteral("PESO"), 1.0},
+                           {QStringLiteral("TEXTO"), i == 0 ? QStringLiteral("uma descrição bastante longa que não cabe numa "
+                                                                             "única linha de quarenta milímetros e por isso "
+                                                                             "quebra em várias linhas seguidas")
+                                                            : QStringLiteral("curta")}};
+    });
+    auto *memo = f.report.detail()->add<Memo>(QStringLiteral("memo"));
+    memo->dataField = QStringLiteral("TEXTO");
+    memo->box = QRectF(20, 0.5, 40, 4);
+    auto *logo = f.report.header()->add<Image>(QStringLiteral("logo"));
+    logo->box = QRectF(5, 0.5, 31, 16.4);
+    logo->picture = QImage(200, 100, QImage::Format_RGB32);
+    const Document doc = f.report.generate();
+    const Page &p = doc.pages[0];
+    const auto memoLines = itemsOf(p, QStringLiteral("memo"));
+    ASSERT_GE(memoLines.size(), 4u); // at least three lines for the first row, one for the second
+    const auto weights = itemsOf(p, QStringLiteral("weight"));
+    EXPECT_GT(weights[1]->rect.top() - weights[0]->rect.top(), 10.0) << "the first band grew";
+    for (const PageItem *line : memoLines)
+        EXPECT_FALSE(line->text.contains(QLatin1Char('\n')));
+    const auto image = itemsOf(p, QStringLiteral("logo"));
+    ASSERT_EQ(image.size(), 1u);
+    EXPECT_NEAR(image[0]->rect.width(), 31, 1e-6);
+    EXPECT_NEAR(image[0]->rect.height(), 15.5, 1e-6);
+    EXPECT_NEAR(image[0]->rect.left(), 6.35 + 5, 1e-6);
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class ReportDevices : public TempDirTest {
+protected:
+    RecordingUiServices ui_;
+};
+
+TEST_F(ReportDevices, PdfFileIsA4LandscapeWithItsTextsAndEmbeddedFonts)
+{
+    Fixture f(40, [](int i) { return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 1000.0 + i}}; });
+    f.report.deviceType = QStringLiteral("PDFFile");
+    f.report.textFileName = path(QStringLiteral("report.pdf"));
+    f.report.print();
+    const QString info = run(QStringLiteral("pdfinfo"), {f.report.textFileName});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+842 x 595 pts \\(A4\\)"))))
+        << info.toStdString();
+    EXPECT_FALSE(info.contains(QStringLiteral("Encrypted:      yes")));
+    const QString texts = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), f.report.textFileName, QStringLiteral("-")});
+    for (const char *t : {"Conferência de Frio", "1.000,0", "1.039,0"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
+    const QString fonts = run(QStringLiteral("pdffonts"), {f.report.textFileName});
+    EXPECT_TRUE(fonts.contains(QStringLiteral("Liberation")) || fonts.contains(QStringLiteral("Arial"))) << fonts.toStdString();
+    EXPECT_FALSE(fonts.contains(QRegularExpression(QStringLiteral("\\sno\\s+no\\s+no")))) << "fonts embedded";
+}
+
+TEST_F(ReportDevices, PrinterDeviceAndBadDevices)
+{
+    Fixture f(3, [](int i) { return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 1.0}}; });
+    f.report.deviceType = QStringLiteral("Printer");
+    f.report.printerOutputFileName = path(QStringLiteral("printed.pdf"));
+    ui_.printDialogAnswer = false;
+    f.report.print();
+    EXPECT_EQ(ui_.printDialogs, 1);
+    EXPECT_FALSE(QFile::exists(f.report.printerOutputFileName)) << "cancelled in the print dialog";
+    f.report.showPrintDialog = false;
+    f.report.print();
+    EXPECT_TRUE(QFile::exists(f.report.printerOutputFileName));
+
+    f.report.deviceType = QStringLiteral("PDFFile");
+    f.report.textFileName.clear();
+    EXPECT_THROW(f.report.print(), std::runtime_error);
+    f.report.textFileName = path(QStringLiteral("no/such/folder/x.pdf"));
+    EXPECT_THROW(f.report.print(), std::runtime_error);
+    f.report.deviceType = QStringLiteral("Fax");
+    EXPECT_THROW(f.report.print(), std::runtime_error);
+}
+
+} // namespace

@@ -195,6 +195,21 @@ bool TNumEdit::fitsWidth(const QString &candidate) const
     return fontMetrics().horizontalAdvance(candidate) <= r.width() - 2;
 }
 
+bool TNumEdit::event(QEvent *event)
+{
+    // Of the Ctrl keys the control keeps only the clipboard ones; the others (Ctrl+Z, Ctrl+G ...) stay the
+    // window's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if ((k->modifiers() & Qt::ControlModifier) && !k->matches(QKeySequence::Copy) &&
+            !k->matches(QKeySequence::Paste) && !k->matches(QKeySequence::Cut)) {
+            event->ignore();
+            return false;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
 void TNumEdit::keyPressEvent(QKeyEvent *event)
 {
     int key = event->key();

@@ -4,21 +4,22 @@
 #include "text/numberformat.h"
 
 #include <QComboBox>
-#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 TF_Preview *F_Preview = nullptr;
 
-namespace {
+namespace
+{
 
-const char *const kZoomItems[] = {"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%",
-                                  "50%",               "75%",            "100%",           "150%"};
+const char *const kZoomItems[] = {
+    "Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%", "75%", "100%", "150%"};
 
 QToolButton *toolButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
                         QStyle::StandardPixmap icon)
@@ -55,7 +56,8 @@ QLabel *navyLabel(QWidget *parent, const QString &name, const QString &text)
     return l;
 }
 
-QAction *menuItem(QWidget *window, QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key)
+QAction *menuItem(QWidget *window, QMenu *menu, const QString &name, const QString &caption,
+                  const QKeySequence &key)
 {
     auto *a = new QAction(caption, window);
     a->setObjectName(name);
@@ -83,8 +85,8 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     auto *bar = new QHBoxLayout(ToolBar1);
     bar->setContentsMargins(0, 2, 0, 2);
     bar->setSpacing(0);
-    B_Sair = toolButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
-                        QStyle::SP_DialogCloseButton);
+    B_Sair = toolButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                        QStringLiteral("Fechar a janela"), QStyle::SP_DialogCloseButton);
     B_Imprime = toolButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                            QStringLiteral("Imprimir o relatório"), QStyle::SP_FileDialogDetailedView);
     bar->addWidget(B_Sair);
@@ -97,16 +99,16 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     Panel2->setFixedSize(155, 49);
     Label2 = navyLabel(Panel2, QStringLiteral("Label2"), QStringLiteral("Paginação"));
     Label2->move(53, 2);
-    SpeedButton3 = toolButton(Panel2, QStringLiteral("SpeedButton3"), QString(), QStringLiteral("Primeira página"),
-                              QStyle::SP_MediaSkipBackward);
-    SpeedButton4 = toolButton(Panel2, QStringLiteral("SpeedButton4"), QString(), QStringLiteral("Página anterior"),
-                              QStyle::SP_MediaSeekBackward);
+    SpeedButton3 = toolButton(Panel2, QStringLiteral("SpeedButton3"), QString(),
+                              QStringLiteral("Primeira página"), QStyle::SP_MediaSkipBackward);
+    SpeedButton4 = toolButton(Panel2, QStringLiteral("SpeedButton4"), QString(),
+                              QStringLiteral("Página anterior"), QStyle::SP_MediaSeekBackward);
     NumEdit1 = new TNumEdit(Panel2);
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
-    SpeedButton5 = toolButton(Panel2, QStringLiteral("SpeedButton5"), QString(), QStringLiteral("Próxima página"),
-                              QStyle::SP_MediaSeekForward);
-    SpeedButton6 = toolButton(Panel2, QStringLiteral("SpeedButton6"), QString(), QStringLiteral("Última página"),
-                              QStyle::SP_MediaSkipForward);
+    SpeedButton5 = toolButton(Panel2, QStringLiteral("SpeedButton5"), QString(),
+                              QStringLiteral("Próxima página"), QStyle::SP_MediaSeekForward);
+    SpeedButton6 = toolButton(Panel2, QStringLiteral("SpeedButton6"), QString(),
+                              QStringLiteral("Última página"), QStyle::SP_MediaSkipForward);
     SpeedButton3->move(7, 20);
     SpeedButton4->move(34, 20);
     NumEdit1->setGeometry(61, 19, 34, 24);
@@ -161,13 +163,16 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     Imprime1 = menuItem(this, PopupMenu1, QStringLiteral("Imprime1"), QStringLiteral("Imprime"),
                         QKeySequence(Qt::CTRL | Qt::Key_P));
     PopupMenu1->addSeparator();
-    Irparapgina1 = menuItem(this, PopupMenu1, QStringLiteral("Irparapgina1"), QStringLiteral("Ir para página ..."),
-                            QKeySequence(Qt::CTRL | Qt::Key_G));
-    Zoom1 = menuItem(this, PopupMenu1, QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Irparapgina1 = menuItem(this, PopupMenu1, QStringLiteral("Irparapgina1"),
+                            QStringLiteral("Ir para página ..."), QKeySequence(Qt::CTRL | Qt::Key_G));
+    Zoom1 = menuItem(this, PopupMenu1, QStringLiteral("Zoom1"), QStringLiteral("Zoom"),
+                     QKeySequence(Qt::CTRL | Qt::Key_Z));
     PopupMenu1->addSeparator();
-    Sair1 = menuItem(this, PopupMenu1, QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+    Sair1 = menuItem(this, PopupMenu1, QStringLiteral("Sair1"), QStringLiteral("Sair"),
+                     QKeySequence(Qt::Key_Escape));
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { PopupMenu1->popup(mapToGlobal(p)); });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu1->popup(mapToGlobal(p)); });
 
     using app::guarded;
     connect(B_Sair, &QToolButton::clicked, this, guarded([this] { B_SairClick(); }));
@@ -185,7 +190,9 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     connect(Sair1, &QAction::triggered, this, guarded([this] { B_Sair->click(); }));
     NumEdit1->OnEnter = [this](TNumEdit *) { NumEdit1Enter(); };
     NumEdit1->OnExit = [this](TNumEdit *) { NumEdit1Exit(); };
-    NumEdit1->OnKeyDown = [this](TNumEdit *, int &key, Qt::KeyboardModifiers shift) { NumEdit1KeyDown(key, shift); };
+    NumEdit1->OnKeyDown = [this](TNumEdit *, int &key, Qt::KeyboardModifiers shift) {
+        NumEdit1KeyDown(key, shift);
+    };
 }
 
 void TF_Preview::Execute(rw::Report *report)
@@ -211,14 +218,32 @@ void TF_Preview::FormShow()
     AdrockComboBox1->setCurrentIndex(0);
 }
 
-void TF_Preview::B_SairClick() { close(); }
+void TF_Preview::B_SairClick()
+{
+    close();
+}
 
-void TF_Preview::B_ImprimeClick() { ppViewer1->print(); }
+void TF_Preview::B_ImprimeClick()
+{
+    ppViewer1->print();
+}
 
-void TF_Preview::SpeedButton3Click() { ppViewer1->firstPage(); }
-void TF_Preview::SpeedButton4Click() { ppViewer1->priorPage(); }
-void TF_Preview::SpeedButton5Click() { ppViewer1->nextPage(); }
-void TF_Preview::SpeedButton6Click() { ppViewer1->lastPage(); }
+void TF_Preview::SpeedButton3Click()
+{
+    ppViewer1->firstPage();
+}
+void TF_Preview::SpeedButton4Click()
+{
+    ppViewer1->priorPage();
+}
+void TF_Preview::SpeedButton5Click()
+{
+    ppViewer1->nextPage();
+}
+void TF_Preview::SpeedButton6Click()
+{
+    ppViewer1->lastPage();
+}
 
 void TF_Preview::NumEdit1Enter()
 {
@@ -230,7 +255,8 @@ void TF_Preview::NumEdit1Enter()
 
 void TF_Preview::NumEdit1Exit()
 {
-    const QString whole = text::floatToStrF(static_cast<double>(NumEdit1->Value()), text::FloatFormat::Fixed, 15, 0);
+    const QString whole =
+        text::floatToStrF(static_cast<double>(NumEdit1->Value()), text::FloatFormat::Fixed, 15, 0);
     ppViewer1->gotoPage(text::strToIntDef(whole, 0));
 }
 
@@ -239,7 +265,8 @@ void TF_Preview::NumEdit1KeyDown(int &key, Qt::KeyboardModifiers shift)
     QScrollBar *v = ppViewer1->verticalScrollBar();
     QScrollBar *h = ppViewer1->horizontalScrollBar();
     const int inc = v->singleStep();
-    const bool ctrlOnly = (shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ControlModifier;
+    const bool ctrlOnly =
+        (shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ControlModifier;
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -309,6 +336,12 @@ void TF_Preview::AdrockComboBox1Change()
     NumEdit1->setFocus();
 }
 
-void TF_Preview::ppViewer1PageChange() { NumEdit1->setValue(ppViewer1->absolutePageNo()); }
+void TF_Preview::ppViewer1PageChange()
+{
+    NumEdit1->setValue(ppViewer1->absolutePageNo());
+}
 
-void TF_Preview::ppViewer1StatusChange() { L_Status->setText(ppViewer1->status()); }
+void TF_Preview::ppViewer1StatusChange()
+{
+    L_Status->setText(ppViewer1->status());
+}

@@ -11,7 +11,8 @@ class QMenu;
 class QToolButton;
 
 // The print preview window: the report's pages on screen, with paging, zoom and printing.
-class TF_Preview : public QDialog {
+class TF_Preview : public QDialog
+{
     Q_OBJECT
 public:
     explicit TF_Preview(QWidget *owner = nullptr);

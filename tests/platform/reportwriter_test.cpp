@@ -10,15 +10,15 @@
 
 using namespace rw;
 
-namespace {
+namespace
+{
 
 // Items of one kind and component on a page, in order.
 std::vector<const PageItem *> itemsOf(const Page &page, const QString &name)
 {
     std::vector<const PageItem *> out;
     for (const PageItem &i : page.items)
-        if (i.name == name)
-            out.push_back(&i);
+        if (i.name == name) out.push_back(&i);
     return out;
 }
 
@@ -30,7 +30,8 @@ QStringList textsOf(const Page &page, const QString &name)
     return out;
 }
 
-// A4 landscape, margins 6.35: a header of 20 mm and a footer of 5 mm leave 172.3 mm, 17 detail lines of 10 mm.
+// A4 landscape, margins 6.35: a header of 20 mm and a footer of 5 mm leave 172.3 mm, 17 detail lines of 10
+// mm.
 struct Fixture {
     Report report;
     RowsDataSource rows;
@@ -68,13 +69,16 @@ struct Fixture {
 
 TEST(ReportWriter, PaginationHeaderFooterAndPageNumbers)
 {
-    Fixture f(40, [](int i) { return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 100.0 + i}}; });
+    Fixture f(40, [](int i) {
+        return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 100.0 + i}};
+    });
     const Document doc = f.report.generate();
     ASSERT_EQ(doc.pages.size(), 3u);
     EXPECT_EQ(doc.pageSizeMm, QSizeF(297, 210));
     const int perPage[] = {17, 17, 6};
     for (int p = 0; p < 3; ++p) {
-        EXPECT_EQ(textsOf(doc.pages[p], QStringLiteral("title")), QStringList{QStringLiteral("Conferência de Frio")});
+        EXPECT_EQ(textsOf(doc.pages[p], QStringLiteral("title")),
+                  QStringList{QStringLiteral("Conferência de Frio")});
         EXPECT_EQ(textsOf(doc.pages[p], QStringLiteral("page")), QStringList{QString::number(p + 1)});
         EXPECT_EQ(static_cast<int>(textsOf(doc.pages[p], QStringLiteral("weight")).size()), perPage[p]);
         // The footer stands at the page's bottom: 210 - 6.35 - 5 + 0.5.
@@ -86,7 +90,9 @@ TEST(ReportWriter, PaginationHeaderFooterAndPageNumbers)
 TEST(ReportWriter, FormatsBlankWhenZeroAndNulls)
 {
     const QVariant values[] = {1234.56, -0.04, 0.0, QVariant(), -1234.56};
-    Fixture f(5, [&](int i) { return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), values[i]}}; });
+    Fixture f(5, [&](int i) {
+        return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), values[i]}};
+    });
     auto *date = f.report.detail()->add<DBText>(QStringLiteral("date"));
     date->dataField = QStringLiteral("DATA");
     date->displayFormat = QStringLiteral("dd/mm/yyyy h:nn");
@@ -105,18 +111,22 @@ TEST(ReportWriter, FormatsBlankWhenZeroAndNulls)
 
 TEST(ReportWriter, SuppressedRepeatsPrintAgainOnANewPage)
 {
-    Fixture f(20, [](int i) { return QVariantMap{{QStringLiteral("CODIGO"), i < 19 ? 7 : 8}, {QStringLiteral("PESO"), 1.0}}; });
+    Fixture f(20, [](int i) {
+        return QVariantMap{{QStringLiteral("CODIGO"), i < 19 ? 7 : 8}, {QStringLiteral("PESO"), 1.0}};
+    });
     const Document doc = f.report.generate();
     ASSERT_EQ(doc.pages.size(), 2u);
     EXPECT_EQ(textsOf(doc.pages[0], QStringLiteral("code")), QStringList{QStringLiteral("7")});
-    EXPECT_EQ(textsOf(doc.pages[1], QStringLiteral("code")), (QStringList{QStringLiteral("7"), QStringLiteral("8")}));
+    EXPECT_EQ(textsOf(doc.pages[1], QStringLiteral("code")),
+              (QStringList{QStringLiteral("7"), QStringLiteral("8")}));
 }
 
 TEST(ReportWriter, GroupFootersSummaryAndBandEvents)
 {
     const char *keys[] = {"A", "A", "B", "C", "C"};
     Fixture f(5, [&](int i) {
-        return QVariantMap{{QStringLiteral("CODIGO"), QString::fromLatin1(keys[i])}, {QStringLiteral("PESO"), i - 1.5}};
+        return QVariantMap{{QStringLiteral("CODIGO"), QString::fromLatin1(keys[i])},
+                           {QStringLiteral("PESO"), i - 1.5}};
     });
     Group *g = f.report.addGroup(QStringLiteral("CODIGO"), 5);
     auto *sub = g->footer->add<DBText>(QStringLiteral("subtotal"));
@@ -128,7 +138,8 @@ TEST(ReportWriter, GroupFootersSummaryAndBandEvents)
     f.report.summary()->height = 13.758;
     // Negative weights in red: the handler reads the row being printed.
     f.report.detail()->beforePrint = [&] {
-        f.weight->font.color = f.rows.value(QStringLiteral("PESO")).toDouble() < 0 ? QColor(255, 0, 0) : QColor(0, 185, 0);
+        f.weight->font.color =
+            f.rows.value(QStringLiteral("PESO")).toDouble() < 0 ? QColor(255, 0, 0) : QColor(0, 185, 0);
     };
     int reportEvents = 0;
     f.report.beforePrint = [&] { ++reportEvents; };
@@ -136,7 +147,8 @@ TEST(ReportWriter, GroupFootersSummaryAndBandEvents)
     ASSERT_EQ(doc.pages.size(), 1u);
     EXPECT_EQ(reportEvents, 1);
     const Page &p = doc.pages[0];
-    EXPECT_EQ(textsOf(p, QStringLiteral("subtotal")), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(textsOf(p, QStringLiteral("subtotal")),
+              (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     // Each footer right after the last line of its group, the one-line group B included.
     const auto lines = itemsOf(p, QStringLiteral("weight"));
     const auto subs = itemsOf(p, QStringLiteral("subtotal"));
@@ -144,7 +156,8 @@ TEST(ReportWriter, GroupFootersSummaryAndBandEvents)
     EXPECT_LT(subs[0]->rect.top(), lines[2]->rect.top());
     EXPECT_GT(subs[1]->rect.top(), lines[2]->rect.top());
     EXPECT_LT(subs[1]->rect.top(), lines[3]->rect.top());
-    EXPECT_EQ(textsOf(p, QStringLiteral("total")), QStringList{QStringLiteral("2,5")}) << "the summary reads the last row";
+    EXPECT_EQ(textsOf(p, QStringLiteral("total")), QStringList{QStringLiteral("2,5")})
+        << "the summary reads the last row";
     EXPECT_GT(itemsOf(p, QStringLiteral("total"))[0]->rect.top(), subs[2]->rect.top());
     EXPECT_EQ(lines[0]->font.color, QColor(255, 0, 0));
     EXPECT_EQ(lines[3]->font.color, QColor(0, 185, 0));
@@ -152,7 +165,9 @@ TEST(ReportWriter, GroupFootersSummaryAndBandEvents)
 
 TEST(ReportWriter, ABandThatDoesNotFitGoesToTheNextPage)
 {
-    Fixture f(17, [](int i) { return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 1.0}}; });
+    Fixture f(17, [](int i) {
+        return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 1.0}};
+    });
     f.report.summary()->height = 13.758;
     auto *caption = f.report.summary()->add<Label>(QStringLiteral("caption"));
     caption->caption = QStringLiteral("Total");
@@ -168,10 +183,11 @@ TEST(ReportWriter, MemoStretchesItsBandAndImagesKeepTheirAspect)
     Fixture f(2, [](int i) {
         return QVariantMap{{QStringLiteral("CODIGO"), i},
                            {QStringLiteral("PESO"), 1.0},
-                           {QStringLiteral("TEXTO"), i == 0 ? QStringLiteral("uma descrição bastante longa que não cabe numa "
-                                                                             "única linha de quarenta milímetros e por isso "
-                                                                             "quebra em várias linhas seguidas")
-                                                            : QStringLiteral("curta")}};
+                           {QStringLiteral("TEXTO"),
+                            i == 0 ? QStringLiteral("uma descrição bastante longa que não cabe numa "
+                                                    "única linha de quarenta milímetros e por isso "
+                                                    "quebra em várias linhas seguidas")
+                                   : QStringLiteral("curta")}};
     });
     auto *memo = f.report.detail()->add<Memo>(QStringLiteral("memo"));
     memo->dataField = QStringLiteral("TEXTO");
@@ -202,14 +218,17 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-class ReportDevices : public TempDirTest {
+class ReportDevices : public TempDirTest
+{
 protected:
     RecordingUiServices ui_;
 };
 
 TEST_F(ReportDevices, PdfFileIsA4LandscapeWithItsTextsAndEmbeddedFonts)
 {
-    Fixture f(40, [](int i) { return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 1000.0 + i}}; });
+    Fixture f(40, [](int i) {
+        return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 1000.0 + i}};
+    });
     f.report.deviceType = QStringLiteral("PDFFile");
     f.report.textFileName = path(QStringLiteral("report.pdf"));
     f.report.print();
@@ -218,17 +237,21 @@ TEST_F(ReportDevices, PdfFileIsA4LandscapeWithItsTextsAndEmbeddedFonts)
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+842 x 595 pts \\(A4\\)"))))
         << info.toStdString();
     EXPECT_FALSE(info.contains(QStringLiteral("Encrypted:      yes")));
-    const QString texts = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), f.report.textFileName, QStringLiteral("-")});
+    const QString texts = run(QStringLiteral("pdftotext"),
+                              {QStringLiteral("-layout"), f.report.textFileName, QStringLiteral("-")});
     for (const char *t : {"Conferência de Frio", "1.000,0", "1.039,0"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
     const QString fonts = run(QStringLiteral("pdffonts"), {f.report.textFileName});
-    EXPECT_TRUE(fonts.contains(QStringLiteral("Liberation")) || fonts.contains(QStringLiteral("Arial"))) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains(QStringLiteral("Liberation")) || fonts.contains(QStringLiteral("Arial")))
+        << fonts.toStdString();
     EXPECT_FALSE(fonts.contains(QRegularExpression(QStringLiteral("\\sno\\s+no\\s+no")))) << "fonts embedded";
 }
 
 TEST_F(ReportDevices, PrinterDeviceAndBadDevices)
 {
-    Fixture f(3, [](int i) { return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 1.0}}; });
+    Fixture f(3, [](int i) {
+        return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 1.0}};
+    });
     f.report.deviceType = QStringLiteral("Printer");
     f.report.printerOutputFileName = path(QStringLiteral("printed.pdf"));
     ui_.printDialogAnswer = false;

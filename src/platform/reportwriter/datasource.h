@@ -6,14 +6,17 @@
 
 #include <vector>
 
-namespace db {
+namespace db
+{
 class Query;
 }
 
-namespace rw {
+namespace rw
+{
 
 // The rows a report prints: positioned by row number, read by field name (letter case ignored).
-class DataSource {
+class DataSource
+{
 public:
     virtual ~DataSource() = default;
     virtual int count() const = 0;
@@ -24,7 +27,8 @@ public:
 
 // An open query of the database engine; moving the report moves the query's current row, so band handlers
 // that read the query see the row being printed.
-class QueryDataSource : public DataSource {
+class QueryDataSource : public DataSource
+{
 public:
     explicit QueryDataSource(db::Query *query) : query_(query) {}
     int count() const override;
@@ -37,7 +41,8 @@ private:
 };
 
 // Rows held in memory (tests, lists built by code).
-class RowsDataSource : public DataSource {
+class RowsDataSource : public DataSource
+{
 public:
     explicit RowsDataSource(std::vector<QVariantMap> rows = {}) : rows_(std::move(rows)) {}
     void append(const QVariantMap &row) { rows_.push_back(row); }

@@ -4,17 +4,28 @@
 #include <QPaintDevice>
 #include <QPainter>
 
-namespace rw {
+namespace rw
+{
 
-namespace {
+namespace
+{
 
-QString alignName(Align a) { return a == Align::Left ? QStringLiteral("left") : a == Align::Center ? QStringLiteral("center") : QStringLiteral("right"); }
+QString alignName(Align a)
+{
+    return a == Align::Left     ? QStringLiteral("left")
+           : a == Align::Center ? QStringLiteral("center")
+                                : QStringLiteral("right");
+}
 
-QString num(double v) { return QString::number(v, 'f', 1); }
+QString num(double v)
+{
+    return QString::number(v, 'f', 1);
+}
 
 QRectF inPoints(const QRectF &mm)
 {
-    return QRectF(mm.x() * kPointsPerMm, mm.y() * kPointsPerMm, mm.width() * kPointsPerMm, mm.height() * kPointsPerMm);
+    return QRectF(mm.x() * kPointsPerMm, mm.y() * kPointsPerMm, mm.width() * kPointsPerMm,
+                  mm.height() * kPointsPerMm);
 }
 
 } // namespace
@@ -25,13 +36,16 @@ QString Document::dump() const
     for (const Page &p : pages) {
         out += QStringLiteral("page %1\n").arg(p.number);
         for (const PageItem &i : p.items) {
-            const QString where = QStringLiteral("(%1,%2 %3x%4)").arg(num(i.rect.x()), num(i.rect.y()), num(i.rect.width()), num(i.rect.height()));
+            const QString where =
+                QStringLiteral("(%1,%2 %3x%4)")
+                    .arg(num(i.rect.x()), num(i.rect.y()), num(i.rect.width()), num(i.rect.height()));
             switch (i.kind) {
             case PageItem::Kind::Text:
                 out += QStringLiteral("  text %1 '%2' %3 %4pt%5%6 %7 %8\n")
                            .arg(where, i.text, i.font.family, QString::number(i.font.pointSize),
                                 i.font.bold ? QStringLiteral(" bold") : QString(),
-                                i.font.italic ? QStringLiteral(" italic") : QString(), i.font.color.name(), alignName(i.align));
+                                i.font.italic ? QStringLiteral(" italic") : QString(), i.font.color.name(),
+                                alignName(i.align));
                 break;
             case PageItem::Kind::Line:
                 out += QStringLiteral("  line %1 %2pt\n").arg(where, QString::number(i.thicknessPt));
@@ -40,7 +54,10 @@ QString Document::dump() const
                 out += QStringLiteral("  box %1 %2\n").arg(where, i.color.name());
                 break;
             case PageItem::Kind::Image:
-                out += QStringLiteral("  image %1 %2x%3\n").arg(where).arg(i.image.width()).arg(i.image.height());
+                out += QStringLiteral("  image %1 %2x%3\n")
+                           .arg(where)
+                           .arg(i.image.width())
+                           .arg(i.image.height());
                 break;
             }
         }
@@ -75,7 +92,10 @@ void paintPage(QPainter &painter, const Page &page)
         case PageItem::Kind::Text: {
             painter.setFont(qtFont(i.font, painter.device()));
             painter.setPen(i.font.color);
-            const Qt::Alignment a = (i.align == Align::Left ? Qt::AlignLeft : i.align == Align::Center ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignTop;
+            const Qt::Alignment a = (i.align == Align::Left     ? Qt::AlignLeft
+                                     : i.align == Align::Center ? Qt::AlignHCenter
+                                                                : Qt::AlignRight) |
+                                    Qt::AlignTop;
             painter.drawText(r, a | Qt::TextDontClip, i.text);
             break;
         }

@@ -11,7 +11,8 @@
 class QPainter;
 class QPaintDevice;
 
-namespace rw {
+namespace rw
+{
 
 enum class Align { Left, Center, Right };
 
@@ -29,13 +30,13 @@ struct PageItem {
     enum class Kind { Text, Line, Box, Image };
     Kind kind = Kind::Text;
     QRectF rect;
-    QString text;   // Text
-    Font font;      // Text
+    QString text; // Text
+    Font font;    // Text
     Align align = Align::Left;
-    QColor color;   // Box fill; Line colour
+    QColor color;              // Box fill; Line colour
     double thicknessPt = 0.75; // Line
-    QImage image;   // Image, already fitted into rect
-    QString name;   // the component that made it
+    QImage image;              // Image, already fitted into rect
+    QString name;              // the component that made it
 };
 
 struct Page {

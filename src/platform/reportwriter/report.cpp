@@ -14,13 +14,13 @@
 #include <map>
 #include <stdexcept>
 
-namespace rw {
+namespace rw
+{
 
 Component *Band::find(const QString &n) const
 {
     for (const auto &c : components)
-        if (c->name == n)
-            return c.get();
+        if (c->name == n) return c.get();
     return nullptr;
 }
 
@@ -29,26 +29,22 @@ Report::~Report() = default;
 
 Band *Report::header()
 {
-    if (!header_)
-        header_ = std::make_unique<Band>(Band::Type::Header, 0);
+    if (!header_) header_ = std::make_unique<Band>(Band::Type::Header, 0);
     return header_.get();
 }
 Band *Report::detail()
 {
-    if (!detail_)
-        detail_ = std::make_unique<Band>(Band::Type::Detail, 0);
+    if (!detail_) detail_ = std::make_unique<Band>(Band::Type::Detail, 0);
     return detail_.get();
 }
 Band *Report::footer()
 {
-    if (!footer_)
-        footer_ = std::make_unique<Band>(Band::Type::Footer, 0);
+    if (!footer_) footer_ = std::make_unique<Band>(Band::Type::Footer, 0);
     return footer_.get();
 }
 Band *Report::summary()
 {
-    if (!summary_)
-        summary_ = std::make_unique<Band>(Band::Type::Summary, 0);
+    if (!summary_) summary_ = std::make_unique<Band>(Band::Type::Summary, 0);
     return summary_.get();
 }
 
@@ -62,7 +58,8 @@ Group *Report::addGroup(const QString &breakField, double footerHeightMm)
     return groups_.back().get();
 }
 
-namespace {
+namespace
+{
 
 // Text metrics in points: a device whose logical unit is the point.
 const QPaintDevice *metricsDevice()
@@ -93,20 +90,18 @@ bool isNumber(const QVariant &v)
 
 QString formatValue(const QVariant &v, const QString &format, bool blankWhenZero)
 {
-    if (v.isNull() || !v.isValid())
-        return QString();
+    if (v.isNull() || !v.isValid()) return QString();
     if (isNumber(v)) {
         const double d = v.toDouble();
-        if (blankWhenZero && d == 0)
-            return QString();
+        if (blankWhenZero && d == 0) return QString();
         return format.isEmpty() ? text::floatToStr(d) : text::formatFloat(format, d);
     }
     if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
-        const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+        const QDateTime dt =
+            v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
         return format.isEmpty() ? text::dateTimeToStr(dt) : text::formatDateTime(format, dt);
     }
-    if (v.typeId() == QMetaType::QByteArray)
-        return QString::fromLatin1(v.toByteArray());
+    if (v.typeId() == QMetaType::QByteArray) return QString::fromLatin1(v.toByteArray());
     return v.toString();
 }
 
@@ -115,7 +110,8 @@ QString formatValue(const QVariant &v, const QString &format, bool blankWhenZero
 QStringList wrap(const QString &textIn, const QFontMetricsF &fm, double width)
 {
     QStringList out;
-    for (const QString &paragraph : QString(textIn).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'))) {
+    for (const QString &paragraph :
+         QString(textIn).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'))) {
         QString line;
         for (const QString &word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
@@ -150,7 +146,10 @@ struct Generator::State {
     double footerTop = 0;
     std::map<const Component *, QString> lastPrinted;
 
-    QVariant value(const QString &field) const { return data && rowCount > 0 ? data->value(field) : QVariant(); }
+    QVariant value(const QString &field) const
+    {
+        return data && rowCount > 0 ? data->value(field) : QVariant();
+    }
 
     double lineHeightMm(const Font &f) const
     {
@@ -160,7 +159,8 @@ struct Generator::State {
 
     QStringList memoLines(const Memo &m) const
     {
-        const QString textValue = m.dataField.isEmpty() ? m.lines : formatValue(value(m.dataField), QString(), false);
+        const QString textValue =
+            m.dataField.isEmpty() ? m.lines : formatValue(value(m.dataField), QString(), false);
         const QFontMetricsF fm(qtFont(m.font, metricsDevice()), const_cast<QPaintDevice *>(metricsDevice()));
         return wrap(textValue, fm, m.box.width() * kPointsPerMm);
     }
@@ -193,8 +193,7 @@ struct Generator::State {
         const double left = report->page.marginLeft;
         for (const auto &cp : band.components) {
             const Component &c = *cp;
-            if (!c.visible)
-                continue;
+            if (!c.visible) continue;
             const QRectF r = c.box.translated(left, top);
             switch (c.kind()) {
             case Component::Kind::Label:
@@ -207,11 +206,9 @@ struct Generator::State {
                     const auto it = lastPrinted.find(&c);
                     const bool repeated = it != lastPrinted.end() && it->second == t;
                     lastPrinted[&c] = t;
-                    if (repeated)
-                        break;
+                    if (repeated) break;
                 }
-                if (!t.isEmpty())
-                    text(c, r, t);
+                if (!t.isEmpty()) text(c, r, t);
                 break;
             }
             case Component::Kind::Memo: {
@@ -219,8 +216,7 @@ struct Generator::State {
                 const double lh = lineHeightMm(m.font);
                 double ly = r.top();
                 for (const QString &line : memoLines(m)) {
-                    if (!line.isEmpty())
-                        text(c, QRectF(r.left(), ly, r.width(), lh), line);
+                    if (!line.isEmpty()) text(c, QRectF(r.left(), ly, r.width(), lh), line);
                     ly += lh;
                 }
                 break;
@@ -232,8 +228,9 @@ struct Generator::State {
                 i.thicknessPt = l.thicknessPt;
                 i.color = c.font.color;
                 i.name = c.name;
-                i.rect = l.orientation == Line::Orientation::Horizontal ? QRectF(r.left(), r.top(), r.width(), 0)
-                                                                        : QRectF(r.left(), r.top(), 0, r.height());
+                i.rect = l.orientation == Line::Orientation::Horizontal
+                             ? QRectF(r.left(), r.top(), r.width(), 0)
+                             : QRectF(r.left(), r.top(), 0, r.height());
                 page.items.push_back(std::move(i));
                 break;
             }
@@ -248,9 +245,9 @@ struct Generator::State {
             }
             case Component::Kind::Image: {
                 const auto &img = static_cast<const Image &>(c);
-                if (img.picture.isNull() || img.picture.width() == 0 || img.picture.height() == 0)
-                    break;
-                const double scale = std::min(r.width() / img.picture.width(), r.height() / img.picture.height());
+                if (img.picture.isNull() || img.picture.width() == 0 || img.picture.height() == 0) break;
+                const double scale =
+                    std::min(r.width() / img.picture.width(), r.height() / img.picture.height());
                 PageItem i;
                 i.kind = PageItem::Kind::Image;
                 i.rect = QRectF(r.left(), r.top(), img.picture.width() * scale, img.picture.height() * scale);
@@ -261,10 +258,11 @@ struct Generator::State {
             }
             case Component::Kind::SystemVariable: {
                 const auto &s = static_cast<const SystemVariable &>(c);
-                const QString t = s.variable == SystemVariable::Variable::PageNumber
-                                      ? QString::number(page.number)
-                                      : (s.displayFormat.isEmpty() ? text::dateTimeToStr(printTime)
-                                                                   : text::formatDateTime(s.displayFormat, printTime));
+                const QString t =
+                    s.variable == SystemVariable::Variable::PageNumber
+                        ? QString::number(page.number)
+                        : (s.displayFormat.isEmpty() ? text::dateTimeToStr(printTime)
+                                                     : text::formatDateTime(s.displayFormat, printTime));
                 text(c, r, t);
                 break;
             }
@@ -281,10 +279,10 @@ struct Generator::State {
         lastPrinted.clear(); // a reader of one page sees the repeated values again
         const PageSetup &ps = report->page;
         y = ps.marginTop;
-        footerTop = ps.paperMm.height() - ps.marginBottom - (report->footer_ && report->footer_->visible ? report->footer_->height : 0);
+        footerTop = ps.paperMm.height() - ps.marginBottom -
+                    (report->footer_ && report->footer_->visible ? report->footer_->height : 0);
         if (Band *h = report->header_.get(); h && h->visible) {
-            if (h->beforePrint)
-                h->beforePrint();
+            if (h->beforePrint) h->beforePrint();
             const double hh = bandHeight(*h);
             render(*h, y, hh);
             y += hh;
@@ -295,8 +293,7 @@ struct Generator::State {
     void closePage()
     {
         if (Band *f = report->footer_.get(); f && f->visible) {
-            if (f->beforePrint)
-                f->beforePrint();
+            if (f->beforePrint) f->beforePrint();
             render(*f, footerTop, f->height);
         }
         doc.pages.push_back(std::move(page));
@@ -305,15 +302,11 @@ struct Generator::State {
 
     void print(Band *band)
     {
-        if (!band || !band->visible)
-            return;
-        if (band->beforePrint)
-            band->beforePrint();
-        if (!band->visible)
-            return;
+        if (!band || !band->visible) return;
+        if (band->beforePrint) band->beforePrint();
+        if (!band->visible) return;
         const double h = bandHeight(*band);
-        if (!pageOpen)
-            openPage();
+        if (!pageOpen) openPage();
         // A band that does not fit goes to the next page (unless the page has nothing else to give it).
         if (y + h > footerTop + 1e-6 && y > bodyTop + 1e-6) {
             closePage();
@@ -339,23 +332,26 @@ Generator::Generator(Report *report) : s_(std::make_unique<State>())
 
 Generator::~Generator() = default;
 
-bool Generator::finished() const { return s_->finished; }
-Document &Generator::document() { return s_->doc; }
+bool Generator::finished() const
+{
+    return s_->finished;
+}
+Document &Generator::document()
+{
+    return s_->doc;
+}
 
 bool Generator::nextPage()
 {
     State &s = *s_;
-    if (s.finished)
-        return false;
+    if (s.finished) return false;
     const size_t before = s.doc.pages.size();
     if (!s.started) {
         s.started = true;
         s.printTime = QDateTime::currentDateTime();
         s.rowCount = s.data ? s.data->count() : 0;
-        if (s.rowCount > 0)
-            s.data->moveTo(0);
-        if (s.report->beforePrint)
-            s.report->beforePrint();
+        if (s.rowCount > 0) s.data->moveTo(0);
+        if (s.report->beforePrint) s.report->beforePrint();
         s.openPage();
     }
     const auto &groups = s.report->groups_;
@@ -366,31 +362,28 @@ bool Generator::nextPage()
             for (const auto &g : groups) {
                 const bool starts = r == 0 || s.keyAt(r - 1, g->breakField) != s.keyAt(r, g->breakField);
                 s.data->moveTo(r);
-                if (starts)
-                    s.print(g->header.get());
+                if (starts) s.print(g->header.get());
             }
             s.data->moveTo(r);
             s.print(s.report->detail_.get());
-            // Group footers after the last line of a group, innermost first; an outer break ends inner groups.
+            // Group footers after the last line of a group, innermost first; an outer break ends inner
+            // groups.
             bool outerBreak = false;
             std::vector<Group *> ending;
             for (const auto &g : groups) {
                 const bool ends = r + 1 >= s.rowCount || outerBreak ||
                                   s.keyAt(r + 1, g->breakField) != s.keyAt(r, g->breakField);
                 outerBreak = outerBreak || ends;
-                if (ends)
-                    ending.push_back(g.get());
+                if (ends) ending.push_back(g.get());
             }
             s.data->moveTo(r);
             for (auto it = ending.rbegin(); it != ending.rend(); ++it)
                 s.print((*it)->footer.get());
             ++s.row;
         } else {
-            if (s.rowCount > 0)
-                s.data->moveTo(s.rowCount - 1);
+            if (s.rowCount > 0) s.data->moveTo(s.rowCount - 1);
             s.print(s.report->summary_.get());
-            if (!s.pageOpen)
-                s.openPage();
+            if (!s.pageOpen) s.openPage();
             s.closePage();
             s.finished = true;
         }
@@ -398,7 +391,10 @@ bool Generator::nextPage()
     return s.doc.pages.size() > before;
 }
 
-std::unique_ptr<Generator> Report::startGeneration() { return std::make_unique<Generator>(this); }
+std::unique_ptr<Generator> Report::startGeneration()
+{
+    return std::make_unique<Generator>(this);
+}
 
 Document Report::generate()
 {
@@ -417,8 +413,7 @@ void Report::print()
     } else if (device == QLatin1String("PRINTER")) {
         printDocument(generate(), page, showPrintDialog, printerOutputFileName, dialogParent);
     } else if (device == QLatin1String("PDFFILE")) {
-        if (textFileName.isEmpty())
-            throw std::runtime_error("No output file name for the PDF device");
+        if (textFileName.isEmpty()) throw std::runtime_error("No output file name for the PDF device");
         writePdf(generate(), textFileName, page.documentName);
     } else {
         throw std::runtime_error(("Unknown output device " + deviceType).toStdString());
@@ -426,7 +421,8 @@ void Report::print()
     Q_EMIT printed();
 }
 
-namespace {
+namespace
+{
 
 QPageLayout layoutFor(const QSizeF &paperMm)
 {
@@ -441,10 +437,8 @@ void paintAll(QPainter &painter, const Document &document, int resolution, int f
     const double scale = resolution / 72.0;
     bool first = true;
     for (const Page &p : document.pages) {
-        if (p.number < from || (to > 0 && p.number > to))
-            continue;
-        if (!first)
-            static_cast<QPagedPaintDevice *>(painter.device())->newPage();
+        if (p.number < from || (to > 0 && p.number > to)) continue;
+        if (!first) static_cast<QPagedPaintDevice *>(painter.device())->newPage();
         first = false;
         painter.save();
         painter.scale(scale, scale);
@@ -466,12 +460,11 @@ void writePdf(const Document &document, const QString &fileName, const QString &
     if (!painter.begin(&writer))
         throw std::runtime_error(("Cannot write the PDF file " + fileName).toStdString());
     paintAll(painter, document, writer.resolution(), 1, 0);
-    if (!painter.end())
-        throw std::runtime_error(("Cannot write the PDF file " + fileName).toStdString());
+    if (!painter.end()) throw std::runtime_error(("Cannot write the PDF file " + fileName).toStdString());
 }
 
-void printDocument(const Document &document, const PageSetup &page, bool showDialog, const QString &outputFileName,
-                   QWidget *dialogParent)
+void printDocument(const Document &document, const PageSetup &page, bool showDialog,
+                   const QString &outputFileName, QWidget *dialogParent)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(page.documentName);
@@ -482,11 +475,9 @@ void printDocument(const Document &document, const PageSetup &page, bool showDia
         printer.setOutputFileName(outputFileName);
     }
     printer.setFromTo(1, static_cast<int>(document.pages.size()));
-    if (showDialog && !app::ui().printDialog(dialogParent, &printer))
-        return;
+    if (showDialog && !app::ui().printDialog(dialogParent, &printer)) return;
     QPainter painter;
-    if (!painter.begin(&printer))
-        throw std::runtime_error("The printer is not available");
+    if (!painter.begin(&printer)) throw std::runtime_error("The printer is not available");
     paintAll(painter, document, printer.resolution(), std::max(1, printer.fromPage()), printer.toPage());
     painter.end();
 }

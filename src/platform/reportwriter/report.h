@@ -15,12 +15,14 @@
 
 class QWidget;
 
-namespace rw {
+namespace rw
+{
 
 class Report;
 
 // A printable element of a band; its box is in millimetres from the band's top-left corner (left margin).
-class Component {
+class Component
+{
 public:
     enum class Kind { Label, DBText, Memo, Line, Shape, Image, SystemVariable };
     explicit Component(Kind kind) : kind_(kind) {}
@@ -84,7 +86,8 @@ struct SystemVariable : Component {
     QString displayFormat;
 };
 
-class Band {
+class Band
+{
 public:
     enum class Type { Header, Detail, GroupHeader, GroupFooter, Footer, Summary };
     Band(Type type, double heightMm) : type(type), height(heightMm) {}
@@ -124,7 +127,8 @@ struct PageSetup {
 class Generator;
 
 // A banded report: bands and groups over a data source, printed to a device chosen by name.
-class Report : public QObject {
+class Report : public QObject
+{
     Q_OBJECT
 public:
     explicit Report(QObject *parent = nullptr);
@@ -172,7 +176,8 @@ private:
     Document last_;
 };
 
-class Generator {
+class Generator
+{
 public:
     explicit Generator(Report *report);
     ~Generator();
@@ -189,7 +194,7 @@ private:
 // Writes pages to a PDF file (fonts embedded); throws std::runtime_error when the file cannot be written.
 void writePdf(const Document &document, const QString &fileName, const QString &title);
 // Prints pages on a QPrinter-compatible device (the system printer or a file).
-void printDocument(const Document &document, const PageSetup &page, bool showDialog, const QString &outputFileName,
-                   QWidget *dialogParent);
+void printDocument(const Document &document, const PageSetup &page, bool showDialog,
+                   const QString &outputFileName, QWidget *dialogParent);
 
 } // namespace rw

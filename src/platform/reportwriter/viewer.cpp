@@ -7,12 +7,15 @@
 #include <QScrollBar>
 #include <QTimer>
 
-namespace rw {
+namespace rw
+{
 
-namespace {
+namespace
+{
 
 // The page at the viewer's zoom, with space around it.
-class Canvas : public QWidget {
+class Canvas : public QWidget
+{
 public:
     explicit Canvas(Viewer *viewer) : QWidget(viewer), viewer_(viewer) {}
 
@@ -22,8 +25,7 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), palette().color(QPalette::Dark));
         const Page *page = viewer_->currentPage();
-        if (!page)
-            return;
+        if (!page) return;
         const double s = viewer_->scale();
         const QSizeF mm = viewer_->report() ? viewer_->report()->page.paperMm : QSizeF(297, 210);
         const QRectF paper(Viewer::kSpace, Viewer::kSpace, mm.width() * s, mm.height() * s);
@@ -66,29 +68,32 @@ void Viewer::setReport(Report *report)
     relayout();
 }
 
-bool Viewer::generating() const { return generator_ && !generator_->finished(); }
+bool Viewer::generating() const
+{
+    return generator_ && !generator_->finished();
+}
 
-int Viewer::pageCount() const { return generator_ ? static_cast<int>(generator_->document().pages.size()) : 0; }
+int Viewer::pageCount() const
+{
+    return generator_ ? static_cast<int>(generator_->document().pages.size()) : 0;
+}
 
 const Page *Viewer::currentPage() const
 {
-    if (!generator_ || current_ < 1 || current_ > pageCount())
-        return nullptr;
+    if (!generator_ || current_ < 1 || current_ > pageCount()) return nullptr;
     return &generator_->document().pages[current_ - 1];
 }
 
 void Viewer::setStatus(const QString &status)
 {
-    if (status == status_)
-        return;
+    if (status == status_) return;
     status_ = status;
     Q_EMIT statusChanged();
 }
 
 void Viewer::printToDevices()
 {
-    if (!report_)
-        return;
+    if (!report_) return;
     generator_ = report_->startGeneration();
     current_ = 0;
     setStatus(QStringLiteral("Gerando páginas..."));
@@ -103,8 +108,7 @@ void Viewer::printToDevices()
 // Lays out the remaining pages in slices, between the user's events.
 void Viewer::continueGeneration()
 {
-    if (!generating())
-        return;
+    if (!generating()) return;
     const bool ok = app::Application::instance().run([this] {
         QElapsedTimer slice;
         slice.start();
@@ -135,21 +139,24 @@ void Viewer::ensurePage(int page)
 void Viewer::showPage(int page)
 {
     const int count = pageCount();
-    if (count == 0)
-        return;
+    if (count == 0) return;
     const int target = std::clamp(page, 1, count);
     const bool changed = target != current_;
     current_ = target;
     relayout();
     canvas_->update();
-    if (!generating())
-        setStatus(QStringLiteral("Página %1 de %2").arg(current_).arg(count));
-    if (changed)
-        Q_EMIT pageChanged();
+    if (!generating()) setStatus(QStringLiteral("Página %1 de %2").arg(current_).arg(count));
+    if (changed) Q_EMIT pageChanged();
 }
 
-void Viewer::firstPage() { showPage(1); }
-void Viewer::priorPage() { showPage(current_ - 1); }
+void Viewer::firstPage()
+{
+    showPage(1);
+}
+void Viewer::priorPage()
+{
+    showPage(current_ - 1);
+}
 void Viewer::nextPage()
 {
     ensurePage(current_ + 1);
@@ -168,10 +175,8 @@ void Viewer::gotoPage(int absolutePageNo)
 
 void Viewer::print()
 {
-    if (!report_)
-        return;
-    if (!generator_)
-        printToDevices();
+    if (!report_) return;
+    if (!generator_) printToDevices();
     ensurePage(INT_MAX);
     printDocument(generator_->document(), report_->page, true, report_->printerOutputFileName, this);
 }
@@ -179,8 +184,7 @@ void Viewer::print()
 void Viewer::setZoomSetting(ZoomSetting setting)
 {
     zoomSetting_ = setting;
-    if (setting != ZoomSetting::Percentage)
-        percent_ = 100;
+    if (setting != ZoomSetting::Percentage) percent_ = 100;
     relayout();
 }
 
@@ -211,15 +215,15 @@ void Viewer::relayout()
 {
     const QSizeF mm = report_ ? report_->page.paperMm : QSizeF(297, 210);
     const double s = scale();
-    canvas_->resize(static_cast<int>(mm.width() * s) + 2 * kSpace, static_cast<int>(mm.height() * s) + 2 * kSpace);
+    canvas_->resize(static_cast<int>(mm.width() * s) + 2 * kSpace,
+                    static_cast<int>(mm.height() * s) + 2 * kSpace);
     canvas_->update();
 }
 
 void Viewer::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
-    if (zoomSetting_ != ZoomSetting::Percentage)
-        relayout();
+    if (zoomSetting_ != ZoomSetting::Percentage) relayout();
 }
 
 } // namespace rw

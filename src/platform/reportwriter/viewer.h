@@ -7,11 +7,13 @@
 
 #include <memory>
 
-namespace rw {
+namespace rw
+{
 
 // The screen viewer: shows the pages of an attached report at a zoom, lays them out as they are needed (the
 // first page shows before the last is laid out), pages through them and prints them.
-class Viewer : public QScrollArea {
+class Viewer : public QScrollArea
+{
     Q_OBJECT
 public:
     enum class ZoomSetting { WholePage, PageWidth, Percentage };

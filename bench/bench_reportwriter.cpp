@@ -13,7 +13,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 void define(rw::Report &report, rw::DataSource *rows)
 {
@@ -64,8 +65,7 @@ long peakKb()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 10000;
     const QString pdf = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/tmp/bench-report.pdf");
@@ -74,8 +74,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < lines; ++i) {
         QVariantMap row;
         for (int f = 0; f < 14; ++f)
-            row.insert(QStringLiteral("F%1").arg(f), f % 3 == 0 ? QVariant(QStringLiteral("C%1").arg(i / 40))
-                                                                : QVariant(i * 1.5 + f));
+            row.insert(QStringLiteral("F%1").arg(f),
+                       f % 3 == 0 ? QVariant(QStringLiteral("C%1").arg(i / 40)) : QVariant(i * 1.5 + f));
         rows.append(row);
     }
     rw::Report report;
@@ -105,7 +105,7 @@ int main(int argc, char **argv)
 
     std::printf("lines=%d pages=%zu generate=%.3fs first_page_on_screen=%.3fs pdf=%.3fs (%.0f pages/s) "
                 "pdf_size=%.1f KiB peak_rss=%.1f MiB\n",
-                lines, doc.pages.size(), generateSeconds, firstPageSeconds, pdfSeconds, doc.pages.size() / pdfSeconds,
-                QFileInfo(pdf).size() / 1024.0, peakKb() / 1024.0);
+                lines, doc.pages.size(), generateSeconds, firstPageSeconds, pdfSeconds,
+                doc.pages.size() / pdfSeconds, QFileInfo(pdf).size() / 1024.0, peakKb() / 1024.0);
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "data/U_Datamodule_Library.h"
 
 #include "app/application.h"
+#include "app/uiservices.h"
 #include "config/deploymentsettings.h"
 #include "db/dberror.h"
 #include "db/query.h"
+#include "lang/langcomponent.h"
 #include "lang/localizer.h"
 #include "text/numberformat.h"
 
@@ -74,6 +76,12 @@ TDataModule_Library::TDataModule_Library(QObject *owner) : QObject(owner)
     siLangDispatcher_Main->setLanguageNames(
         {QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
 
+    // Standard message boxes take their captions from the translated window that is active.
+    app::setMessageTextProvider([](const QString &key) {
+        const lang::LangComponent *c = lang::LangComponent::active();
+        return c ? c->messageText(key) : QString();
+    });
+
     Database1 = new db::Database(QStringLiteral("Data_Base"), this);
     Database1->setObjectName(QStringLiteral("Database1"));
     const QString driver = config::DeploymentSettings::driverName();
@@ -94,6 +102,7 @@ TDataModule_Library::TDataModule_Library(QObject *owner) : QObject(owner)
 
 TDataModule_Library::~TDataModule_Library()
 {
+    app::setMessageTextProvider({});
     lang::localizer().deactivate();
     Database1->close();
 }

@@ -274,9 +274,11 @@ bool TNumEdit::CheckRange()
 
 bool TNumEdit::DoExit()
 {
+    lastExitOk_ = false;
     if (!CheckRange()) return false;
     update();
-    if (OnExit) return app::Application::instance().run([&] { OnExit(this); });
+    if (OnExit && !app::Application::instance().run([&] { OnExit(this); })) return false;
+    lastExitOk_ = true;
     return true;
 }
 

@@ -43,6 +43,8 @@ public:
     // Runs the range check and the exit handling as leaving the control does; false when the range check
     // or the exit handler refused.
     bool DoExit();
+    // Whether the latest exit passed the range check and its handler.
+    bool lastExitSucceeded() const { return lastExitOk_; }
 
 protected:
     bool event(QEvent *event) override;
@@ -70,4 +72,5 @@ private:
     long double FMinValue = 0;
     bool FShowSeparator = true;
     bool selectOnPress_ = false;
+    bool lastExitOk_ = true;
 };

@@ -170,9 +170,8 @@ void MostraFormulario(QWidget *form, bool modal)
     // Counted in days as the original did; compared in whole milliseconds so that exactly three hours passes.
     const qint64 apart = std::llround((text::toDays(local) - text::toDays(server)) * 86400000.0);
     if (std::llabs(apart) > qint64(3) * 3600 * 1000) {
-        app::ui().messageBox(QStringLiteral("Aviso"),
-                             QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
-                             app::MsgIcon::Warning, app::Ok);
+        app::messageDlg(QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+                        app::MsgIcon::Warning, app::Ok);
         return;
     }
     QEventLoop loop;

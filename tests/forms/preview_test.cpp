@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // A report of `pages` pages: 17 lines a page on A4 landscape.
 struct PagedReport {
@@ -42,8 +43,7 @@ void withPreview(rw::Report &report, const std::function<void(TF_Preview *)> &ch
         checks(p);
         ran = true;
         QTest::keyClick(p->NumEdit1, Qt::Key_Escape);
-        if (p->isVisible())
-            p->close();
+        if (p->isVisible()) p->close();
     });
     preview.Execute(&report);
     EXPECT_TRUE(ran);
@@ -133,9 +133,15 @@ TEST(Preview, ZoomItemsAndShortcuts)
     ui.printDialogAnswer = false;
     PagedReport r(2);
     withPreview(r.report, [&](TF_Preview *p) {
-        const QStringList items{QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
-                                QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
-                                QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"), QStringLiteral("150%")};
+        const QStringList items{QStringLiteral("Largura da Página"),
+                                QStringLiteral("Página Inteira"),
+                                QStringLiteral("Tamanho Normal"),
+                                QStringLiteral("10%"),
+                                QStringLiteral("25%"),
+                                QStringLiteral("50%"),
+                                QStringLiteral("75%"),
+                                QStringLiteral("100%"),
+                                QStringLiteral("150%")};
         QStringList shown;
         for (int i = 0; i < p->AdrockComboBox1->count(); ++i)
             shown << p->AdrockComboBox1->itemText(i);

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPushButton>
 
 namespace app
 {
@@ -15,12 +16,17 @@ namespace
 struct ButtonMap {
     MsgButton ours;
     QMessageBox::StandardButton qt;
+    const char *key;
 };
 
 constexpr ButtonMap kButtons[] = {
-    {Ok, QMessageBox::Ok},         {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes},
-    {No, QMessageBox::No},         {Abort, QMessageBox::Abort},   {Retry, QMessageBox::Retry},
-    {Ignore, QMessageBox::Ignore},
+    {Ok, QMessageBox::Ok, "OK"},
+    {Cancel, QMessageBox::Cancel, "Cancel"},
+    {Yes, QMessageBox::Yes, "Yes"},
+    {No, QMessageBox::No, "No"},
+    {Abort, QMessageBox::Abort, "Abort"},
+    {Retry, QMessageBox::Retry, "Retry"},
+    {Ignore, QMessageBox::Ignore, "Ignore"},
 };
 
 QMessageBox::Icon qtIcon(MsgIcon icon)
@@ -47,8 +53,8 @@ MsgButton QtUiServices::messageBox(const QString &caption, const QString &text, 
 {
     QMessageBox box(qtIcon(icon), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
     for (const auto &b : kButtons)
-        if (buttons & b.ours) box.addButton(b.qt);
-    if (box.buttons().isEmpty()) box.addButton(QMessageBox::Ok);
+        if (buttons & b.ours) box.addButton(b.qt)->setText(messageText(QString::fromLatin1(b.key)));
+    if (box.buttons().isEmpty()) box.addButton(QMessageBox::Ok)->setText(messageText(QStringLiteral("OK")));
     for (const auto &b : kButtons)
         if (b.ours == defaultButton) box.setDefaultButton(b.qt);
     const int chosen = box.exec();

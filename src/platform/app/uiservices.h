@@ -3,6 +3,8 @@
 #include <QString>
 #include <Qt>
 
+#include <functional>
+
 class QWidget;
 class QPrinter;
 
@@ -45,6 +47,16 @@ public:
     // Shows the print dialog for the printer; false when the user cancels.
     virtual bool printDialog(QWidget *parent, QPrinter *printer) = 0;
 };
+
+// Texts of the standard message boxes by key: the captions "Warning", "Error", "Information", "Confirm" and
+// the buttons "OK", "Cancel", "Yes", "No", "Abort", "Retry", "Ignore". A provider (the translations of the
+// active window) may answer them; an empty answer keeps the default.
+using MessageTextProvider = std::function<QString(const QString &key)>;
+void setMessageTextProvider(MessageTextProvider provider);
+QString messageText(const QString &key);
+// A standard message box: its caption follows the icon.
+MsgButton messageDlg(const QString &text, MsgIcon icon, MsgButtons buttons,
+                     MsgButton defaultButton = NoButton);
 
 // The services in force: the Qt ones unless a test installed others.
 UiServices &ui();

@@ -1,5 +1,7 @@
 #include "lang/langdispatcher.h"
 
+#include "lang/langcomponent.h"
+
 namespace lang
 {
 
@@ -8,7 +10,20 @@ LangDispatcher::LangDispatcher(QObject *parent) : QObject(parent) {}
 void LangDispatcher::setActiveLanguage(int language)
 {
     active_ = language;
+    const auto forms = attached_;
+    for (LangComponent *c : forms)
+        c->apply(language);
     Q_EMIT languageChanged(language);
+}
+
+void LangDispatcher::attach(LangComponent *component)
+{
+    if (!attached_.contains(component)) attached_.append(component);
+}
+
+void LangDispatcher::detach(LangComponent *component)
+{
+    attached_.removeAll(component);
 }
 
 } // namespace lang

@@ -6,6 +6,8 @@
 namespace lang
 {
 
+class LangComponent;
+
 // The library's language dispatcher: the languages by number (1 to count) and the active one. Translated
 // forms follow it: they switch when it changes and start in its language when created.
 class LangDispatcher : public QObject
@@ -19,8 +21,11 @@ public:
     int languageCount() const { return static_cast<int>(names_.size()); }
 
     int activeLanguage() const { return active_; }
-    // Any number is taken; a translated form refuses one outside 1..count when it has to apply it.
+    // Any number is taken; every attached form applies it at once, and a form refuses one outside its
+    // languages (LangError, which leaves this call).
     void setActiveLanguage(int language);
+    void attach(LangComponent *component);
+    void detach(LangComponent *component);
     QString languageName() const { return names_.value(active_ - 1); }
 
 Q_SIGNALS:
@@ -28,6 +33,7 @@ Q_SIGNALS:
 
 private:
     QStringList names_;
+    QList<LangComponent *> attached_;
     int active_ = 1;
 };
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+
+class QMenu;
+class QToolButton;
+
+// The layout every single form inherits: the white toolbar strip on top.
+class TF_Global_Form5 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TF_Global_Form5(QWidget *owner = nullptr);
+
+    QWidget *Panel_ToolBar;
+    QWidget *Panel_TopToolBar;
+    QWidget *ToolBar1;
+    QWidget *Panel_Separator_1;
+    QWidget *Bevel_Panel;
+
+protected:
+    // Adds a toolbar button of the strip (caption under the glyph, bold navy).
+    QToolButton *addToolButton(const QString &name, const QString &caption, const QString &hint);
+};
+
+// The base of the library's simple windows: close button and Escape, Enter moves to the next field, and the
+// library-wide notes of the form created and shown last.
+class TF_Single_Form5 : public TF_Global_Form5 {
+    Q_OBJECT
+public:
+    explicit TF_Single_Form5(QWidget *owner = nullptr);
+    ~TF_Single_Form5() override;
+
+    // Runs the creation handler; call once the form is built (see createForm).
+    void DoCreate() { FormCreate(this); }
+
+    QToolButton *B_Sair;
+    QMenu *PopupMenu3;
+    QAction *Sair1;
+
+    virtual void B_SairClick(QObject *sender);
+    virtual void FormCreate(QObject *sender);
+    virtual void FormKeyPress(QObject *sender, QChar &key);
+    virtual void Sair1Click(QObject *sender);
+    virtual void FormShow(QObject *sender);
+    virtual void FormDestroy(QObject *sender);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// Creates a form and runs its creation handler, as the platform's form creation does.
+template <typename Form> Form *createForm(QWidget *owner = nullptr)
+{
+    auto *f = new Form(owner);
+    f->DoCreate();
+    return f;
+}
+
+// Enter handling shared by the form bases: moves to the next control, or to the next column of a data-aware
+// grid; a memo keeps its line break. Returns true when the key was swallowed.
+bool handleEnterKey(QWidget *form, QChar &key);

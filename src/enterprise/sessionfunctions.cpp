@@ -287,6 +287,19 @@ void fnDecode(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_null(ctx);
 }
 
+// Oracle's UPPER and LOWER change accented letters too (SQLite's own change only a to z).
+void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(argv[0]).toUpper());
+}
+
+void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(argv[0]).toLower());
+}
+
 void destroyState(void *p)
 {
     delete static_cast<SessionState *>(p);
@@ -337,6 +350,8 @@ void registerSessionFunctions(sqlite3 *db, const QString &user)
         {"korva_fis_pkg_inconsistencia_contabil_zera_inconsistencia", 0, false, fnZeraInconsistencia},
         {"nvl", 2, true, fnNvl},
         {"decode", -1, true, fnDecode},
+        {"upper", 1, true, fnUpper},
+        {"lower", 1, true, fnLower},
     };
     bool first = true;
     for (const Fn &f : fns) {

@@ -14,7 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QWidget *panel(QWidget *parent, const QString &name, int height)
 {
@@ -24,8 +25,7 @@ QWidget *panel(QWidget *parent, const QString &name, int height)
     QPalette pal = p->palette();
     pal.setColor(QPalette::Window, Qt::white);
     p->setPalette(pal);
-    if (height > 0)
-        p->setFixedHeight(height);
+    if (height > 0) p->setFixedHeight(height);
     return p;
 }
 
@@ -33,22 +33,21 @@ QWidget *panel(QWidget *parent, const QString &name, int height)
 
 bool handleEnterKey(QWidget *form, QChar &key)
 {
-    if (key != QChar(13))
-        return false;
+    if (key != QChar(13)) return false;
     QWidget *focused = QApplication::focusWidget();
     if (auto *grid = qobject_cast<TDBGrid *>(focused)) {
-        grid->setSelectedIndex(grid->selectedIndex() < grid->fieldCount() - 1 ? grid->selectedIndex() + 1 : 0);
+        grid->setSelectedIndex(grid->selectedIndex() < grid->fieldCount() - 1 ? grid->selectedIndex() + 1
+                                                                              : 0);
         return false;
     }
-    if (qobject_cast<QPlainTextEdit *>(focused) || qobject_cast<QTextEdit *>(focused))
-        return false;
+    if (qobject_cast<QPlainTextEdit *>(focused) || qobject_cast<QTextEdit *>(focused)) return false;
     key = QChar();
     if (focused && form->isAncestorOf(focused)) {
         QWidget *next = focused->nextInFocusChain();
-        while (next && next != focused && (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() || !next->isEnabled()))
+        while (next && next != focused &&
+               (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() || !next->isEnabled()))
             next = next->nextInFocusChain();
-        if (next && next != focused)
-            next->setFocus(Qt::TabFocusReason);
+        if (next && next != focused) next->setFocus(Qt::TabFocusReason);
     }
     return true;
 }
@@ -113,7 +112,8 @@ QToolButton *TF_Global_Form5::addToolButton(const QString &name, const QString &
 TF_Single_Form5::TF_Single_Form5(QWidget *owner) : TF_Global_Form5(owner)
 {
     setObjectName(QStringLiteral("F_Single_Form5"));
-    B_Sair = addToolButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"));
+    B_Sair =
+        addToolButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"));
     PopupMenu3 = new QMenu(this);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
     Sair1 = new QAction(QStringLiteral("&Sair"), this);
@@ -123,7 +123,8 @@ TF_Single_Form5::TF_Single_Form5(QWidget *owner) : TF_Global_Form5(owner)
     PopupMenu3->addAction(Sair1);
     addAction(Sair1);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { PopupMenu3->popup(mapToGlobal(p)); });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu3->popup(mapToGlobal(p)); });
     connect(B_Sair, &QToolButton::clicked, this, app::guarded([this] { B_SairClick(B_Sair); }));
     connect(Sair1, &QAction::triggered, this, app::guarded([this] { Sair1Click(Sair1); }));
     // Key preview: the form sees every key before the focused control.
@@ -135,7 +136,10 @@ TF_Single_Form5::~TF_Single_Form5()
     app::Application::instance().run([this] { FormDestroy(this); });
 }
 
-void TF_Single_Form5::B_SairClick(QObject *) { close(); }
+void TF_Single_Form5::B_SairClick(QObject *)
+{
+    close();
+}
 
 void TF_Single_Form5::FormCreate(QObject *)
 {
@@ -143,13 +147,25 @@ void TF_Single_Form5::FormCreate(QObject *)
     FormularioCriado = true;
 }
 
-void TF_Single_Form5::FormKeyPress(QObject *, QChar &key) { handleEnterKey(this, key); }
+void TF_Single_Form5::FormKeyPress(QObject *, QChar &key)
+{
+    handleEnterKey(this, key);
+}
 
-void TF_Single_Form5::Sair1Click(QObject *) { B_Sair->click(); }
+void TF_Single_Form5::Sair1Click(QObject *)
+{
+    B_Sair->click();
+}
 
-void TF_Single_Form5::FormShow(QObject *) { NomeFormularioAtual = objectName(); }
+void TF_Single_Form5::FormShow(QObject *)
+{
+    NomeFormularioAtual = objectName();
+}
 
-void TF_Single_Form5::FormDestroy(QObject *) { NomeFormularioAtual.clear(); }
+void TF_Single_Form5::FormDestroy(QObject *)
+{
+    NomeFormularioAtual.clear();
+}
 
 void TF_Single_Form5::showEvent(QShowEvent *event)
 {
@@ -166,8 +182,7 @@ bool TF_Single_Form5::eventFilter(QObject *watched, QEvent *event)
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             QChar key(13);
             app::Application::instance().run([&] { FormKeyPress(this, key); });
-            if (key.isNull())
-                return true;
+            if (key.isNull()) return true;
         }
     }
     return TF_Global_Form5::eventFilter(watched, event);

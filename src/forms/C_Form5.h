@@ -6,7 +6,8 @@ class QMenu;
 class QToolButton;
 
 // The layout every single form inherits: the white toolbar strip on top.
-class TF_Global_Form5 : public QWidget {
+class TF_Global_Form5 : public QWidget
+{
     Q_OBJECT
 public:
     explicit TF_Global_Form5(QWidget *owner = nullptr);
@@ -24,7 +25,8 @@ protected:
 
 // The base of the library's simple windows: close button and Escape, Enter moves to the next field, and the
 // library-wide notes of the form created and shown last.
-class TF_Single_Form5 : public TF_Global_Form5 {
+class TF_Single_Form5 : public TF_Global_Form5
+{
     Q_OBJECT
 public:
     explicit TF_Single_Form5(QWidget *owner = nullptr);

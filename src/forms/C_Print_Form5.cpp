@@ -17,7 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QWidget *whitePanel(QWidget *parent, const QString &name, int height)
 {
@@ -31,7 +32,8 @@ QWidget *whitePanel(QWidget *parent, const QString &name, int height)
     return p;
 }
 
-QToolButton *runButton(QWidget *bar, const QString &name, const QString &caption, const QString &hint, bool visible)
+QToolButton *runButton(QWidget *bar, const QString &name, const QString &caption, const QString &hint,
+                       bool visible)
 {
     auto *b = new QToolButton(bar);
     b->setObjectName(name);
@@ -59,25 +61,44 @@ void addTranslations(lang::LangComponent *t)
 {
     t->setLanguageNames({QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
     const Entry entries[] = {
-        {QString(), QStringLiteral("caption"), {QStringLiteral("Relatorio"), QStringLiteral("Reporte"), QStringLiteral("Report")}},
-        {QStringLiteral("B_Visualiza"), QStringLiteral("caption"), {QStringLiteral("&Visualiza"), QStringLiteral("&Ver"), QStringLiteral("&View")}},
-        {QStringLiteral("B_Imprime"), QStringLiteral("caption"), {QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")}},
-        {QStringLiteral("B_Envia"), QStringLiteral("caption"), {QStringLiteral("&Envia"), QStringLiteral("&Envia"), QStringLiteral("&Send")}},
-        {QStringLiteral("B_Sair"), QStringLiteral("caption"), {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")}},
-        {QStringLiteral("B_Visualiza"), QStringLiteral("hint"),
-         {QStringLiteral("Exibir o relatório em vídeo"), QStringLiteral("Vea el informe en video"), QStringLiteral("View the report on video")}},
-        {QStringLiteral("B_Imprime"), QStringLiteral("hint"),
-         {QStringLiteral("Imprimir o relatório"), QStringLiteral("Imprimir el informe"), QStringLiteral("Print the report")}},
-        {QStringLiteral("B_Envia"), QStringLiteral("hint"), {QStringLiteral("Enviar E-mail"), QStringLiteral("Enviar correo"), QStringLiteral("Send E-mail")}},
-        {QStringLiteral("B_Sair"), QStringLiteral("hint"),
-         {QStringLiteral("Fechar a janela"), QStringLiteral("Cierre la ventana"), QStringLiteral("Close the window")}},
+        {QString(),
+         QStringLiteral("caption"),
+         {QStringLiteral("Relatorio"), QStringLiteral("Reporte"), QStringLiteral("Report")}},
+        {QStringLiteral("B_Visualiza"),
+         QStringLiteral("caption"),
+         {QStringLiteral("&Visualiza"), QStringLiteral("&Ver"), QStringLiteral("&View")}},
+        {QStringLiteral("B_Imprime"),
+         QStringLiteral("caption"),
+         {QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")}},
+        {QStringLiteral("B_Envia"),
+         QStringLiteral("caption"),
+         {QStringLiteral("&Envia"), QStringLiteral("&Envia"), QStringLiteral("&Send")}},
+        {QStringLiteral("B_Sair"),
+         QStringLiteral("caption"),
+         {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")}},
+        {QStringLiteral("B_Visualiza"),
+         QStringLiteral("hint"),
+         {QStringLiteral("Exibir o relatório em vídeo"), QStringLiteral("Vea el informe en video"),
+          QStringLiteral("View the report on video")}},
+        {QStringLiteral("B_Imprime"),
+         QStringLiteral("hint"),
+         {QStringLiteral("Imprimir o relatório"), QStringLiteral("Imprimir el informe"),
+          QStringLiteral("Print the report")}},
+        {QStringLiteral("B_Envia"),
+         QStringLiteral("hint"),
+         {QStringLiteral("Enviar E-mail"), QStringLiteral("Enviar correo"), QStringLiteral("Send E-mail")}},
+        {QStringLiteral("B_Sair"),
+         QStringLiteral("hint"),
+         {QStringLiteral("Fechar a janela"), QStringLiteral("Cierre la ventana"),
+          QStringLiteral("Close the window")}},
     };
     for (const Entry &e : entries)
         t->addEntry(e);
     const std::pair<const char *, QStringList> messages[] = {
         {"Warning", {QStringLiteral("Warning"), QStringLiteral("Advertencia"), QStringLiteral("Warning")}},
         {"Error", {QStringLiteral("Error"), QStringLiteral("Error"), QStringLiteral("Error")}},
-        {"Information", {QStringLiteral("Information"), QStringLiteral("Información"), QStringLiteral("Information")}},
+        {"Information",
+         {QStringLiteral("Information"), QStringLiteral("Información"), QStringLiteral("Information")}},
         {"Confirm", {QStringLiteral("Confirm"), QStringLiteral("Confirmar"), QStringLiteral("Confirm")}},
         {"Yes", {QStringLiteral("&Yes"), QStringLiteral("&Sí"), QStringLiteral("&Yes")}},
         {"No", {QStringLiteral("&No"), QStringLiteral("&No"), QStringLiteral("&No")}},
@@ -87,8 +108,10 @@ void addTranslations(lang::LangComponent *t)
         {"Retry", {QStringLiteral("&Retry"), QStringLiteral("&Reintente"), QStringLiteral("&Retry")}},
         {"Ignore", {QStringLiteral("&Ignore"), QStringLiteral("&Pasar por alto"), QStringLiteral("&Ignore")}},
         {"All", {QStringLiteral("&All"), QStringLiteral("&Todo"), QStringLiteral("&All")}},
-        {"NoToAll", {QStringLiteral("N&o to All"), QStringLiteral("N&o a todo"), QStringLiteral("N&o to All")}},
-        {"YesToAll", {QStringLiteral("Yes to &All"), QStringLiteral("Sí &a todo"), QStringLiteral("Yes to &All")}},
+        {"NoToAll",
+         {QStringLiteral("N&o to All"), QStringLiteral("N&o a todo"), QStringLiteral("N&o to All")}},
+        {"YesToAll",
+         {QStringLiteral("Yes to &All"), QStringLiteral("Sí &a todo"), QStringLiteral("Yes to &All")}},
         {"Help", {QStringLiteral("&Help"), QStringLiteral("&Ayudar"), QStringLiteral("&Help")}},
     };
     for (const auto &[key, texts] : messages)
@@ -121,10 +144,14 @@ TF_Print_Form5::TF_Print_Form5(QWidget *owner) : QWidget(owner, Qt::Window | Qt:
     bar->setSpacing(0);
     B_Visualiza = runButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
                             QStringLiteral("Exibir o relatório em vídeo"), true);
-    B_Imprime = runButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), true);
-    B_Exportar = runButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"), QStringLiteral("Exportar"), false);
-    B_Envia = runButton(ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"), QStringLiteral("Enviar E-mail"), false);
-    B_Sair = runButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), true);
+    B_Imprime = runButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                          QStringLiteral("Imprimir o relatório"), true);
+    B_Exportar = runButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
+                           QStringLiteral("Exportar"), false);
+    B_Envia = runButton(ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"),
+                        QStringLiteral("Enviar E-mail"), false);
+    B_Sair = runButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                       QStringLiteral("Fechar a janela"), true);
     auto *divider = new QFrame(ToolBar1);
     divider->setObjectName(QStringLiteral("ToolButton1"));
     divider->setFrameShape(QFrame::VLine);
@@ -155,9 +182,15 @@ TF_Print_Form5::TF_Print_Form5(QWidget *owner) : QWidget(owner, Qt::Window | Qt:
     qApp->installEventFilter(this);
 }
 
-TF_Print_Form5::~TF_Print_Form5() { delete PrintDialog1; }
+TF_Print_Form5::~TF_Print_Form5()
+{
+    delete PrintDialog1;
+}
 
-void TF_Print_Form5::ToolButton6Click(QObject *) { close(); }
+void TF_Print_Form5::ToolButton6Click(QObject *)
+{
+    close();
+}
 
 void TF_Print_Form5::B_ConfiguraClick(QObject *)
 {
@@ -165,22 +198,28 @@ void TF_Print_Form5::B_ConfiguraClick(QObject *)
     app::ui().printDialog(this, PrintDialog1);
 }
 
-void TF_Print_Form5::B_SairClick(QObject *) { close(); }
+void TF_Print_Form5::B_SairClick(QObject *)
+{
+    close();
+}
 
 void TF_Print_Form5::FormCreate(QObject *)
 {
     QApplication::processEvents();
     EventoVisualizaFilho = OnVisualizaClick;
     EventoImprimeFilho = OnImprimeClick;
-    connect(B_Visualiza, &QToolButton::clicked, this, app::guarded([this] { GuardedVisualizaClick(B_Visualiza); }));
+    connect(B_Visualiza, &QToolButton::clicked, this,
+            app::guarded([this] { GuardedVisualizaClick(B_Visualiza); }));
     connect(B_Imprime, &QToolButton::clicked, this, app::guarded([this] { GuardedImprimeClick(B_Imprime); }));
     BotaoClicado = false;
     // The translations follow the library's dispatcher; a form created later starts in its language.
-    if (DataModule_Library)
-        siLang_F_Print_Form5->attach(DataModule_Library->siLangDispatcher_Main);
+    if (DataModule_Library) siLang_F_Print_Form5->attach(DataModule_Library->siLangDispatcher_Main);
 }
 
-void TF_Print_Form5::FormKeyPress(QObject *, QChar &key) { handleEnterKey(this, key); }
+void TF_Print_Form5::FormKeyPress(QObject *, QChar &key)
+{
+    handleEnterKey(this, key);
+}
 
 void TF_Print_Form5::FormShow(QObject *) {}
 void TF_Print_Form5::B_VisualizaClick(QObject *) {}
@@ -196,12 +235,10 @@ void TF_Print_Form5::guardedRun(const ClickHandler &handler, QObject *sender)
         if (auto *edit = qobject_cast<TNumEdit *>(focused); edit && !edit->lastExitSucceeded())
             app::silentAbort();
     }
-    if (BotaoClicado)
-        app::silentAbort();
+    if (BotaoClicado) app::silentAbort();
     BotaoClicado = true;
     try {
-        if (handler)
-            handler(sender);
+        if (handler) handler(sender);
     } catch (...) {
         BotaoClicado = false;
         throw;
@@ -209,8 +246,14 @@ void TF_Print_Form5::guardedRun(const ClickHandler &handler, QObject *sender)
     BotaoClicado = false;
 }
 
-void TF_Print_Form5::GuardedVisualizaClick(QObject *sender) { guardedRun(EventoVisualizaFilho, sender); }
-void TF_Print_Form5::GuardedImprimeClick(QObject *sender) { guardedRun(EventoImprimeFilho, sender); }
+void TF_Print_Form5::GuardedVisualizaClick(QObject *sender)
+{
+    guardedRun(EventoVisualizaFilho, sender);
+}
+void TF_Print_Form5::GuardedImprimeClick(QObject *sender)
+{
+    guardedRun(EventoImprimeFilho, sender);
+}
 
 void TF_Print_Form5::Preview(QObject *, rw::Report *report)
 {
@@ -241,8 +284,7 @@ bool TF_Print_Form5::eventFilter(QObject *watched, QEvent *event)
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             QChar key(13);
             app::Application::instance().run([&] { FormKeyPress(this, key); });
-            if (key.isNull())
-                return true;
+            if (key.isNull()) return true;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -8,19 +8,23 @@ class QToolButton;
 class QMenu;
 class QPrinter;
 
-namespace lang {
+namespace lang
+{
 class LangComponent;
 }
-namespace db {
+namespace db
+{
 class Query;
 }
-namespace rw {
+namespace rw
+{
 class Report;
 }
 
 // The base of the report parameter forms: the toolbar with the run buttons behind a click guard, Enter moves
 // to the next field, the captions in three languages, the printer dialog and the preview.
-class TF_Print_Form5 : public QWidget {
+class TF_Print_Form5 : public QWidget
+{
     Q_OBJECT
 public:
     using ClickHandler = std::function<void(QObject *sender)>;

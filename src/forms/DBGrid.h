@@ -2,14 +2,16 @@
 
 #include <QTableView>
 
-namespace db {
+namespace db
+{
 class Query;
 class QueryModel;
 } // namespace db
 
 // The data-aware grid: a read-only table view over the rows of a query, with bold clickable titles, a row
 // indicator and resizable columns. Enter in a form moves it to its next column (see the form bases).
-class TDBGrid : public QTableView {
+class TDBGrid : public QTableView
+{
     Q_OBJECT
 public:
     explicit TDBGrid(QWidget *parent = nullptr);
@@ -22,6 +24,8 @@ public:
     int selectedIndex() const;
     void setSelectedIndex(int column);
     int fieldCount() const;
+    // Shows the query's current row as the grid's current cell.
+    void followQuery();
 
 Q_SIGNALS:
     // A column title was clicked (the model column).

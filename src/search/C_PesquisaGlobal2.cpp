@@ -1,9 +1,54 @@
 #include "search/C_PesquisaGlobal2.h"
 
+#include "forms/DBGrid.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
 TF_PesquisaGlobal2 *F_PesquisaGlobal2 = nullptr;
 
-TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *owner) : QDialog(owner, Qt::Window)
+TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *owner)
+    : TSearchDialog({QStringLiteral("F_PesquisaGlobal2"),
+                     QSize(705, 440),
+                     {QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
+                      QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
+                      QStringLiteral(">="), QStringLiteral("<>")},
+                     false,
+                     false,
+                     false,
+                     QStringLiteral("&Pesquisar")},
+                    owner)
 {
-    setObjectName(QStringLiteral("F_PesquisaGlobal2"));
-    setWindowTitle(QStringLiteral("Pesquisa"));
+    QFont bold = ComboBox2->font();
+    bold.setBold(true);
+    ComboBox2->setFont(bold);
+    Pesquisar1->setText(QStringLiteral("&Pesquisar"));
+    Localizar1->setText(QStringLiteral("&Localizar"));
+    DBGrid1->installEventFilter(this);
+}
+
+QVariant TF_PesquisaGlobal2::Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator,
+                                  pgStyle Style)
+{
+    return openDialog(SQL, ResultField, DefaultField, DefaultOperator, Style, QString());
+}
+
+void TF_PesquisaGlobal2::FormShow()
+{
+    if (Word_Search->isVisibleTo(this) && Word_Search->isEnabled()) Word_Search->setFocus();
+}
+
+bool TF_PesquisaGlobal2::eventFilter(QObject *watched, QEvent *event)
+{
+    // DBGrid1KeyDown: Enter in the grid confirms.
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            B_OK->click();
+            return true;
+        }
+    }
+    return TSearchDialog::eventFilter(watched, event);
 }

@@ -1,13 +1,20 @@
 #pragma once
 
-#include <QDialog>
+#include "search/SearchDialog.h"
 
-// Record search dialog; created hidden at library start-up and reused for every search.
-class TF_PesquisaGlobal2 : public QDialog
+// The search dialog with predicate: a column, an operator and a word filter the caller's statement; a search
+// never closes the dialog.
+class TF_PesquisaGlobal2 : public TSearchDialog
 {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal2(QWidget *owner = nullptr);
+
+    QVariant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style);
+
+protected:
+    void FormShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 extern TF_PesquisaGlobal2 *F_PesquisaGlobal2;

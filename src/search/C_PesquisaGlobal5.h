@@ -1,13 +1,20 @@
 #pragma once
 
-#include <QDialog>
+#include "search/SearchDialog.h"
 
-// Record search dialog; created hidden at library start-up and reused for every search.
-class TF_PesquisaGlobal5 : public QDialog
+// The search dialog with locate: a word search over one column of the caller's statement; a search that
+// finds one row confirms it.
+class TF_PesquisaGlobal5 : public TSearchDialog
 {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal5(QWidget *owner = nullptr);
+
+    QVariant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
+                  const QString &OrderField);
+
+protected:
+    void FormShow() override;
 };
 
 extern TF_PesquisaGlobal5 *F_PesquisaGlobal5;

@@ -26,10 +26,12 @@
 
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 // A report form as a derived form builds one: its fields, and both run buttons bound to its own handler.
-class TestPrintForm : public TF_Print_Form5 {
+class TestPrintForm : public TF_Print_Form5
+{
 public:
     explicit TestPrintForm(QWidget *owner = nullptr) : TF_Print_Form5(owner)
     {
@@ -50,8 +52,7 @@ public:
     {
         TF_Print_Form5::B_VisualizaClick(sender);
         senders << sender;
-        if (run)
-            run(sender);
+        if (run) run(sender);
     }
 
     TNumEdit *edtCodigo;
@@ -62,7 +63,8 @@ public:
     QList<QObject *> senders;
 };
 
-class FormBaseTest : public ::testing::Test {
+class FormBaseTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -94,7 +96,7 @@ TEST_F(FormBaseTest, ClickGuardRefusesClicksDuringARunFromEitherButton)
     auto f = showForm();
     f->run = [&](QObject *) {
         EXPECT_TRUE(f->running());
-        f->B_Imprime->click();   // delivered while the run is under way
+        f->B_Imprime->click(); // delivered while the run is under way
         f->B_Visualiza->click();
     };
     f->B_Visualiza->click();
@@ -113,7 +115,8 @@ TEST_F(FormBaseTest, ExitHandlingThatRejectsEndsTheClick)
     auto f = showForm();
     f->edtCodigo->OnExit = [&](TNumEdit *e) {
         if (e->Value() != 0) {
-            app::messageDlg(QStringLiteral("ATENÇÃO! Câmara não localizado. Por favor verifique."), app::MsgIcon::Warning, app::Ok);
+            app::messageDlg(QStringLiteral("ATENÇÃO! Câmara não localizado. Por favor verifique."),
+                            app::MsgIcon::Warning, app::Ok);
             e->setFocus();
             app::silentAbort();
         }
@@ -135,7 +138,8 @@ TEST_F(FormBaseTest, AnExceptionInTheRunReachesTheHandlerAndTheGuardGoesIdle)
 {
     auto f = showForm();
     QString seen;
-    app::Application::instance().setExceptionHandler([&](std::exception_ptr e) { seen = app::exceptionMessage(e); });
+    app::Application::instance().setExceptionHandler(
+        [&](std::exception_ptr e) { seen = app::exceptionMessage(e); });
     f->run = [](QObject *) { throw std::runtime_error("ORA-00942: table or view does not exist"); };
     f->B_Visualiza->click();
     EXPECT_EQ(seen, QStringLiteral("ORA-00942: table or view does not exist"));
@@ -149,7 +153,8 @@ TEST_F(FormBaseTest, EnterMovesOnButLeavesMemosAndWalksGridColumns)
 {
     // A three-column query for the grid.
     {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db::Database::connectionNameForHandle(9));
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db::Database::connectionNameForHandle(9));
         c.setDatabaseName(QStringLiteral(":memory:"));
         ASSERT_TRUE(c.open());
     }
@@ -236,7 +241,8 @@ TEST_F(FormBaseTest, ToolbarAndCaptionFollowTheLanguage)
     language(2);
     EXPECT_EQ(app::messageText(QStringLiteral("Ignore")), QStringLiteral("&Pasar por alto"));
     f.reset();
-    EXPECT_EQ(app::messageText(QStringLiteral("Ignore")), QStringLiteral("&Ignore")) << "no translated window left";
+    EXPECT_EQ(app::messageText(QStringLiteral("Ignore")), QStringLiteral("&Ignore"))
+        << "no translated window left";
 }
 
 TEST_F(FormBaseTest, ALanguageNumberOfFourIsRefusedWhenAFormAppliesIt)

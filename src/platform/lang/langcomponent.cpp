@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QWidget>
 
-namespace lang {
+namespace lang
+{
 
-namespace {
+namespace
+{
 
 QList<LangComponent *> &registry()
 {
@@ -61,33 +63,35 @@ LangComponent::LangComponent(QWidget *form, const QString &name) : QObject(form)
 LangComponent::~LangComponent()
 {
     registry().removeAll(this);
-    if (lastActivated() == this)
-        lastActivated() = nullptr;
-    if (dispatcher_)
-        dispatcher_->detach(this);
+    if (lastActivated() == this) lastActivated() = nullptr;
+    if (dispatcher_) dispatcher_->detach(this);
 }
 
 const QStringList &LangComponent::untranslatedProperties()
 {
     static const QStringList list = {
-        QStringLiteral("Category"),         QStringLiteral("SecondaryShortCuts"), QStringLiteral("HelpKeyword"),
-        QStringLiteral("InitialDir"),       QStringLiteral("ActivePage"),         QStringLiteral("ImeName"),
-        QStringLiteral("DefaultExt"),       QStringLiteral("FileName"),           QStringLiteral("FieldName"),
-        QStringLiteral("PickList"),         QStringLiteral("DisplayFormat"),      QStringLiteral("EditMask"),
-        QStringLiteral("KeyList"),          QStringLiteral("LookupDisplayFields"), QStringLiteral("DropDownSpecRow"),
-        QStringLiteral("TableName"),        QStringLiteral("DatabaseName"),       QStringLiteral("IndexName"),
-        QStringLiteral("MasterFields"),     QStringLiteral("SQL"),                QStringLiteral("DeleteSQL"),
-        QStringLiteral("UpdateSQL"),        QStringLiteral("ModifySQL"),          QStringLiteral("KeyFields"),
-        QStringLiteral("LookupKeyFields"),  QStringLiteral("LookupResultField"),  QStringLiteral("DataField"),
-        QStringLiteral("KeyField"),         QStringLiteral("ListField"),
+        QStringLiteral("Category"),        QStringLiteral("SecondaryShortCuts"),
+        QStringLiteral("HelpKeyword"),     QStringLiteral("InitialDir"),
+        QStringLiteral("ActivePage"),      QStringLiteral("ImeName"),
+        QStringLiteral("DefaultExt"),      QStringLiteral("FileName"),
+        QStringLiteral("FieldName"),       QStringLiteral("PickList"),
+        QStringLiteral("DisplayFormat"),   QStringLiteral("EditMask"),
+        QStringLiteral("KeyList"),         QStringLiteral("LookupDisplayFields"),
+        QStringLiteral("DropDownSpecRow"), QStringLiteral("TableName"),
+        QStringLiteral("DatabaseName"),    QStringLiteral("IndexName"),
+        QStringLiteral("MasterFields"),    QStringLiteral("SQL"),
+        QStringLiteral("DeleteSQL"),       QStringLiteral("UpdateSQL"),
+        QStringLiteral("ModifySQL"),       QStringLiteral("KeyFields"),
+        QStringLiteral("LookupKeyFields"), QStringLiteral("LookupResultField"),
+        QStringLiteral("DataField"),       QStringLiteral("KeyField"),
+        QStringLiteral("ListField"),
     };
     return list;
 }
 
 void LangComponent::addEntry(const Entry &entry)
 {
-    if (untranslatedProperties().contains(entry.property, Qt::CaseInsensitive))
-        return;
+    if (untranslatedProperties().contains(entry.property, Qt::CaseInsensitive)) return;
     entries_.append(entry);
 }
 
@@ -106,14 +110,12 @@ void LangComponent::apply(int language)
                             .arg(form_ ? form_->objectName() : QString())
                             .arg(languageCount())
                             .toStdString());
-    if (!form_)
-        return;
+    if (!form_) return;
     for (const Entry &e : entries_) {
         const QString text = e.texts.value(language - 1);
         const bool isForm = e.component.isEmpty() || e.component == form_->objectName();
         QObject *target = isForm ? form_.data() : form_->findChild<QObject *>(e.component);
-        if (!target)
-            continue;
+        if (!target) continue;
         const QString property = e.property.toLower();
         if (property == QLatin1String("caption"))
             setCaption(target, isForm, text);
@@ -138,8 +140,7 @@ QString LangComponent::messageText(const QString &key) const
 
 bool LangComponent::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == form_ && event->type() == QEvent::WindowActivate)
-        lastActivated() = this;
+    if (watched == form_ && event->type() == QEvent::WindowActivate) lastActivated() = this;
     return QObject::eventFilter(watched, event);
 }
 
@@ -147,8 +148,7 @@ LangComponent *LangComponent::active()
 {
     QWidget *window = QApplication::activeWindow();
     for (LangComponent *c : registry())
-        if (c->form_ && c->form_ == window)
-            return c;
+        if (c->form_ && c->form_ == window) return c;
     LangComponent *last = lastActivated();
     return last && last->form_ && last->form_->isVisible() ? last : nullptr;
 }

@@ -9,11 +9,13 @@
 
 #include <QWidget>
 
-namespace lang {
+namespace lang
+{
 
 class LangDispatcher;
 
-class LangError : public std::runtime_error {
+class LangError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -21,7 +23,8 @@ public:
 // The translations one form carries: for each component and property its text in every language, plus the
 // captions of the standard message boxes. Attached to a dispatcher, it applies the active language when the
 // form is created and whenever the dispatcher switches.
-class LangComponent : public QObject {
+class LangComponent : public QObject
+{
     Q_OBJECT
 public:
     // Properties: "caption" (a window's title, a button's or label's text), "hint" (tool tip), "items" (the
@@ -53,8 +56,8 @@ public:
     // The properties that are never translated.
     static const QStringList &untranslatedProperties();
 
-    // The component of the window that is active now (or was the last translated window activated and is still
-    // shown), or nullptr.
+    // The component of the window that is active now (or was the last translated window activated and is
+    // still shown), or nullptr.
     static LangComponent *active();
 
 protected:

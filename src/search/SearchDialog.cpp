@@ -19,7 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QToolButton *toolButton(QWidget *parent, const QString &name, const QString &caption)
 {
@@ -49,7 +50,8 @@ QAction *menuAction(QMenu *menu, const QString &name, const QString &caption, co
 
 } // namespace
 
-TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner) : QDialog(owner, Qt::Window), variant_(variant)
+TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner)
+    : QDialog(owner, Qt::Window), variant_(variant)
 {
     setObjectName(variant.name);
     setWindowTitle(QStringLiteral("Pesquisa "));
@@ -97,14 +99,16 @@ TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner) : QDialog(o
     RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
 
     B_Localiza = toolButton(variant.searchButtonInToolbar ? toolbar : Panel1,
-                            variant.searchButtonInToolbar ? QStringLiteral("B_Localiza") : QStringLiteral("B_Pesquisa"),
+                            variant.searchButtonInToolbar ? QStringLiteral("B_Localiza")
+                                                          : QStringLiteral("B_Pesquisa"),
                             variant.searchCaption);
     B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
     auto *fields = new QHBoxLayout;
     fields->addWidget(ComboBox1);
     fields->addWidget(ComboBox2);
     fields->addWidget(Word_Search);
-    auto *options = new QBoxLayout(variant.searchButtonInToolbar ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    auto *options =
+        new QBoxLayout(variant.searchButtonInToolbar ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     options->setSpacing(0);
     options->addWidget(RadioMaiuscula);
     options->addWidget(RadioMinuscula);
@@ -143,14 +147,17 @@ TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner) : QDialog(o
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Pesquisar1 = menuAction(PopupMenu1, QStringLiteral("Pesquisar1"),
-                            variant.searchButtonInToolbar ? QStringLiteral("&Localizar") : QStringLiteral("&Pesquisar"),
+                            variant.searchButtonInToolbar ? QStringLiteral("&Localizar")
+                                                          : QStringLiteral("&Pesquisar"),
                             QKeySequence(Qt::Key_F3));
     PopupMenu1->addSeparator();
     OK1 = menuAction(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-    Cancela1 = menuAction(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
+    Cancela1 = menuAction(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
+                          QKeySequence(Qt::Key_Escape));
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Localizar1 = menuAction(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"), QKeySequence(Qt::Key_Return));
+    Localizar1 = menuAction(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
+                            QKeySequence(Qt::Key_Return));
     // The shortcuts act where their menus belong: F3 and Esc anywhere, Enter in the grid confirms, Enter in
     // the word box searches.
     for (QAction *a : {Pesquisar1, Cancela1}) {
@@ -165,27 +172,25 @@ TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner) : QDialog(o
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(p)); });
     Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Panel1, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { PopupMenu2->popup(Panel1->mapToGlobal(p)); });
+    connect(Panel1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu2->popup(Panel1->mapToGlobal(p)); });
 
     using app::guarded;
     connect(B_OK, &QToolButton::clicked, this, guarded([this] { B_OKClick(); }));
     connect(B_Cancela, &QToolButton::clicked, this, guarded([this] { B_CancelaClick(); }));
     connect(B_Localiza, &QToolButton::clicked, this, guarded([this] { B_LocalizaClick(); }));
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guarded([this] { B_OK->click(); }));
-    connect(DBGrid1, &TDBGrid::titleClick, this, [this](int column) {
-        app::Application::instance().run([&] { DBGrid1TitleClick(column); });
-    });
+    connect(DBGrid1, &TDBGrid::titleClick, this,
+            [this](int column) { app::Application::instance().run([&] { DBGrid1TitleClick(column); }); });
     connect(Pesquisar1, &QAction::triggered, this, guarded([this] {
-                if (Pesquisar1->isEnabled())
-                    B_LocalizaClick();
+                if (Pesquisar1->isEnabled()) B_LocalizaClick();
             }));
     connect(OK1, &QAction::triggered, this, guarded([this] { B_OK->click(); }));
     connect(Cancela1, &QAction::triggered, this, guarded([this] { B_Cancela->click(); }));
     // Enter in the word box searches (also while the button is disabled), then the list takes the focus.
     connect(Localizar1, &QAction::triggered, this, guarded([this] {
                 B_LocalizaClick();
-                if (isVisible())
-                    DBGrid1->setFocus();
+                if (isVisible()) DBGrid1->setFocus();
             }));
     if (variant.searchButtonInToolbar)
         connect(Word_Search, &QLineEdit::textChanged, this, guarded([this] { Word_SearchChange(); }));
@@ -193,15 +198,23 @@ TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner) : QDialog(o
     Word_Search->installEventFilter(this);
 }
 
-void TSearchDialog::B_OKClick() { accept(); }
-void TSearchDialog::B_CancelaClick() { reject(); }
+void TSearchDialog::B_OKClick()
+{
+    accept();
+}
+void TSearchDialog::B_CancelaClick()
+{
+    reject();
+}
 
-void TSearchDialog::Word_SearchChange() { B_Localiza->setEnabled(!Word_Search->text().isEmpty()); }
+void TSearchDialog::Word_SearchChange()
+{
+    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
+}
 
 void TSearchDialog::QueryAfterOpen()
 {
-    if (!variant_.hideRowId)
-        return;
+    if (!variant_.hideRowId) return;
     for (int i = 0; i < Query->fieldCount(); ++i)
         if (Query->field(i).fieldName().toUpper() == QLatin1String("ROWID"))
             Query->field(i).setVisible(false);
@@ -249,8 +262,7 @@ bool TSearchDialog::eventFilter(QObject *watched, QEvent *event)
 void TSearchDialog::DBGrid1TitleClick(int column)
 {
     const int field = DBGrid1->queryModel()->fieldIndex(column);
-    if (field < 0)
-        return;
+    if (field < 0) return;
     const app::CursorGuard wait(Qt::WaitCursor);
     const QString name = Query->field(field).fieldName();
     QStringList lines = search::withSort(Query->sql(), name);
@@ -260,8 +272,7 @@ void TSearchDialog::DBGrid1TitleClick(int column)
     const bool hasWord = word && word->dataType() != db::DataType::Unknown;
     Query->close();
     Query->setSql(lines);
-    if (hasWord)
-        Query->paramByName(search::kWordParam).setAsString(value.toString());
+    if (hasWord) Query->paramByName(search::kWordParam).setAsString(value.toString());
     Query->open();
 }
 
@@ -291,23 +302,20 @@ QVariant TSearchDialog::openDialog(const QString &sql, int resultField, int defa
                 if (ComboBox1->itemText(i).toUpper() == QLatin1String("ROWID")) {
                     const bool selected = ComboBox1->currentIndex() == i;
                     ComboBox1->removeItem(i);
-                    if (selected)
-                        ComboBox1->setCurrentIndex(-1);
+                    if (selected) ComboBox1->setCurrentIndex(-1);
                     break;
                 }
         }
         ComboBox2->setCurrentIndex(defaultOperator - 1 < ComboBox2->count() ? defaultOperator - 1 : -1);
     }
-    if (exec() != QDialog::Accepted || !Query->isActive() || Query->isEmpty())
-        return QVariant();
+    if (exec() != QDialog::Accepted || !Query->isActive() || Query->isEmpty()) return QVariant();
     return Query->field(resultField - 1).value();
 }
 
 void TSearchDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        app::Application::instance().run([this] { FormShow(); });
+    if (!event->spontaneous()) app::Application::instance().run([this] { FormShow(); });
 }
 
 void TSearchDialog::FormShow() {}

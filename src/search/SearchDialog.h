@@ -10,7 +10,8 @@ class QRadioButton;
 class QToolButton;
 class TDBGrid;
 
-namespace db {
+namespace db
+{
 class Query;
 }
 
@@ -19,15 +20,16 @@ enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
 
 // The search dialog that wraps the caller's statement and filters and sorts it on the server: the common
 // body of the dialogs with locate and with predicate, which differ in what `Variant` sets.
-class TSearchDialog : public QDialog {
+class TSearchDialog : public QDialog
+{
     Q_OBJECT
 public:
     struct Variant {
         QString name;
         QSize size;
         QStringList operators;
-        bool hideRowId;          // a ROWID column is neither shown nor offered
-        bool singleMatchCloses;  // a search that finds one row confirms it
+        bool hideRowId;         // a ROWID column is neither shown nor offered
+        bool singleMatchCloses; // a search that finds one row confirms it
         bool searchButtonInToolbar;
         QString searchCaption;
     };
@@ -62,8 +64,8 @@ public:
     void Word_SearchChange();
 
 protected:
-    QVariant openDialog(const QString &sql, int resultField, int defaultField, int defaultOperator, pgStyle style,
-                        const QString &orderField);
+    QVariant openDialog(const QString &sql, int resultField, int defaultField, int defaultOperator,
+                        pgStyle style, const QString &orderField);
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     virtual void FormShow();

@@ -1,18 +1,19 @@
 #include "search/SearchStatement.h"
 
-namespace search {
+namespace search
+{
 
 const QString kWhereMarker = QStringLiteral("/* Clausula WHERE */");
 const QString kOrderByMarker = QStringLiteral("/* Clausula ORDER BY */");
 const QString kWordParam = QStringLiteral("pesquisa");
 
-namespace {
+namespace
+{
 
 int lastLineWith(const QStringList &lines, const QString &marker)
 {
     for (int i = static_cast<int>(lines.size()) - 1; i >= 0; --i)
-        if (lines[i].contains(marker))
-            return i;
+        if (lines[i].contains(marker)) return i;
     return -1;
 }
 
@@ -20,15 +21,15 @@ int lastLineWith(const QStringList &lines, const QString &marker)
 
 QString quoteIdentifier(const QString &name)
 {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
 }
 
 QString asciiUpper(const QString &text)
 {
     QString out = text;
     for (QChar &c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
     return out;
 }
 
@@ -36,8 +37,7 @@ QString asciiLower(const QString &text)
 {
     QString out = text;
     for (QChar &c : out)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() - 'A' + 'a');
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() - 'A' + 'a');
     return out;
 }
 
@@ -61,8 +61,8 @@ Predicate Predicado(const QString &operador, const QString &valor)
         return {QStringLiteral("LIKE ") + param, QLatin1Char('%') + word};
     if (operador == QLatin1String("Contendo"))
         return {QStringLiteral("LIKE ") + param, QLatin1Char('%') + word + QLatin1Char('%')};
-    static const QStringList comparisons = {QStringLiteral("="),  QStringLiteral("<"),  QStringLiteral("<="),
-                                            QStringLiteral(">"),  QStringLiteral(">="), QStringLiteral("<>")};
+    static const QStringList comparisons = {QStringLiteral("="), QStringLiteral("<"),  QStringLiteral("<="),
+                                            QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")};
     // Only the operators of the list ever reach the statement.
     const QString op = comparisons.contains(operador) ? operador : QStringLiteral("=");
     return {op + QLatin1Char(' ') + param, word};
@@ -70,7 +70,8 @@ Predicate Predicado(const QString &operador, const QString &valor)
 
 QStringList searchStatement(const QString &sql, const QString &orderField)
 {
-    QStringList lines{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), kWhereMarker, kOrderByMarker};
+    QStringList lines{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), kWhereMarker,
+                      kOrderByMarker};
     if (!orderField.trimmed().isEmpty())
         lines << QStringLiteral("ORDER BY ") + quoteIdentifier(orderField.trimmed());
     return lines;
@@ -107,8 +108,7 @@ QStringList withSort(const QStringList &in, const QString &column)
 {
     QStringList lines = in;
     const int order = lastLineWith(lines, kOrderByMarker);
-    if (order >= 0)
-        lines.erase(lines.begin() + order, lines.end());
+    if (order >= 0) lines.erase(lines.begin() + order, lines.end());
     lines << kOrderByMarker << QStringLiteral("ORDER BY ") + quoteIdentifier(column);
     return lines;
 }

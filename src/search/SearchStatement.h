@@ -6,7 +6,8 @@
 // The statement editing shared by the search dialogs: the caller's statement wrapped as a derived table, a
 // filter line after the filter marker and a sort line after the sort marker. Column names enter the text only
 // as double-quoted identifiers; the word always travels as a bound parameter.
-namespace search {
+namespace search
+{
 
 extern const QString kWhereMarker;   // "/* Clausula WHERE */"
 extern const QString kOrderByMarker; // "/* Clausula ORDER BY */"

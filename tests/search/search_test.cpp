@@ -20,17 +20,21 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class SearchTest : public EmbeddedDbTest {
+class SearchTest : public EmbeddedDbTest
+{
 protected:
     void SetUp() override
     {
         EmbeddedDbTest::SetUp();
         for (const char *s : {
-                 "INSERT INTO \"korva_mat.camara\" VALUES (1, 101, 'CÂMARA FRIA 01', 1), (2, 102, 'Câmara fria 02', 2), "
+                 "INSERT INTO \"korva_mat.camara\" VALUES (1, 101, 'CÂMARA FRIA 01', 1), (2, 102, 'Câmara "
+                 "fria 02', 2), "
                  "(3, 103, 'câmara de resfriamento', 3), (4, 201, 'Túnel', NULL), (5, 202, NULL, 5)",
-                 "INSERT INTO \"korva_mat.endereco_almoxarifado\" VALUES (10, 1, 'a'), (11, 1, 'b'), (20, 2, 'c'), "
+                 "INSERT INTO \"korva_mat.endereco_almoxarifado\" VALUES (10, 1, 'a'), (11, 1, 'b'), (20, 2, "
+                 "'c'), "
                  "(30, 3, 'd'), (50, 5, 'e')",
              })
             raw(QString::fromUtf8(s));
@@ -50,8 +54,7 @@ protected:
         QApplication::setActiveWindow(d);
         d->ComboBox1->setCurrentText(column);
         d->ComboBox2->setCurrentText(op);
-        if (option)
-            option->setChecked(true);
+        if (option) option->setChecked(true);
         d->Word_Search->setText(word);
         d->Word_Search->setFocus();
         QTest::keyClick(d->Word_Search, Qt::Key_Return);
@@ -62,17 +65,19 @@ protected:
 
 TEST(SearchStatementText, WrapsFiltersAndSortsWithoutTheUsersText)
 {
-    QStringList lines = search::searchStatement(QStringLiteral("select 1 x\nfrom dual"), QStringLiteral(" Código "));
+    QStringList lines =
+        search::searchStatement(QStringLiteral("select 1 x\nfrom dual"), QStringLiteral(" Código "));
     EXPECT_EQ(lines, (QStringList{QStringLiteral("SELECT * FROM ("), QStringLiteral("select 1 x\nfrom dual"),
                                   QStringLiteral(")"), QStringLiteral("/* Clausula WHERE */"),
-                                  QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("ORDER BY \"Código\"")}));
-    const auto f = search::withFilter(lines, QStringLiteral("Nome \"x\""), search::CaseOption::Upper, QStringLiteral("Contendo"),
-                                      QStringLiteral("  x' or '1'='1 \t"));
+                                  QStringLiteral("/* Clausula ORDER BY */"),
+                                  QStringLiteral("ORDER BY \"Código\"")}));
+    const auto f = search::withFilter(lines, QStringLiteral("Nome \"x\""), search::CaseOption::Upper,
+                                      QStringLiteral("Contendo"), QStringLiteral("  x' or '1'='1 \t"));
     EXPECT_EQ(f.lines[4], QStringLiteral("WHERE UPPER(\"Nome \"\"x\"\"\") LIKE :pesquisa"));
     EXPECT_EQ(f.value, QStringLiteral("%X' OR '1'='1%"));
     EXPECT_FALSE(f.lines.join(QLatin1Char(' ')).contains(QStringLiteral("'1'='1")));
-    const auto again = search::withFilter(f.lines, QStringLiteral("y"), search::CaseOption::Identical, QStringLiteral(">="),
-                                          QStringLiteral("é"));
+    const auto again = search::withFilter(f.lines, QStringLiteral("y"), search::CaseOption::Identical,
+                                          QStringLiteral(">="), QStringLiteral("é"));
     EXPECT_EQ(again.lines.size(), f.lines.size()) << "one filter line";
     EXPECT_EQ(again.lines[4], QStringLiteral("WHERE \"y\" >= :pesquisa"));
     const QStringList sorted = search::withSort(again.lines, QStringLiteral("z"));
@@ -102,8 +107,7 @@ TEST_F(SearchTest, LocateDialogMatchesAndTheSingleMatchRule)
             stayedOpen = d.isVisible();
             rows = d.Query->isActive() ? d.Query->recordCount() : -1;
             current = d.Query->isActive() && !d.Query->isEmpty() ? d.Query->field(0).asString() : QString();
-            if (stayedOpen)
-                d.B_OK->click();
+            if (stayedOpen) d.B_OK->click();
         });
         const QVariant v = d.Open(sql, 1, 1, 1, pgWordSearch, QString());
         EXPECT_EQ(rows, c.rows) << c.word;
@@ -135,19 +139,21 @@ TEST_F(SearchTest, CaseOptionsWithAccentedWordsAndTheEmptyWord)
         int rows;
     };
     const Case cases[] = {
-        {&TSearchDialog::RadioMaiuscula, "Contendo", "câmara", 0}, // only a-z are raised: "CâMARA" is no upper-case value
+        {&TSearchDialog::RadioMaiuscula, "Contendo", "câmara",
+         0}, // only a-z are raised: "CâMARA" is no upper-case value
         {&TSearchDialog::RadioMaiuscula, "Contendo", "CÂMARA", 4},
         {&TSearchDialog::RadioMinuscula, "Contendo", "CÂMARA", 0},
         {&TSearchDialog::RadioMinuscula, "Contendo", "câmara", 4},
         {&TSearchDialog::RadioIdentico, "Iniciado", "câmara", 1},
         {&TSearchDialog::RadioMaiuscula, "Finalizado", "fria 02", 1},
         {&TSearchDialog::RadioIdentico, "Contendo", "", 4}, // every row whose column is not null
-        {&TSearchDialog::RadioIdentico, "=", "", 0},         // the empty text is null
+        {&TSearchDialog::RadioIdentico, "=", "", 0},        // the empty text is null
         {&TSearchDialog::RadioMaiuscula, "Contendo", "x' or '1'='1", 0},
     };
     onNextModal([&](QWidget *) {
         for (const Case &c : cases) {
-            search(&d, QStringLiteral("Descrição"), QString::fromLatin1(c.op), QString::fromUtf8(c.word), d.*c.option);
+            search(&d, QStringLiteral("Descrição"), QString::fromLatin1(c.op), QString::fromUtf8(c.word),
+                   d.*c.option);
             EXPECT_EQ(d.Query->recordCount(), c.rows) << c.op << " " << c.word;
             int filterLines = 0;
             for (const QString &l : d.Query->sql())
@@ -164,18 +170,21 @@ TEST_F(SearchTest, SortAndSearchKeepEachOther)
 {
     TF_PesquisaGlobal5 d;
     onNextModal([&](QWidget *) {
-        search(&d, QStringLiteral("Descrição"), QStringLiteral("Contendo"), QStringLiteral("fria 0"), d.RadioMaiuscula);
+        search(&d, QStringLiteral("Descrição"), QStringLiteral("Contendo"), QStringLiteral("fria 0"),
+               d.RadioMaiuscula);
         EXPECT_EQ(shown(d.DBGrid1, 1).size(), 3);
         Q_EMIT d.DBGrid1->titleClick(1); // Descrição ascending
         EXPECT_EQ(shown(d.DBGrid1, 1),
-                  (QStringList{QStringLiteral("CÂMARA FRIA 01"), QStringLiteral("CÂMARA FRIA 01"), QStringLiteral("Câmara fria 02")}))
+                  (QStringList{QStringLiteral("CÂMARA FRIA 01"), QStringLiteral("CÂMARA FRIA 01"),
+                               QStringLiteral("Câmara fria 02")}))
             << "the sort keeps the filter";
         search(&d, QStringLiteral("Código"), QStringLiteral(">"), QStringLiteral("101"), d.RadioIdentico);
-        EXPECT_EQ(shown(d.DBGrid1, 1),
-                  (QStringList{QStringLiteral("Câmara fria 02"), QStringLiteral("câmara de resfriamento"), QString()}))
+        EXPECT_EQ(shown(d.DBGrid1, 1), (QStringList{QStringLiteral("Câmara fria 02"),
+                                                    QStringLiteral("câmara de resfriamento"), QString()}))
             << "the search keeps the order (nulls last)";
         Q_EMIT d.DBGrid1->titleClick(0);
-        EXPECT_EQ(shown(d.DBGrid1, 0), (QStringList{QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("202")}));
+        EXPECT_EQ(shown(d.DBGrid1, 0),
+                  (QStringList{QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("202")}));
         d.B_Cancela->click();
     });
     d.Open(report::sqlPesquisaCamara(), 1, 1, 1, pgWordSearch, QStringLiteral("Descrição"));
@@ -201,7 +210,8 @@ TEST_F(SearchTest, RowIdIsHiddenButCountedAndTheWordCarriesOver)
 
     onNextModal([&](QWidget *) {
         EXPECT_EQ(d.Word_Search->text(), QStringLiteral("102"));
-        EXPECT_EQ(d.Word_Search->selectedText(), QStringLiteral("102")) << "typing replaces the previous word";
+        EXPECT_EQ(d.Word_Search->selectedText(), QStringLiteral("102"))
+            << "typing replaces the previous word";
         EXPECT_TRUE(d.B_Localiza->isEnabled());
         d.B_Cancela->click();
     });
@@ -215,7 +225,7 @@ TEST_F(SearchTest, SingleStyleAndBadStatements)
         EXPECT_FALSE(d.Panel1->isVisible());
         EXPECT_FALSE(d.B_Localiza->isVisible());
         EXPECT_FALSE(d.Pesquisar1->isEnabled());
-        EXPECT_TRUE(d.DBGrid1->hasFocus());
+        EXPECT_EQ(d.focusWidget(), d.DBGrid1);
         Q_EMIT d.DBGrid1->titleClick(1);
         EXPECT_EQ(shown(d.DBGrid1, 1).first(), QStringLiteral("CÂMARA FRIA 01"));
         QApplication::setActiveWindow(&d);
@@ -224,8 +234,23 @@ TEST_F(SearchTest, SingleStyleAndBadStatements)
     });
     const QVariant v = d.Open(report::sqlPesquisaCamara(), 2, 1, 1, pgSingle, QString());
     EXPECT_EQ(v.toString(), QStringLiteral("Câmara fria 02"));
-    EXPECT_THROW(d.Open(QStringLiteral("select * from korva_mat.nao_existe"), 1, 1, 1, pgWordSearch, QString()),
-                 db::DbError);
+
+    // A filter the database refuses (no column chosen): the error goes on, the cursor comes back, the grid
+    // empties.
+    onNextModal([&](QWidget *) {
+        d.ComboBox1->setCurrentIndex(-1);
+        d.Word_Search->setText(QStringLiteral("x"));
+        EXPECT_THROW(d.B_LocalizaClick(), db::DbError);
+        EXPECT_TRUE(ui_.cursors.empty());
+        EXPECT_GT(ui_.cursorPushes, 0);
+        EXPECT_FALSE(d.Query->isActive());
+        EXPECT_EQ(d.DBGrid1->model()->rowCount(), 0);
+        d.B_Cancela->click();
+    });
+    EXPECT_TRUE(d.Open(report::sqlPesquisaCamara(), 1, 1, 1, pgWordSearch, QString()).isNull());
+    EXPECT_THROW(
+        d.Open(QStringLiteral("select * from korva_mat.nao_existe"), 1, 1, 1, pgWordSearch, QString()),
+        db::DbError);
     EXPECT_FALSE(d.isVisible());
 }
 
@@ -237,7 +262,7 @@ TEST_F(SearchTest, PredicateDialogDiffers)
         EXPECT_EQ(d.ComboBox2->currentText(), QStringLiteral("Contendo")) << "DefaultOperator 1";
         EXPECT_EQ(d.ComboBox1->count(), 2) << "ROWID offered";
         EXPECT_EQ(d.DBGrid1->model()->columnCount(), 2) << "ROWID shown";
-        EXPECT_TRUE(d.Word_Search->hasFocus());
+        EXPECT_EQ(d.focusWidget(), d.Word_Search);
         search(&d, QStringLiteral("Código"), QStringLiteral("="), QStringLiteral("201"));
         EXPECT_TRUE(d.isVisible()) << "no single-match rule";
         EXPECT_EQ(d.Query->recordCount(), 1);
@@ -251,8 +276,9 @@ TEST_F(SearchTest, PredicateDialogDiffers)
 TEST_F(SearchTest, GlobalDialogPatternsToggleSortAndResults)
 {
     TF_PesquisaGlobal d;
-    d.Query->setSql(QStringLiteral("select c.codigo_camara \"Código\", c.descricao \"Descrição\" from korva_mat.camara c "
-                                   "where upper(c.descricao) like :WordSearch"));
+    d.Query->setSql(
+        QStringLiteral("select c.codigo_camara \"Código\", c.descricao \"Descrição\" from korva_mat.camara c "
+                       "where upper(c.descricao) like :WordSearch"));
     d.ResultField = 1;
     d.WordSearch = true;
     onNextModal([&](QWidget *) {
@@ -265,16 +291,19 @@ TEST_F(SearchTest, GlobalDialogPatternsToggleSortAndResults)
         d.Word_Search->setText(QStringLiteral("CÂMARA"));
         d.B_Pesquisa->click();
         EXPECT_EQ(d.Query->recordCount(), 3);
-        const QString order[] = {QStringLiteral(" ASC /* ORDER ASC */"), QStringLiteral(" DESC /* ORDER DESC */"),
+        const QString order[] = {QStringLiteral(" ASC /* ORDER ASC */"),
+                                 QStringLiteral(" DESC /* ORDER DESC */"),
                                  QStringLiteral(" ASC /* ORDER ASC */")};
         for (const QString &direction : order) {
             TF_PesquisaGlobal::SortByColumn(d.DBGrid1, 0);
-            EXPECT_TRUE(d.Query->sqlText().endsWith(QStringLiteral("order by \"Código\"") + direction)) << d.Query->sqlText().toStdString();
+            EXPECT_TRUE(d.Query->sqlText().endsWith(QStringLiteral("order by \"Código\"") + direction))
+                << d.Query->sqlText().toStdString();
             EXPECT_EQ(d.Query->recordCount(), 3) << "the WHERE and the word stay";
         }
         EXPECT_EQ(shown(d.DBGrid1).first(), QStringLiteral("101"));
         TF_PesquisaGlobal::SortByColumn(d.DBGrid1, 1);
-        EXPECT_TRUE(d.Query->sqlText().endsWith(QStringLiteral("order by \"Descrição\" ASC /* ORDER ASC */")));
+        EXPECT_TRUE(
+            d.Query->sqlText().endsWith(QStringLiteral("order by \"Descrição\" ASC /* ORDER ASC */")));
         d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(0, 0));
         d.B_OK->click();
     });
@@ -283,7 +312,8 @@ TEST_F(SearchTest, GlobalDialogPatternsToggleSortAndResults)
     EXPECT_EQ(d.GetResults(2).toString(), QStringLiteral("CÂMARA FRIA 01"));
     EXPECT_THROW(d.GetResults(3), std::out_of_range);
     onNextModal([&](QWidget *) { d.B_Cancela->click(); });
-    d.Query->setSql(QStringLiteral("select codigo_camara \"Código\" from korva_mat.camara where upper(descricao) like :WordSearch"));
+    d.Query->setSql(QStringLiteral(
+        "select codigo_camara \"Código\" from korva_mat.camara where upper(descricao) like :WordSearch"));
     EXPECT_TRUE(d.Open().isNull());
     EXPECT_EQ(d.GetResults(1).toInt(), 101) << "a cancel keeps the earlier results";
 }
@@ -292,17 +322,20 @@ TEST_F(SearchTest, GlobalSortRemovesItsOwnOrderAndRestoresARejectedOne)
 {
     TF_PesquisaGlobal d;
     d.WordSearch = false;
-    d.Query->setSql(QStringLiteral("select codigo_camara \"Código\" from korva_mat.camara order by \"Código\""));
+    d.Query->setSql(
+        QStringLiteral("select codigo_camara \"Código\" from korva_mat.camara order by \"Código\""));
     onNextModal([&](QWidget *) {
         EXPECT_FALSE(d.Panel1->isVisible());
         TF_PesquisaGlobal::SortByColumn(d.DBGrid1, 0);
-        EXPECT_FALSE(d.Query->sqlText().contains(QStringLiteral("order by"), Qt::CaseInsensitive)) << d.Query->sqlText().toStdString();
+        EXPECT_FALSE(d.Query->sqlText().contains(QStringLiteral("order by"), Qt::CaseInsensitive))
+            << d.Query->sqlText().toStdString();
         d.B_Cancela->click();
     });
     d.Open();
 
     // The letters where inside a text: the statement is cut there and the result does not parse.
-    d.Query->setSql(QStringLiteral("select codigo_camara \"Código\", 'somewhere' x from korva_mat.camara order by 1"));
+    d.Query->setSql(
+        QStringLiteral("select codigo_camara \"Código\", 'somewhere' x from korva_mat.camara order by 1"));
     onNextModal([&](QWidget *) {
         const QString before = d.Query->sqlText();
         TF_PesquisaGlobal::SortByColumn(d.DBGrid1, 0);

@@ -22,6 +22,8 @@ void onNextModal(std::function<void(QWidget *)> action, int timeoutMs)
         if (modal && modal != before && modal->isVisible()) {
             timer->stop();
             timer->deleteLater();
+            // The window system may not have activated it yet; the checks need it active (focus, shortcuts).
+            QApplication::setActiveWindow(modal);
             action(modal);
             return;
         }

@@ -2,55 +2,14 @@
 
 #include "app/application.h"
 #include "data/U_FuncoesBanco.h"
-#include "forms/DBGrid.h"
+#include "forms/FormParts.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace
-{
-
-QWidget *panel(QWidget *parent, const QString &name, int height)
-{
-    auto *p = new QWidget(parent);
-    p->setObjectName(name);
-    p->setAutoFillBackground(true);
-    QPalette pal = p->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    p->setPalette(pal);
-    if (height > 0) p->setFixedHeight(height);
-    return p;
-}
-
-} // namespace
-
-bool handleEnterKey(QWidget *form, QChar &key)
-{
-    if (key != QChar(13)) return false;
-    QWidget *focused = QApplication::focusWidget();
-    if (auto *grid = qobject_cast<TDBGrid *>(focused)) {
-        grid->setSelectedIndex(grid->selectedIndex() < grid->fieldCount() - 1 ? grid->selectedIndex() + 1
-                                                                              : 0);
-        return false;
-    }
-    if (qobject_cast<QPlainTextEdit *>(focused) || qobject_cast<QTextEdit *>(focused)) return false;
-    key = QChar();
-    if (focused && form->isAncestorOf(focused)) {
-        QWidget *next = focused->nextInFocusChain();
-        while (next && next != focused &&
-               (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() || !next->isEnabled()))
-            next = next->nextInFocusChain();
-        if (next && next != focused) next->setFocus(Qt::TabFocusReason);
-    }
-    return true;
-}
 
 TF_Global_Form5::TF_Global_Form5(QWidget *owner) : QWidget(owner, Qt::Window)
 {
@@ -61,16 +20,16 @@ TF_Global_Form5::TF_Global_Form5(QWidget *owner) : QWidget(owner, Qt::Window)
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    Panel_ToolBar = panel(this, QStringLiteral("Panel_ToolBar"), 37);
+    Panel_ToolBar = whitePanel(this, QStringLiteral("Panel_ToolBar"), 37);
     auto *strip = new QVBoxLayout(Panel_ToolBar);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->setSpacing(0);
-    Panel_TopToolBar = panel(Panel_ToolBar, QStringLiteral("Panel_TopToolBar"), 5);
-    ToolBar1 = panel(Panel_ToolBar, QStringLiteral("ToolBar1"), 30);
+    Panel_TopToolBar = whitePanel(Panel_ToolBar, QStringLiteral("Panel_TopToolBar"), 5);
+    ToolBar1 = whitePanel(Panel_ToolBar, QStringLiteral("ToolBar1"), 30);
     auto *buttons = new QHBoxLayout(ToolBar1);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(0);
-    Panel_Separator_1 = panel(ToolBar1, QStringLiteral("Panel_Separator_1"), 26);
+    Panel_Separator_1 = whitePanel(ToolBar1, QStringLiteral("Panel_Separator_1"), 26);
     Panel_Separator_1->setFixedWidth(1);
     buttons->addWidget(Panel_Separator_1);
     buttons->addStretch();
@@ -89,21 +48,7 @@ TF_Global_Form5::TF_Global_Form5(QWidget *owner) : QWidget(owner, Qt::Window)
 
 QToolButton *TF_Global_Form5::addToolButton(const QString &name, const QString &caption, const QString &hint)
 {
-    auto *b = new QToolButton(ToolBar1);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setFixedSize(65, 26);
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSize(8);
-    f.setBold(true);
-    b->setFont(f);
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-    b->setPalette(p);
+    QToolButton *b = flatButton(ToolBar1, name, caption, hint);
     auto *layout = static_cast<QHBoxLayout *>(ToolBar1->layout());
     layout->insertWidget(layout->count() - 1, b);
     return b;
@@ -175,15 +120,6 @@ void TF_Single_Form5::showEvent(QShowEvent *event)
 
 bool TF_Single_Form5::eventFilter(QObject *watched, QEvent *event)
 {
-    // The first delivery of a key to the focused control of this form (not its propagation to the parents).
-    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget() &&
-        (watched == this || isAncestorOf(static_cast<QWidget *>(watched)))) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            QChar key(13);
-            app::Application::instance().run([&] { FormKeyPress(this, key); });
-            if (key.isNull()) return true;
-        }
-    }
+    if (previewEnterKey(this, watched, event, [this](QChar &key) { FormKeyPress(this, key); })) return true;
     return TF_Global_Form5::eventFilter(watched, event);
 }

@@ -58,7 +58,3 @@ template <typename Form> Form *createForm(QWidget *owner = nullptr)
     f->DoCreate();
     return f;
 }
-
-// Enter handling shared by the form bases: moves to the next control, or to the next column of a data-aware
-// grid; a memo keeps its line break. Returns true when the key was swallowed.
-bool handleEnterKey(QWidget *form, QChar &key);

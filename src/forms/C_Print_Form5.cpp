@@ -4,7 +4,7 @@
 #include "app/silentabort.h"
 #include "app/uiservices.h"
 #include "data/U_Datamodule_Library.h"
-#include "forms/C_Form5.h"
+#include "forms/FormParts.h"
 #include "forms/NumEdit.h"
 #include "forms/U_Preview.h"
 #include "lang/langcomponent.h"
@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPrinter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,36 +19,10 @@
 namespace
 {
 
-QWidget *whitePanel(QWidget *parent, const QString &name, int height)
-{
-    auto *p = new QWidget(parent);
-    p->setObjectName(name);
-    p->setAutoFillBackground(true);
-    QPalette pal = p->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    p->setPalette(pal);
-    p->setFixedHeight(height);
-    return p;
-}
-
 QToolButton *runButton(QWidget *bar, const QString &name, const QString &caption, const QString &hint,
                        bool visible)
 {
-    auto *b = new QToolButton(bar);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setFixedSize(65, 26);
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSize(8);
-    f.setBold(true);
-    b->setFont(f);
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-    b->setPalette(p);
+    QToolButton *b = flatButton(bar, name, caption, hint);
     b->setVisible(visible);
     bar->layout()->addWidget(b);
     return b;
@@ -278,14 +251,6 @@ void TF_Print_Form5::showEvent(QShowEvent *event)
 
 bool TF_Print_Form5::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget() &&
-        (watched == this || isAncestorOf(static_cast<QWidget *>(watched)))) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            QChar key(13);
-            app::Application::instance().run([&] { FormKeyPress(this, key); });
-            if (key.isNull()) return true;
-        }
-    }
+    if (previewEnterKey(this, watched, event, [this](QChar &key) { FormKeyPress(this, key); })) return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #include "forms/U_Preview.h"
 
 #include "app/application.h"
+#include "forms/FormParts.h"
 #include "text/numberformat.h"
 
 #include <QComboBox>
@@ -24,25 +25,9 @@ const char *const kZoomItems[] = {
 QToolButton *toolButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
                         QStyle::StandardPixmap icon)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setToolTip(hint);
+    QToolButton *b =
+        flatButton(parent, name, caption, hint, caption.isEmpty() ? QSize(25, 25) : QSize(65, 50));
     b->setIcon(parent->style()->standardIcon(icon));
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    if (!caption.isEmpty()) {
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setFixedSize(65, 50);
-        QFont f = b->font();
-        f.setBold(true);
-        b->setFont(f);
-        QPalette p = b->palette();
-        p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-        b->setPalette(p);
-    } else {
-        b->setFixedSize(25, 25);
-    }
     return b;
 }
 

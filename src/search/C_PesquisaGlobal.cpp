@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/querymodel.h"
 #include "forms/DBGrid.h"
+#include "forms/FormParts.h"
 #include "search/SearchStatement.h"
 
 #include <QFrame>
@@ -21,23 +22,6 @@ TF_PesquisaGlobal *F_PesquisaGlobal = nullptr;
 
 namespace
 {
-
-QToolButton *button(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setMinimumSize(65, 26);
-    QFont f = b->font();
-    f.setBold(true);
-    b->setFont(f);
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-    b->setPalette(p);
-    return b;
-}
 
 QRadioButton *modeButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint)
 {
@@ -60,17 +44,11 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *owner) : QDialog(owner, Qt::Window
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto *toolbar = new QWidget(this);
-    toolbar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    toolbar->setFixedHeight(37);
-    toolbar->setAutoFillBackground(true);
-    QPalette white = toolbar->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    toolbar->setPalette(white);
+    QWidget *toolbar = whitePanel(this, QStringLiteral("Panel_ToolBar"), 37);
     auto *bar = new QHBoxLayout(toolbar);
     bar->setContentsMargins(1, 5, 0, 3);
-    B_OK = button(toolbar, QStringLiteral("B_OK"), QStringLiteral("&OK"));
-    B_Cancela = button(toolbar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
+    B_OK = flatButton(toolbar, QStringLiteral("B_OK"), QStringLiteral("&OK"));
+    B_Cancela = flatButton(toolbar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
     bar->addWidget(B_OK);
     bar->addWidget(B_Cancela);
     bar->addStretch();
@@ -90,7 +68,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *owner) : QDialog(owner, Qt::Window
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     Word_Search->setFixedWidth(311);
-    B_Pesquisa = button(Panel1, QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"));
+    B_Pesquisa = flatButton(Panel1, QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"));
     auto *panel = new QVBoxLayout(Panel1);
     panel->setContentsMargins(6, 2, 6, 2);
     auto *modes = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/querymodel.h"
 #include "forms/DBGrid.h"
+#include "forms/FormParts.h"
 #include "search/SearchStatement.h"
 
 #include <QComboBox>
@@ -21,23 +22,6 @@
 
 namespace
 {
-
-QToolButton *toolButton(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setMinimumSize(65, 26);
-    QFont f = b->font();
-    f.setBold(true);
-    b->setFont(f);
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-    b->setPalette(p);
-    return b;
-}
 
 QAction *menuAction(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key)
 {
@@ -60,18 +44,12 @@ TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto *toolbar = new QWidget(this);
-    toolbar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    toolbar->setFixedHeight(37);
-    toolbar->setAutoFillBackground(true);
-    QPalette white = toolbar->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    toolbar->setPalette(white);
+    QWidget *toolbar = whitePanel(this, QStringLiteral("Panel_ToolBar"), 37);
     auto *bar = new QHBoxLayout(toolbar);
     bar->setContentsMargins(1, 5, 0, 3);
     bar->setSpacing(0);
-    B_OK = toolButton(toolbar, QStringLiteral("B_OK"), QStringLiteral("&OK"));
-    B_Cancela = toolButton(toolbar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
+    B_OK = flatButton(toolbar, QStringLiteral("B_OK"), QStringLiteral("&OK"));
+    B_Cancela = flatButton(toolbar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
     bar->addWidget(B_OK);
     bar->addWidget(B_Cancela);
     auto *divider = new QFrame(toolbar);
@@ -98,7 +76,7 @@ TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner)
     RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
     RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
 
-    B_Localiza = toolButton(variant.searchButtonInToolbar ? toolbar : Panel1,
+    B_Localiza = flatButton(variant.searchButtonInToolbar ? toolbar : Panel1,
                             variant.searchButtonInToolbar ? QStringLiteral("B_Localiza")
                                                           : QStringLiteral("B_Pesquisa"),
                             variant.searchCaption);

@@ -11,6 +11,9 @@ namespace db
 
 class Query;
 
+// Whether a value holds a number (integer or floating point).
+bool isNumber(const QVariant &value);
+
 // A column of an open query, read at the query's current row.
 class Field
 {

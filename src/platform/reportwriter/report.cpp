@@ -1,6 +1,7 @@
 #include "reportwriter/report.h"
 
 #include "app/uiservices.h"
+#include "db/field.h"
 #include "text/dateformat.h"
 #include "text/numberformat.h"
 
@@ -73,25 +74,10 @@ const QPaintDevice *metricsDevice()
     return &device;
 }
 
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString formatValue(const QVariant &v, const QString &format, bool blankWhenZero)
 {
     if (v.isNull() || !v.isValid()) return QString();
-    if (isNumber(v)) {
+    if (db::isNumber(v)) {
         const double d = v.toDouble();
         if (blankWhenZero && d == 0) return QString();
         return format.isEmpty() ? text::floatToStr(d) : text::formatFloat(format, d);

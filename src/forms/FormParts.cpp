@@ -1,0 +1,79 @@
+#include "forms/FormParts.h"
+
+#include "app/application.h"
+#include "forms/DBGrid.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolButton>
+
+QWidget *whitePanel(QWidget *parent, const QString &name, int height)
+{
+    auto *p = new QWidget(parent);
+    p->setObjectName(name);
+    p->setAutoFillBackground(true);
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    p->setPalette(pal);
+    if (height > 0)
+        p->setFixedHeight(height);
+    return p;
+}
+
+QToolButton *flatButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint, QSize size)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setFixedSize(size);
+    QFont f = b->font();
+    f.setBold(true);
+    b->setFont(f);
+    QPalette p = b->palette();
+    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    b->setPalette(p);
+    return b;
+}
+
+bool handleEnterKey(QWidget *form, QChar &key)
+{
+    if (key != QChar(13))
+        return false;
+    QWidget *focused = QApplication::focusWidget();
+    if (auto *grid = qobject_cast<TDBGrid *>(focused)) {
+        grid->setSelectedIndex(grid->selectedIndex() < grid->fieldCount() - 1 ? grid->selectedIndex() + 1 : 0);
+        return false;
+    }
+    if (qobject_cast<QPlainTextEdit *>(focused) || qobject_cast<QTextEdit *>(focused))
+        return false;
+    key = QChar();
+    if (focused && form->isAncestorOf(focused)) {
+        QWidget *next = focused->nextInFocusChain();
+        while (next && next != focused &&
+               (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() || !next->isEnabled()))
+            next = next->nextInFocusChain();
+        if (next && next != focused)
+            next->setFocus(Qt::TabFocusReason);
+    }
+    return true;
+}
+
+bool previewEnterKey(QWidget *form, QObject *watched, QEvent *event, const std::function<void(QChar &)> &formKeyPress)
+{
+    // The first delivery of a key to the focused control (not its propagation to the parents).
+    if (event->type() != QEvent::KeyPress || watched != QApplication::focusWidget() ||
+        !(watched == form || form->isAncestorOf(static_cast<QWidget *>(watched))))
+        return false;
+    const int k = static_cast<QKeyEvent *>(event)->key();
+    if (k != Qt::Key_Return && k != Qt::Key_Enter)
+        return false;
+    QChar key(13);
+    app::Application::instance().run([&] { formKeyPress(key); });
+    return key.isNull();
+}

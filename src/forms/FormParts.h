@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class QEvent;
+class QObject;
+class QToolButton;
+class QWidget;
+
+// Pieces the library's windows share: the white tool bar strip, its flat buttons, and Enter in a form.
+
+QWidget *whitePanel(QWidget *parent, const QString &name, int height = 0);
+
+// A flat tool button with a bold navy caption (under its glyph when it has one).
+QToolButton *flatButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint = {},
+                        QSize size = QSize(65, 26));
+
+// Enter handling shared by the form bases: moves to the next control, or to the next column of a data-aware
+// grid; a memo keeps its line break. Returns true when the key was swallowed.
+bool handleEnterKey(QWidget *form, QChar &key);
+
+// Key preview for a form: the first delivery of Enter to a control of `form` goes to `formKeyPress`; returns
+// true when the form swallowed the key.
+bool previewEnterKey(QWidget *form, QObject *watched, QEvent *event, const std::function<void(QChar &)> &formKeyPress);

@@ -17,33 +17,15 @@ TF_Global_Form5::TF_Global_Form5(QWidget *owner) : QWidget(owner, Qt::Window)
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(398, 210);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    Panel_ToolBar = whitePanel(this, QStringLiteral("Panel_ToolBar"), 37);
-    auto *strip = new QVBoxLayout(Panel_ToolBar);
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->setSpacing(0);
-    Panel_TopToolBar = whitePanel(Panel_ToolBar, QStringLiteral("Panel_TopToolBar"), 5);
-    ToolBar1 = whitePanel(Panel_ToolBar, QStringLiteral("ToolBar1"), 30);
-    auto *buttons = new QHBoxLayout(ToolBar1);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(0);
+    const ToolbarStrip strip = addToolbarStrip(this);
+    Panel_ToolBar = strip.panel;
+    Panel_TopToolBar = strip.top;
+    ToolBar1 = strip.bar;
+    Bevel_Panel = strip.bevel;
     Panel_Separator_1 = whitePanel(ToolBar1, QStringLiteral("Panel_Separator_1"), 26);
     Panel_Separator_1->setFixedWidth(1);
-    buttons->addWidget(Panel_Separator_1);
-    buttons->addStretch();
-    auto *bevel = new QFrame(Panel_ToolBar);
-    bevel->setObjectName(QStringLiteral("Bevel_Panel"));
-    bevel->setFrameShape(QFrame::HLine);
-    bevel->setFrameShadow(QFrame::Sunken);
-    bevel->setFixedHeight(3);
-    Bevel_Panel = bevel;
-    strip->addWidget(Panel_TopToolBar);
-    strip->addWidget(ToolBar1);
-    strip->addWidget(Bevel_Panel);
-    root->addWidget(Panel_ToolBar);
-    root->addStretch();
+    strip.buttons->addWidget(Panel_Separator_1);
+    strip.buttons->addStretch();
 }
 
 QToolButton *TF_Global_Form5::addToolButton(const QString &name, const QString &caption, const QString &hint)

@@ -103,18 +103,11 @@ TF_Print_Form5::TF_Print_Form5(QWidget *owner) : QWidget(owner, Qt::Window | Qt:
     font.setPixelSize(11);
     setFont(font);
 
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    Panel_ToolBar = whitePanel(this, QStringLiteral("Panel_ToolBar"), 37);
-    auto *strip = new QVBoxLayout(Panel_ToolBar);
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->setSpacing(0);
-    Panel_TopToolBar = whitePanel(Panel_ToolBar, QStringLiteral("Panel_TopToolBar"), 5);
-    ToolBar1 = whitePanel(Panel_ToolBar, QStringLiteral("ToolBar1"), 30);
-    auto *bar = new QHBoxLayout(ToolBar1);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(0);
+    const ToolbarStrip strip = addToolbarStrip(this);
+    Panel_ToolBar = strip.panel;
+    Panel_TopToolBar = strip.top;
+    ToolBar1 = strip.bar;
+    Bevel_Panel = strip.bevel;
     B_Visualiza = runButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
                             QStringLiteral("Exibir o relatório em vídeo"), true);
     B_Imprime = runButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
@@ -130,19 +123,8 @@ TF_Print_Form5::TF_Print_Form5(QWidget *owner) : QWidget(owner, Qt::Window | Qt:
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedWidth(8);
     ToolButton1 = divider;
-    bar->addWidget(divider);
-    bar->addStretch();
-    auto *bevel = new QFrame(Panel_ToolBar);
-    bevel->setObjectName(QStringLiteral("Bevel_Panel"));
-    bevel->setFrameShape(QFrame::HLine);
-    bevel->setFrameShadow(QFrame::Sunken);
-    bevel->setFixedHeight(3);
-    Bevel_Panel = bevel;
-    strip->addWidget(Panel_TopToolBar);
-    strip->addWidget(ToolBar1);
-    strip->addWidget(Bevel_Panel);
-    root->addWidget(Panel_ToolBar);
-    root->addStretch();
+    strip.buttons->addWidget(divider);
+    strip.buttons->addStretch();
 
     PrintDialog1 = new QPrinter(QPrinter::HighResolution);
     siLang_F_Print_Form5 = new lang::LangComponent(this, QStringLiteral("siLang_F_Print_Form5"));

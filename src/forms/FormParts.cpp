@@ -4,10 +4,13 @@
 #include "forms/DBGrid.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 QWidget *whitePanel(QWidget *parent, const QString &name, int height)
 {
@@ -17,12 +20,41 @@ QWidget *whitePanel(QWidget *parent, const QString &name, int height)
     QPalette pal = p->palette();
     pal.setColor(QPalette::Window, Qt::white);
     p->setPalette(pal);
-    if (height > 0)
-        p->setFixedHeight(height);
+    if (height > 0) p->setFixedHeight(height);
     return p;
 }
 
-QToolButton *flatButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint, QSize size)
+ToolbarStrip addToolbarStrip(QWidget *form)
+{
+    auto *root = new QVBoxLayout(form);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    ToolbarStrip t;
+    t.panel = whitePanel(form, QStringLiteral("Panel_ToolBar"), 37);
+    auto *strip = new QVBoxLayout(t.panel);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
+    t.top = whitePanel(t.panel, QStringLiteral("Panel_TopToolBar"), 5);
+    t.bar = whitePanel(t.panel, QStringLiteral("ToolBar1"), 30);
+    t.buttons = new QHBoxLayout(t.bar);
+    t.buttons->setContentsMargins(0, 0, 0, 0);
+    t.buttons->setSpacing(0);
+    auto *bevel = new QFrame(t.panel);
+    bevel->setObjectName(QStringLiteral("Bevel_Panel"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setFixedHeight(3);
+    t.bevel = bevel;
+    strip->addWidget(t.top);
+    strip->addWidget(t.bar);
+    strip->addWidget(t.bevel);
+    root->addWidget(t.panel);
+    root->addStretch();
+    return t;
+}
+
+QToolButton *flatButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
+                        QSize size)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
@@ -43,36 +75,34 @@ QToolButton *flatButton(QWidget *parent, const QString &name, const QString &cap
 
 bool handleEnterKey(QWidget *form, QChar &key)
 {
-    if (key != QChar(13))
-        return false;
+    if (key != QChar(13)) return false;
     QWidget *focused = QApplication::focusWidget();
     if (auto *grid = qobject_cast<TDBGrid *>(focused)) {
-        grid->setSelectedIndex(grid->selectedIndex() < grid->fieldCount() - 1 ? grid->selectedIndex() + 1 : 0);
+        grid->setSelectedIndex(grid->selectedIndex() < grid->fieldCount() - 1 ? grid->selectedIndex() + 1
+                                                                              : 0);
         return false;
     }
-    if (qobject_cast<QPlainTextEdit *>(focused) || qobject_cast<QTextEdit *>(focused))
-        return false;
+    if (qobject_cast<QPlainTextEdit *>(focused) || qobject_cast<QTextEdit *>(focused)) return false;
     key = QChar();
     if (focused && form->isAncestorOf(focused)) {
         QWidget *next = focused->nextInFocusChain();
         while (next && next != focused &&
                (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() || !next->isEnabled()))
             next = next->nextInFocusChain();
-        if (next && next != focused)
-            next->setFocus(Qt::TabFocusReason);
+        if (next && next != focused) next->setFocus(Qt::TabFocusReason);
     }
     return true;
 }
 
-bool previewEnterKey(QWidget *form, QObject *watched, QEvent *event, const std::function<void(QChar &)> &formKeyPress)
+bool previewEnterKey(QWidget *form, QObject *watched, QEvent *event,
+                     const std::function<void(QChar &)> &formKeyPress)
 {
     // The first delivery of a key to the focused control (not its propagation to the parents).
     if (event->type() != QEvent::KeyPress || watched != QApplication::focusWidget() ||
         !(watched == form || form->isAncestorOf(static_cast<QWidget *>(watched))))
         return false;
     const int k = static_cast<QKeyEvent *>(event)->key();
-    if (k != Qt::Key_Return && k != Qt::Key_Enter)
-        return false;
+    if (k != Qt::Key_Return && k != Qt::Key_Enter) return false;
     QChar key(13);
     app::Application::instance().run([&] { formKeyPress(key); });
     return key.isNull();

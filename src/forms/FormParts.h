@@ -6,6 +6,7 @@
 #include <functional>
 
 class QEvent;
+class QHBoxLayout;
 class QObject;
 class QToolButton;
 class QWidget;
@@ -14,9 +15,20 @@ class QWidget;
 
 QWidget *whitePanel(QWidget *parent, const QString &name, int height = 0);
 
+// The white strip on top of a form: Panel_ToolBar holding Panel_TopToolBar, ToolBar1 (its buttons in a row)
+// and the Bevel_Panel line; the form's own layout takes it, with room below for the form's controls.
+struct ToolbarStrip {
+    QWidget *panel;
+    QWidget *top;
+    QWidget *bar;
+    QWidget *bevel;
+    QHBoxLayout *buttons;
+};
+ToolbarStrip addToolbarStrip(QWidget *form);
+
 // A flat tool button with a bold navy caption (under its glyph when it has one).
-QToolButton *flatButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint = {},
-                        QSize size = QSize(65, 26));
+QToolButton *flatButton(QWidget *parent, const QString &name, const QString &caption,
+                        const QString &hint = {}, QSize size = QSize(65, 26));
 
 // Enter handling shared by the form bases: moves to the next control, or to the next column of a data-aware
 // grid; a memo keeps its line break. Returns true when the key was swallowed.
@@ -24,4 +36,5 @@ bool handleEnterKey(QWidget *form, QChar &key);
 
 // Key preview for a form: the first delivery of Enter to a control of `form` goes to `formKeyPress`; returns
 // true when the form swallowed the key.
-bool previewEnterKey(QWidget *form, QObject *watched, QEvent *event, const std::function<void(QChar &)> &formKeyPress);
+bool previewEnterKey(QWidget *form, QObject *watched, QEvent *event,
+                     const std::function<void(QChar &)> &formKeyPress);

@@ -2,7 +2,10 @@
 
 #include "text/formatsettings.h"
 
+#include <QHash>
 #include <QStringList>
+
+#include <vector>
 
 #include <algorithm>
 #include <charconv>
@@ -193,24 +196,44 @@ QString applySection(const Section &s, Decimal d)
     return out + s.suffix;
 }
 
+struct ParsedFormat {
+    std::vector<Section> sections;
+    std::vector<bool> empty;
+};
+
+// Reports format the same few strings thousands of times: each is parsed once (user-interface thread only).
+const ParsedFormat &parsedFormat(const QString &format)
+{
+    static QHash<QString, ParsedFormat> cache;
+    auto it = cache.constFind(format);
+    if (it != cache.constEnd()) return *it;
+    if (cache.size() > 256) cache.clear();
+    ParsedFormat parsed;
+    for (const QString &section : splitSections(format)) {
+        parsed.sections.push_back(parseSection(section));
+        parsed.empty.push_back(section.isEmpty());
+    }
+    return *cache.insert(format, parsed);
+}
+
 } // namespace
 
 QString formatFloat(const QString &format, double value)
 {
     if (!std::isfinite(value)) return specialValue(value);
     if (format.isEmpty()) return floatToStr(value);
-    const QStringList sections = splitSections(format);
-    Section pos = parseSection(sections[0]);
+    const ParsedFormat &f = parsedFormat(format);
+    const Section &pos = f.sections[0];
     Decimal d = toDecimal(value);
     Decimal rounded = d;
     roundTo(rounded, pos.maxDec);
-    if (isZero(rounded) && sections.size() > 2 && !sections[2].isEmpty()) {
+    if (isZero(rounded) && f.sections.size() > 2 && !f.empty[2]) {
         Decimal zero;
-        return applySection(parseSection(sections[2]), zero);
+        return applySection(f.sections[2], zero);
     }
     if (d.negative && !isZero(rounded)) {
         d.negative = false;
-        if (sections.size() > 1 && !sections[1].isEmpty()) return applySection(parseSection(sections[1]), d);
+        if (f.sections.size() > 1 && !f.empty[1]) return applySection(f.sections[1], d);
         return QLatin1Char('-') + applySection(pos, d);
     }
     return applySection(pos, d);

@@ -49,12 +49,12 @@ QString csvField(const QVariant &v)
     return s;
 }
 
-void setParam(db::Query &q, const QString &spec)
+void setParam(db::Query &q, const QString &assignment)
 {
-    const int eq = spec.indexOf(QLatin1Char('='));
-    if (eq <= 0) throw db::DbError(QStringLiteral("--param needs name=value, not '%1'").arg(spec));
-    QString name = spec.left(eq);
-    const QString value = spec.mid(eq + 1);
+    const int eq = assignment.indexOf(QLatin1Char('='));
+    if (eq <= 0) throw db::DbError(QStringLiteral("--param needs name=value, not '%1'").arg(assignment));
+    QString name = assignment.left(eq);
+    const QString value = assignment.mid(eq + 1);
     QString type;
     if (name.contains(QLatin1Char(':')))
         type = name.section(QLatin1Char(':'), 1).toLower(), name = name.section(QLatin1Char(':'), 0, 0);

@@ -1,5 +1,7 @@
 #include "search/C_PesquisaGlobal.h"
 
+#include "search/SearchDialog.h"
+
 #include "app/application.h"
 #include "app/uiservices.h"
 #include "db/query.h"
@@ -104,20 +106,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *owner) : QDialog(owner, Qt::Window
     PopupMenu2 = new QMenu(this);
     Pesquisar2 = PopupMenu2->addAction(QStringLiteral("&Localizar"));
     Pesquisar2->setShortcut(QKeySequence(Qt::Key_Return));
-    for (QAction *a : {Pesquisar1, Cancela1}) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
-    OK1->setShortcutContext(Qt::WidgetShortcut);
-    DBGrid1->addAction(OK1);
-    Pesquisar2->setShortcutContext(Qt::WidgetShortcut);
-    Word_Search->addAction(Pesquisar2);
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(p)); });
-    Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Panel1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenu2->popup(Panel1->mapToGlobal(p)); });
+    bindSearchMenus(this, {Pesquisar1, OK1, Cancela1, Pesquisar2}, DBGrid1, Word_Search, Panel1, PopupMenu1,
+                    PopupMenu2);
 
     using app::guarded;
     connect(B_OK, &QToolButton::clicked, this, guarded([this] { accept(); }));

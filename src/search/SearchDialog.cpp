@@ -34,6 +34,26 @@ QAction *menuAction(QMenu *menu, const QString &name, const QString &caption, co
 
 } // namespace
 
+void bindSearchMenus(QDialog *dialog, const SearchMenuActions &a, TDBGrid *grid, QLineEdit *word,
+                     QWidget *panel, QMenu *gridMenu, QMenu *panelMenu)
+{
+    for (QAction *action : {a.search, a.cancel}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        dialog->addAction(action);
+    }
+    a.ok->setShortcutContext(Qt::WidgetShortcut);
+    grid->addAction(a.ok);
+    a.locate->setShortcutContext(Qt::WidgetShortcut);
+    word->addAction(a.locate);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid, &QWidget::customContextMenuRequested, dialog, [grid, gridMenu](const QPoint &p) {
+        gridMenu->popup(grid->viewport()->mapToGlobal(p));
+    });
+    panel->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(panel, &QWidget::customContextMenuRequested, dialog,
+                     [panel, panelMenu](const QPoint &p) { panelMenu->popup(panel->mapToGlobal(p)); });
+}
+
 TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner)
     : QDialog(owner, Qt::Window), variant_(variant)
 {
@@ -138,20 +158,8 @@ TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner)
                             QKeySequence(Qt::Key_Return));
     // The shortcuts act where their menus belong: F3 and Esc anywhere, Enter in the grid confirms, Enter in
     // the word box searches.
-    for (QAction *a : {Pesquisar1, Cancela1}) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
-    OK1->setShortcutContext(Qt::WidgetShortcut);
-    DBGrid1->addAction(OK1);
-    Localizar1->setShortcutContext(Qt::WidgetShortcut);
-    Word_Search->addAction(Localizar1);
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(p)); });
-    Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Panel1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenu2->popup(Panel1->mapToGlobal(p)); });
+    bindSearchMenus(this, {Pesquisar1, OK1, Cancela1, Localizar1}, DBGrid1, Word_Search, Panel1, PopupMenu1,
+                    PopupMenu2);
 
     using app::guarded;
     connect(B_OK, &QToolButton::clicked, this, guarded([this] { B_OKClick(); }));

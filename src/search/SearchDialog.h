@@ -15,6 +15,16 @@ namespace db
 class Query;
 }
 
+struct SearchMenuActions {
+    QAction *search; // F3 anywhere in the window
+    QAction *ok;     // Enter in the grid
+    QAction *cancel; // Esc anywhere in the window
+    QAction *locate; // Enter in the word box
+};
+// The search dialogs' shortcuts where their menus belong, and the two context menus.
+void bindSearchMenus(QDialog *dialog, const SearchMenuActions &actions, TDBGrid *grid, QLineEdit *word,
+                     QWidget *panel, QMenu *gridMenu, QMenu *panelMenu);
+
 // What the search dialogs offer: the list alone, or the list with the search panel.
 enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
 

@@ -1,6 +1,6 @@
 // Report writer figures for a report of 10,000 detail lines of 14 fields (about 250 A4 landscape pages):
 // page model generation, first page on screen after Execute, PDF writing time and size, peak memory.
-//   QT_QPA_PLATFORM=offscreen bench_reportwriter [LINES=10000] [PDF=/tmp/bench-report.pdf]
+//   QT_QPA_PLATFORM=offscreen bench_reportwriter [LINES=10000] [PDF=/tmp/bench-report.pdf] [SCREENSHOT.png]
 #include "forms/U_Preview.h"
 #include "reportwriter/report.h"
 
@@ -97,10 +97,12 @@ int main(int argc, char **argv)
         if (firstPageSeconds < 0) {
             preview.ppViewer1->widget()->grab(); // painted
             firstPageSeconds = shown.nsecsElapsed() / 1e9;
+            if (argc > 3) preview.grab().save(QString::fromLocal8Bit(argv[3]));
             QTimer::singleShot(0, &preview, &QDialog::close);
         }
     });
     shown.start();
+    preview.resize(1100, 700);
     preview.Execute(&report);
 
     std::printf("lines=%d pages=%zu generate=%.3fs first_page_on_screen=%.3fs pdf=%.3fs (%.0f pages/s) "

@@ -218,6 +218,17 @@ TEST_F(DbTest, NavigationAndFieldsFollowTheOriginalSemantics)
     EXPECT_THROW(q.fieldByName(QStringLiteral("nao_existe")), DbError);
 }
 
+TEST_F(DbTest, OpeningAStatementWithoutRowsChangesNothing)
+{
+    Query del(QStringLiteral("data_base"));
+    del.setSql(QStringLiteral("/* limpeza */ delete from camara"));
+    EXPECT_THROW(del.open(), DbError);
+    Query count(QStringLiteral("data_base"));
+    count.setSql(QStringLiteral("-- quantas\nselect count(*) from camara"));
+    count.open();
+    EXPECT_EQ(count.field(0).asInteger(), 3);
+}
+
 TEST_F(DbTest, EmptyResult)
 {
     Query q(QStringLiteral("data_base"));

@@ -156,6 +156,10 @@ void runOne(QSqlQuery &q, const PositionalSql &statement, const Params &params,
 void Query::open()
 {
     if (active_) return;
+    // A statement that returns no rows is refused before it runs, so that opening it changes nothing.
+    const QString keyword = firstKeyword(sqlText());
+    if (!keyword.isEmpty() && keyword != QLatin1String("SELECT") && keyword != QLatin1String("WITH"))
+        fail(QStringLiteral("The statement returns no rows; it cannot be opened"));
     Database &d = database();
     const Prepared p = prepare(d);
     const auto failFn = [this](const QString &reason) { fail(reason); };

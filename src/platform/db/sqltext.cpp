@@ -80,6 +80,29 @@ PositionalSql toPositional(const QString &sql)
     return out;
 }
 
+QString firstKeyword(const QString &sql)
+{
+    int i = 0;
+    const int n = static_cast<int>(sql.size());
+    while (i < n) {
+        if (sql[i].isSpace() || sql[i] == QLatin1Char('(')) {
+            ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const int end = static_cast<int>(sql.indexOf(QLatin1String("*/"), i + 2));
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    int j = i;
+    while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
+        ++j;
+    return sql.mid(i, j - i).toUpper();
+}
+
 QString firstLine(const QString &sql)
 {
     for (const QString &line : sql.split(QLatin1Char('\n'))) {

@@ -16,6 +16,9 @@ struct PositionalSql {
 QStringList parameterNames(const QString &sql); // each name once, in order of first appearance
 PositionalSql toPositional(const QString &sql);
 
+// The first word of a statement in upper case, comments, blanks and opening parentheses skipped ("SELECT").
+QString firstKeyword(const QString &sql);
+
 // The first non-empty line of a statement, for error messages.
 QString firstLine(const QString &sql);
 

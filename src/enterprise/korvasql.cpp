@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTextStream>
 
 #include <cstdio>
@@ -82,23 +81,6 @@ void setParam(db::Query &q, const QString &assignment)
         throw db::DbError(QStringLiteral("Parameter '%1': '%2' is not a valid %3").arg(name, value, type));
 }
 
-// Whether a translated statement is a query (leading comments and blanks skipped).
-bool returnsRows(QString sql)
-{
-    while (true) {
-        sql = sql.trimmed();
-        if (sql.startsWith(QLatin1String("/*")))
-            sql = sql.mid(sql.indexOf(QLatin1String("*/")) + 2);
-        else if (sql.startsWith(QLatin1String("--")))
-            sql = sql.mid(sql.indexOf(QLatin1Char('\n')) + 1);
-        else
-            break;
-    }
-    const QString head = sql.section(QRegularExpression(QStringLiteral("[\\s(]")), 0, 0).toUpper();
-    return head == QLatin1String("SELECT") || head == QLatin1String("WITH") ||
-           sql.startsWith(QLatin1Char('('));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -138,7 +120,8 @@ int main(int argc, char **argv)
             q.setSql(statement);
             for (const QString &p : params)
                 setParam(q, p);
-            if (returnsRows(enterprise::OracleTranslator().translate(statement).constLast())) {
+            if (db::firstKeyword(statement) == QLatin1String("SELECT") ||
+                db::firstKeyword(statement) == QLatin1String("WITH")) {
                 q.open();
                 QStringList names;
                 for (int c = 0; c < q.fieldCount(); ++c)

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -139,7 +138,6 @@ TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setQuery(Query);
     DBGrid1->setTabKeyNavigation(true);
-    DBGrid1->horizontalHeader()->setMouseTracking(true);
     root->addWidget(DBGrid1, 1);
 
     PopupMenu1 = new QMenu(this);

@@ -8,6 +8,7 @@
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/oracletranslator.h"
 #include "errors/U_Erro.h"
+#include "forms/C_Form5.h"
 #include "report/U_RPesagemConferenciaCarcaca.h"
 #include "search/C_PesquisaGlobal.h"
 #include "search/C_PesquisaGlobal2.h"
@@ -183,7 +184,7 @@ void MostraFormulario(QWidget *form, bool modal)
 
 void Ex_F_RPesagemConferenciaCarcaca(bool modal)
 {
-    auto *form = new TF_RPesagemConferenciaCarcaca(app::Application::instance().ownerWindow());
+    auto *form = createForm<TF_RPesagemConferenciaCarcaca>(app::Application::instance().ownerWindow());
     F_RPesagemConferenciaCarcaca = form;
     if (!modal) {
         // Freed here when the clock cannot be read; the form was never shown.

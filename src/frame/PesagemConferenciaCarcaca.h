@@ -3,6 +3,7 @@
  *   DBSync(unused, handle, unused)      attach to the host's connection registered under `handle`
  *   Ex_F_RPesagemConferenciaCarcaca(unused, modal)   show the report form (modal: returns when it closes)
  *   LibExit()                           free the library's objects before the host unloads it
+ *   KorvaRelatorioArquivos(request)     run the report without windows into files (see below)
  *   KorvaLastError()                    the UTF-8 text of the error that ended the latest call of the three,
  *                                       or "" when it succeeded; valid until the next call. No exception ever
  *                                       crosses these functions.
@@ -33,10 +34,26 @@ KORVA_API void KORVA_CALL Ex_F_RPesagemConferenciaCarcaca(uint32_t unused, uint8
 KORVA_API void KORVA_CALL LibExit(void);
 KORVA_API const char *KORVA_CALL KorvaLastError(void);
 
+/* A report run without windows, after DBSync: the report form's own run with its fields set from the
+ * request, written to the files named (NULL or "" for none). Strings are UTF-8. */
+typedef struct KorvaReportRequest {
+    const char *date; /* slaughter date, YYYY-MM-DD */
+    double line;      /* production line; 0 or less: the form's default line */
+    double camara;    /* chamber code; 0: all chambers */
+    int32_t layout;   /* 0 synthetic, 1 analytic with the last weighing, 2 analytic with all weighings */
+    int32_t order;    /* 0 sequence and check time, 1 check time */
+    const char *pdf;  /* the report's pages */
+    const char *xlsx; /* the statement's rows, typed cells, a header row */
+    const char *csv;  /* the statement's rows, a header row */
+} KorvaReportRequest;
+/* 0: written; 3: "Não existem dados." (no file written); 1: failure, its text in KorvaLastError(). */
+KORVA_API int32_t KORVA_CALL KorvaRelatorioArquivos(const KorvaReportRequest *request);
+
 typedef void(KORVA_CALL *DBSyncFn)(uint32_t, uint32_t, uint32_t);
 typedef void(KORVA_CALL *ExFRPesagemConferenciaCarcacaFn)(uint32_t, uint8_t);
 typedef void(KORVA_CALL *LibExitFn)(void);
 typedef const char *(KORVA_CALL *KorvaLastErrorFn)(void);
+typedef int32_t(KORVA_CALL *KorvaRelatorioArquivosFn)(const KorvaReportRequest *);
 
 #ifdef __cplusplus
 }

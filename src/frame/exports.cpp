@@ -1,10 +1,16 @@
 // The shared library's C entry points. Start-up runs when the library is loaded; no C++ exception leaves
 // an export: the error's text waits in KorvaLastError() for the host.
 
+#include "frame/BatchReport.h"
 #include "frame/Library.h"
 #include "frame/PesagemConferenciaCarcaca.h"
 
+#include <cstdio>
 #include <string>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #ifndef _WIN32
 #include <dlfcn.h>
@@ -93,6 +99,41 @@ KORVA_API void KORVA_CALL LibExit(void)
         frame::shutDown();
         startUpError().clear();
     });
+}
+
+KORVA_API int32_t KORVA_CALL KorvaRelatorioArquivos(const KorvaReportRequest *request)
+{
+    int32_t rc = 1;
+    guarded([&] {
+        requireStarted();
+        if (!request) throw std::runtime_error("No report request");
+        const auto text = [](const char *s) { return s ? QString::fromUtf8(s) : QString(); };
+        frame::ReportRequest r;
+        r.date = QDate::fromString(text(request->date), Qt::ISODate);
+        if (!r.date.isValid())
+            throw std::runtime_error(
+                ("The slaughter date must be YYYY-MM-DD, not '" + text(request->date).toStdString() + "'"));
+        r.line = request->line;
+        r.camara = request->camara;
+        r.layout = request->layout;
+        r.order = request->order;
+        r.pdf = text(request->pdf);
+        r.xlsx = text(request->xlsx);
+        r.csv = text(request->csv);
+#ifndef _WIN32
+        // Progress for a person watching a long report on a terminal.
+        if (isatty(STDERR_FILENO))
+            r.progress = [](int pages) {
+                if (pages >= 10 && pages % 10 == 0) std::fprintf(stderr, "\rPáginas: %d", pages);
+            };
+#endif
+        const auto outcome = frame::RelatorioArquivos(r);
+#ifndef _WIN32
+        if (isatty(STDERR_FILENO)) std::fprintf(stderr, "\r");
+#endif
+        rc = outcome == frame::ReportOutcome::NoData ? 3 : 0;
+    });
+    return lastError().empty() ? rc : 1;
 }
 
 KORVA_API const char *KORVA_CALL KorvaLastError(void)

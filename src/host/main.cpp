@@ -4,6 +4,8 @@
 //
 //   korva-host [--db PATH] [--user USER] [--language N] [--company N] [--library PATH] [--non-modal]
 //   korva-host --create-demo-db PATH [--days N] [--head-per-day N] [--end-date YYYY-MM-DD] [--seed S]
+//   korva-host --report --date YYYY-MM-DD [--line ID] [--layout synthetic|last|all] [--camara CODE]
+//              [--order 0|1] [--pdf FILE] [--xlsx FILE] [--csv FILE] [--db PATH] [--user USER] ...
 
 #include "config/deploymentsettings.h"
 #include "db/database.h"
@@ -43,7 +45,11 @@ int usage()
         "usage: korva-host [--db PATH] [--user USER] [--language N] [--company N] [--library PATH] "
         "[--non-modal]\n"
         "       korva-host --create-demo-db PATH [--days N] [--head-per-day N] "
-        "[--end-date YYYY-MM-DD] [--seed S]"));
+        "[--end-date YYYY-MM-DD] [--seed S]\n"
+        "       korva-host --report --date YYYY-MM-DD [--line ID] [--layout synthetic|last|all] "
+        "[--camara CODE] [--order 0|1]\n"
+        "                  [--pdf FILE] [--xlsx FILE] [--csv FILE] [--db PATH] [--user USER] [--company N] "
+        "[--language N]"));
     return 2;
 }
 
@@ -150,8 +156,19 @@ void prepareSession(const QString &connectionName, const Session &s)
     }
 }
 
-// Loads the library, hands the connection over, shows the report and lets the library go.
-int runReport(const QString &libraryPath, bool modal)
+// A report run without windows: what the library writes and for which parameters.
+struct BatchRun {
+    bool enabled = false;
+    QByteArray date, pdf, xlsx, csv;
+    double line = 0;
+    double camara = 0;
+    int layout = 0;
+    int order = 0;
+};
+
+// Loads the library, hands the connection over, shows the report (or writes it, without windows) and lets the
+// library go.
+int runReport(const QString &libraryPath, bool modal, const BatchRun &batch = {})
 {
     QLibrary library(libraryPath);
     if (!library.load()) {
@@ -172,13 +189,32 @@ int runReport(const QString &libraryPath, bool modal)
         const QString error = QString::fromUtf8(lastError());
         if (error.isEmpty()) return true;
         say(QStringLiteral("korva-host: %1: %2").arg(QString::fromLatin1(call), error));
-        QMessageBox::critical(nullptr, QStringLiteral("korva-host"), error);
+        if (!batch.enabled) QMessageBox::critical(nullptr, QStringLiteral("korva-host"), error);
         rc = 1;
         return false;
     };
     dbSync(0, kHandle, 0);
     if (check("DBSync")) {
-        if (modal) {
+        if (batch.enabled) {
+            auto toFiles =
+                reinterpret_cast<KorvaRelatorioArquivosFn>(library.resolve("KorvaRelatorioArquivos"));
+            if (!toFiles) {
+                say(QStringLiteral("korva-host: %1 cannot run reports without windows").arg(libraryPath));
+                rc = 1;
+            } else {
+                const auto cstr = [](const QByteArray &b) { return b.isEmpty() ? nullptr : b.constData(); };
+                const KorvaReportRequest request{batch.date.constData(), batch.line,     batch.camara,
+                                                 batch.layout,           batch.order,    cstr(batch.pdf),
+                                                 cstr(batch.xlsx),       cstr(batch.csv)};
+                const int32_t result = toFiles(&request);
+                if (result == 3) {
+                    say(QStringLiteral("Não existem dados."));
+                    rc = 3;
+                } else if (result != 0 || !check("KorvaRelatorioArquivos")) {
+                    rc = 1;
+                }
+            }
+        } else if (modal) {
             showReport(0, 1);
             check("Ex_F_RPesagemConferenciaCarcaca");
         } else {
@@ -216,10 +252,14 @@ QString defaultLibraryPath()
 
 int main(int argc, char **argv)
 {
-    // Creating a database needs no windows, and so no display.
+    // Creating a database needs no windows, and so no display; a report run without windows draws offscreen.
     bool createOnly = false;
-    for (int i = 1; i < argc; ++i)
+    bool reportOnly = false;
+    for (int i = 1; i < argc; ++i) {
         createOnly = createOnly || qstrcmp(argv[i], "--create-demo-db") == 0;
+        reportOnly = reportOnly || qstrcmp(argv[i], "--report") == 0;
+    }
+    if (reportOnly && !createOnly) qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(createOnly ? new QCoreApplication(argc, argv)
                                                      : new QApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("korva-host"));
@@ -229,6 +269,12 @@ int main(int argc, char **argv)
     Session session;
     bool modal = true;
     enterprise::DemoOptions demo;
+    BatchRun batch;
+    const auto number = [](const QString &text, double *out) {
+        bool ok = false;
+        *out = text.toDouble(&ok);
+        return ok;
+    };
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -243,7 +289,34 @@ int main(int argc, char **argv)
             libraryPath = args[++i];
         else if (a == QLatin1String("--non-modal"))
             modal = false;
-        else if (a == QLatin1String("--language") && hasValue && parseInt(args[++i], 0, &n))
+        else if (a == QLatin1String("--report"))
+            batch.enabled = true;
+        else if (a == QLatin1String("--date") && hasValue)
+            batch.date = args[++i].toUtf8();
+        else if (a == QLatin1String("--pdf") && hasValue)
+            batch.pdf = args[++i].toUtf8();
+        else if (a == QLatin1String("--xlsx") && hasValue)
+            batch.xlsx = args[++i].toUtf8();
+        else if (a == QLatin1String("--csv") && hasValue)
+            batch.csv = args[++i].toUtf8();
+        else if (a == QLatin1String("--line") && hasValue && number(args[++i], &batch.line))
+            ;
+        else if (a == QLatin1String("--camara") && hasValue && number(args[++i], &batch.camara))
+            ;
+        else if (a == QLatin1String("--order") && hasValue && parseInt(args[++i], 0, &n) && n <= 1)
+            batch.order = static_cast<int>(n);
+        else if (a == QLatin1String("--layout") && hasValue) {
+            const QString v = args[++i].toLower();
+            const QStringList names = {QStringLiteral("synthetic"), QStringLiteral("last"),
+                                       QStringLiteral("all")};
+            batch.layout = names.contains(v) ? static_cast<int>(names.indexOf(v)) : -1;
+            if (batch.layout < 0 && parseInt(v, 0, &n) && n <= 2) batch.layout = static_cast<int>(n);
+            if (batch.layout < 0) {
+                say(QStringLiteral("korva-host: --layout takes synthetic, last, all, 0, 1 or 2, not '%1'")
+                        .arg(v));
+                return 2;
+            }
+        } else if (a == QLatin1String("--language") && hasValue && parseInt(args[++i], 0, &n))
             session.language = static_cast<int>(n);
         else if (a == QLatin1String("--company") && hasValue && parseInt(args[++i], 0, &n))
             session.company = static_cast<int>(n);
@@ -266,6 +339,14 @@ int main(int argc, char **argv)
         }
     }
     if (!createPath.isEmpty()) return createDemo(createPath, demo);
+    if (batch.enabled && batch.date.isEmpty()) {
+        say(QStringLiteral("korva-host: --report needs --date YYYY-MM-DD"));
+        return 2;
+    }
+    if (batch.enabled && batch.pdf.isEmpty() && batch.xlsx.isEmpty() && batch.csv.isEmpty()) {
+        say(QStringLiteral("korva-host: --report needs at least one of --pdf, --xlsx, --csv"));
+        return 2;
+    }
 
     if (dbPath.isEmpty()) {
         dbPath = defaultDatabasePath();
@@ -287,7 +368,7 @@ int main(int argc, char **argv)
     int rc = 0;
     try {
         prepareSession(connection, session);
-        rc = runReport(libraryPath.isEmpty() ? defaultLibraryPath() : libraryPath, modal);
+        rc = runReport(libraryPath.isEmpty() ? defaultLibraryPath() : libraryPath, modal, batch);
     } catch (const std::exception &e) {
         say(QStringLiteral("korva-host: %1").arg(QString::fromUtf8(e.what())));
         rc = 1;

@@ -49,6 +49,17 @@ Band *Report::summary()
     return summary_.get();
 }
 
+Component *Report::findComponent(const QString &name) const
+{
+    for (const Band *b : {header_.get(), detail_.get(), footer_.get(), summary_.get()})
+        if (b)
+            if (Component *c = b->find(name)) return c;
+    for (const auto &g : groups_)
+        for (const Band *b : {g->header.get(), g->footer.get()})
+            if (Component *c = b->find(name)) return c;
+    return nullptr;
+}
+
 Group *Report::addGroup(const QString &breakField, double footerHeightMm)
 {
     auto g = std::make_unique<Group>();

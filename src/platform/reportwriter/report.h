@@ -141,6 +141,8 @@ public:
     Band *summary();
     Group *addGroup(const QString &breakField, double footerHeightMm);
     const std::vector<std::unique_ptr<Group>> &groups() const { return groups_; }
+    // A component of any band by its name; null when there is none.
+    Component *findComponent(const QString &name) const;
 
     void setDataSource(DataSource *source) { data_ = source; }
     DataSource *dataSource() const { return data_; }

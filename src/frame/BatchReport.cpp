@@ -1,0 +1,197 @@
+#include "frame/BatchReport.h"
+
+#include "app/silentabort.h"
+#include "app/uiservices.h"
+#include "db/field.h"
+#include "db/query.h"
+#include "forms/C_Form5.h"
+#include "forms/DBLookupComboBox.h"
+#include "forms/DateEdit.h"
+#include "forms/NumEdit.h"
+#include "forms/RadioGroup.h"
+#include "report/U_RPesagemConferenciaCarcaca.h"
+#include "reportwriter/report.h"
+#include "xlsx/xlsxwriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <memory>
+#include <stdexcept>
+
+namespace frame
+{
+
+namespace
+{
+
+const QString kNoData = QStringLiteral("Não existem dados.");
+
+// Desktop services for a run without windows: messages are kept instead of shown, dialogs are cancelled.
+class BatchUiServices : public app::UiServices
+{
+public:
+    BatchUiServices() : previous_(&app::ui()) { app::setUiServices(this); }
+    ~BatchUiServices() override { app::setUiServices(previous_ == this ? nullptr : previous_); }
+
+    QStringList messages;
+
+    app::MsgButton messageBox(const QString &, const QString &text, app::MsgIcon, app::MsgButtons buttons,
+                              app::MsgButton) override
+    {
+        messages << text;
+        for (int b = app::Ok; b <= app::Ignore; b <<= 1)
+            if (buttons & b) return static_cast<app::MsgButton>(b);
+        return app::NoButton;
+    }
+    void beep() override {}
+    void pushCursor(Qt::CursorShape) override {}
+    void popCursor() override {}
+    QString clipboardText() override { return {}; }
+    void setClipboardText(const QString &) override {}
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    bool printDialog(QWidget *, QPrinter *) override { return false; }
+
+private:
+    app::UiServices *previous_;
+};
+
+bool isDate(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
+}
+
+QDateTime dateTimeOf(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+}
+
+void writeXlsx(db::Query &q, const QString &fileName)
+{
+    xlsx::SheetWriter sheet(fileName, QStringLiteral("Relatório"));
+    for (int c = 0; c < q.fieldCount(); ++c) {
+        sheet.writeString(0, c, q.field(c).fieldName());
+        sheet.setColumnWidth(c, std::max<qsizetype>(10, q.field(c).fieldName().size() + 2));
+    }
+    for (int r = 0; r < q.recordCount(); ++r)
+        for (int c = 0; c < q.fieldCount(); ++c) {
+            const QVariant v = q.valueAt(r, c);
+            if (v.isNull()) continue;
+            if (db::isNumber(v))
+                sheet.writeNumber(r + 1, c, v.toDouble());
+            else if (isDate(v))
+                sheet.writeDateTime(r + 1, c, dateTimeOf(v));
+            else
+                sheet.writeString(r + 1, c, v.toString());
+        }
+    sheet.commit();
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString csvValue(const QVariant &v)
+{
+    if (v.isNull()) return {};
+    if (db::isNumber(v)) {
+        if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+        return QString::number(v.toLongLong());
+    }
+    if (isDate(v)) return dateTimeOf(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return v.toString();
+}
+
+void writeCsv(db::Query &q, const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error(
+            QStringLiteral("Cannot write the file %1: %2").arg(fileName, file.errorString()).toStdString());
+    QStringList line;
+    for (int c = 0; c < q.fieldCount(); ++c)
+        line << csvField(q.field(c).fieldName());
+    file.write((line.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
+    for (int r = 0; r < q.recordCount(); ++r) {
+        line.clear();
+        for (int c = 0; c < q.fieldCount(); ++c)
+            line << csvField(csvValue(q.valueAt(r, c)));
+        file.write((line.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
+    }
+    if (!file.commit())
+        throw std::runtime_error(
+            QStringLiteral("Cannot write the file %1: %2").arg(fileName, file.errorString()).toStdString());
+}
+
+void writePdfFile(rw::Report &report, const QString &fileName, const std::function<void(int)> &progress)
+{
+    auto generator = report.startGeneration();
+    while (generator->nextPage())
+        if (progress) progress(static_cast<int>(generator->document().pages.size()));
+    // Written beside the target and renamed over it: a failure leaves no half file.
+    const QString target = QFileInfo(fileName).absoluteFilePath();
+    const QString temporary = target + QStringLiteral(".tmp");
+    try {
+        rw::writePdf(generator->document(), temporary, report.page.documentName);
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(temporary);
+        throw std::runtime_error(
+            QStringLiteral("Cannot write the file %1: it cannot be replaced").arg(target).toStdString());
+    }
+}
+
+} // namespace
+
+ReportOutcome RelatorioArquivos(const ReportRequest &request)
+{
+    if (request.layout < 0 || request.layout > 2) throw std::runtime_error("The layout must be 0, 1 or 2");
+    if (request.order < 0 || request.order > 1) throw std::runtime_error("The order must be 0 or 1");
+    if (!request.date.isValid()) throw std::runtime_error("The slaughter date is missing");
+    BatchUiServices ui;
+    std::unique_ptr<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
+    const auto failed = [&]() -> std::runtime_error {
+        return std::runtime_error(
+            (ui.messages.isEmpty() ? QStringLiteral("The report was cancelled") : ui.messages.last()).toStdString());
+    };
+    try {
+        form->FormShow(form.get());
+        if (request.line > 0) {
+            form->Q_Linha->first();
+            form->cmbLinha->setKeyValue(request.line);
+            if (form->cmbLinha->KeyValue().isNull())
+                throw std::runtime_error(QStringLiteral("The production line %1 is not in the user's line list")
+                                             .arg(request.line)
+                                             .toStdString());
+        }
+        form->edtCamara->setValue(request.camara);
+        form->edtCamaraExit(form->edtCamara);
+        form->edtDataAbate->setDate(request.date);
+        form->rgTipo->setItemIndex(request.layout);
+        form->rgTipoClick(form->rgTipo);
+        form->rgOrdenacao->setItemIndex(request.order);
+        rw::Report *report = form->AbreRelatorio();
+        db::Query *query = form->queryOf(report);
+        if (!request.pdf.isEmpty()) {
+            report->deviceType = QStringLiteral("PDFFile");
+            writePdfFile(*report, request.pdf, request.progress);
+        }
+        if (!request.xlsx.isEmpty()) writeXlsx(*query, request.xlsx);
+        if (!request.csv.isEmpty()) writeCsv(*query, request.csv);
+    } catch (const app::SilentAbort &) {
+        if (!ui.messages.isEmpty() && ui.messages.last() == kNoData) return ReportOutcome::NoData;
+        throw failed();
+    }
+    return ReportOutcome::Written;
+}
+
+} // namespace frame

@@ -1,0 +1,412 @@
+#include "report/U_RPesagemConferenciaCarcaca_Layouts.h"
+
+#include "reportwriter/report.h"
+
+#include <initializer_list>
+
+namespace report
+{
+
+QColor windowsColor(unsigned value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+namespace
+{
+
+using rw::Align;
+using rw::Band;
+
+constexpr double kPageWidth = 284.3; // printable width between the 6.35 mm margins
+const QString kWeight = QStringLiteral("#,0.0;-#,0.0");
+const QString kPercent = QStringLiteral("#,0.00;-#,0.00");
+const QString kDateTime = QStringLiteral("dd/mm/yyyy h:nn");
+
+// A text box's height for a font size: one line with the font's leading.
+double textHeight(double points)
+{
+    return points * 25.4 / 72.0 * 1.25;
+}
+
+rw::Font font(double points, bool bold = false, bool italic = false)
+{
+    rw::Font f;
+    f.family = QStringLiteral("Arial");
+    f.pointSize = points;
+    f.bold = bold;
+    f.italic = italic;
+    return f;
+}
+
+rw::Label *label(Band *band, const QString &caption, double left, double top, double width, double points,
+                 Align align = Align::Left, bool bold = false, bool italic = false, const QString &name = {})
+{
+    auto *l = band->add<rw::Label>(name);
+    l->caption = caption;
+    l->font = font(points, bold, italic);
+    l->alignment = align;
+    l->box = QRectF(left, top, width, textHeight(points));
+    return l;
+}
+
+rw::DBText *field(Band *band, const QString &dataField, double left, double top, double width, double points,
+                  Align align, const QString &format = {}, bool blankWhenZero = false, const QString &name = {})
+{
+    auto *f = band->add<rw::DBText>(name.isEmpty() ? QStringLiteral("ppDB") + dataField : name);
+    f->dataField = dataField;
+    f->displayFormat = format;
+    f->blankWhenZero = blankWhenZero;
+    f->font = font(points);
+    f->alignment = align;
+    f->box = QRectF(left, top, width, textHeight(points));
+    return f;
+}
+
+void hRule(Band *band, double left, double top, double width)
+{
+    auto *l = band->add<rw::Line>();
+    l->orientation = rw::Line::Orientation::Horizontal;
+    l->box = QRectF(left, top, width, 0);
+}
+
+void vRule(Band *band, double left, double top, double height)
+{
+    auto *l = band->add<rw::Line>();
+    l->orientation = rw::Line::Orientation::Vertical;
+    l->box = QRectF(left, top, 0, height);
+}
+
+void greyBox(Band *band, double left, double top, double width, double height, const QString &name = {})
+{
+    auto *s = band->add<rw::Shape>(name);
+    s->brush = windowsColor(15132390); // RGB 230, 230, 230
+    s->box = QRectF(left, top, width, height);
+}
+
+// One printed column: its heading group, caption, field and how the field prints.
+struct Column {
+    const char *caption;
+    const char *field;
+    const char *component; // empty: a generated name
+    QString format;
+    Align align;
+    double left;
+    double width;
+    bool blankWhenZero;
+    bool suppressRepeats;
+};
+
+struct HeadingGroup {
+    const char *caption;
+    double left;
+    double right;
+};
+
+struct Layout {
+    QString title;
+    double titleLeft;
+    double camaraLeft;
+    double camaraValueLeft;
+    double headerHeight;
+    double groupRuleTop;  // the rule over the heading groups, from the first separator to the right edge
+    double separatorsTop; // the separators' top in the heading block
+    double groupTop;      // first heading row
+    double captionTop;    // second heading row
+    double fullRuleTop;   // the full-width rule between the two heading rows
+    std::initializer_list<double> separators;
+    std::initializer_list<HeadingGroup> groups;
+    double greyLeft;
+    double greyWidth;
+    const char *image;
+    double groupRuleLeft = -1; // -1: from the first separator
+};
+
+// The page frame shared by the three layouts: page setup, the common header, the column heading block, the
+// footer and the total band's frame.
+void pageFrame(rw::Report &r, const Layout &l)
+{
+    r.page.paperMm = QSizeF(297, 210);
+    r.page.marginLeft = r.page.marginTop = r.page.marginRight = r.page.marginBottom = 6.35;
+    r.page.documentName = QStringLiteral("Report");
+
+    Band *h = r.header();
+    h->height = l.headerHeight;
+    auto *logo = h->add<rw::Image>(QString::fromLatin1(l.image));
+    logo->box = QRectF(5.0, 0.5, 31.0, 16.4);
+    label(h, l.title, l.titleLeft, 11.9, 282.8 - l.titleLeft, 14, Align::Right, true, false,
+          QStringLiteral("ppTitulo"));
+    hRule(h, 0, 17.7, kPageWidth);
+    label(h, QStringLiteral("Linha de Produção:"), 2.6, 19.1, 25.1, 8, Align::Right, false, true);
+    field(h, QStringLiteral("ID_LINHA_PRODUCAO"), 28.8, 19.1, 90.5, 8, Align::Left)->font.italic = true;
+    label(h, QStringLiteral("Câmara: "), l.camaraLeft, 19.1, 11.9, 8, Align::Right, false, true);
+    field(h, QStringLiteral("DESCRICAO_FILTRO_CAMARA"), l.camaraValueLeft, 19.1, 90.5, 8, Align::Left)
+        ->font.italic = true;
+    label(h, QStringLiteral("Data de Abate:"), 8.5, 23.5, 19.3, 8, Align::Right, false, true);
+    field(h, QStringLiteral("DATA_ABATE"), 28.8, 23.5, 90.5, 8, Align::Left)->font.italic = true;
+    greyBox(h, 270.1, 24.1, 14.6, 5.0);
+    label(h, QStringLiteral("ABT15"), 271.7, 24.3, 13.0, 10, Align::Left, true);
+    hRule(h, 0, 28.8, kPageWidth);
+
+    // Column heading block: the groups' rule, the separators, the full-width rules and the group captions.
+    const double ruleLeft = l.groupRuleLeft >= 0 ? l.groupRuleLeft : *l.separators.begin();
+    hRule(h, ruleLeft, l.groupRuleTop, kPageWidth - ruleLeft);
+    hRule(h, 0, l.fullRuleTop, kPageWidth);
+    hRule(h, 0, l.headerHeight, kPageWidth);
+    for (double x : l.separators)
+        vRule(h, x, l.separatorsTop, 9.0);
+    for (const HeadingGroup &g : l.groups)
+        label(h, QString::fromUtf8(g.caption), g.left, l.groupTop, g.right - g.left, 8, Align::Center, true);
+
+    Band *f = r.footer();
+    f->height = 4.763;
+    hRule(f, 0, 0, kPageWidth);
+    label(f, QStringLiteral("Usuário:"), 106.4, 0.5, 20.3, 9, Align::Right);
+    field(f, QStringLiteral("USUARIO_EMISSAO"), 128.1, 0.5, 28.3, 9, Align::Left);
+    label(f, QStringLiteral("Emissão:"), 220.9, 0.5, 15.0, 9);
+    auto *when = f->add<rw::SystemVariable>(QStringLiteral("ppSystemVariableEmissao"));
+    when->variable = rw::SystemVariable::Variable::PrintDateTime;
+    when->displayFormat = kDateTime;
+    when->font = font(9);
+    when->box = QRectF(236.3, 0.5, 24.9, textHeight(9));
+    label(f, QStringLiteral("Pag.:"), 265.1, 0.5, 8.0, 9);
+    auto *page = f->add<rw::SystemVariable>(QStringLiteral("ppSystemVariablePagina"));
+    page->variable = rw::SystemVariable::Variable::PageNumber;
+    page->font = font(9);
+    page->alignment = Align::Right;
+    page->box = QRectF(283.1 - 10.0, 0.5, 10.0, textHeight(9));
+}
+
+// The detail band: one line of fields over the separators and the grey box behind the loss columns; the
+// second heading row carries the columns' captions.
+void detailLine(rw::Report &r, const Layout &l, std::initializer_list<Column> columns)
+{
+    Band *d = r.detail();
+    d->height = 4.572;
+    greyBox(d, l.greyLeft, 0, l.greyWidth, d->height);
+    for (double x : l.separators)
+        vRule(d, x, 0, d->height);
+    Band *h = r.header();
+    for (const Column &c : columns) {
+        const QString component = QString::fromLatin1(c.component);
+        auto *f = field(d, QString::fromLatin1(c.field), c.left, 0.5, c.width, 7, c.align, c.format,
+                        c.blankWhenZero, component);
+        f->suppressRepeatedValues = c.suppressRepeats;
+        label(h, QString::fromUtf8(c.caption), c.left, l.captionTop, c.width, 8, c.align, true);
+    }
+}
+
+// A subtotal or total line: fields in the named columns with the detail's formats.
+struct TotalField {
+    const char *field;
+    const char *component;
+    double left;
+    double width;
+    QString format;
+    bool blankWhenZero;
+};
+
+void totals(Band *band, double top, std::initializer_list<TotalField> fields)
+{
+    for (const TotalField &t : fields)
+        field(band, QString::fromLatin1(t.field), t.left, top, t.width, 7, Align::Right, t.format,
+              t.blankWhenZero, QString::fromLatin1(t.component));
+}
+
+void summaryFrame(rw::Report &r, double totalsTop)
+{
+    Band *s = r.summary();
+    s->height = 13.758;
+    hRule(s, 0, 0, kPageWidth);
+    hRule(s, 0, 5.8, kPageWidth);
+    label(s, QStringLiteral("Total"), 2.9, totalsTop, 11.9, 8, Align::Right, true);
+}
+
+// The chamber group of the analytic layouts: no header, a footer of subtotals after each chamber.
+void chamberGroup(rw::Report &r, std::initializer_list<double> separators,
+                  std::initializer_list<std::pair<double, double>> shortRules,
+                  std::initializer_list<TotalField> fields)
+{
+    rw::Group *g = r.addGroup(QStringLiteral("CODIGO_CAMARA"), 4.233);
+    Band *f = g->footer.get();
+    for (double x : separators)
+        vRule(f, x, 0, f->height);
+    for (const auto &[left, width] : shortRules)
+        hRule(f, left, 0.3, width);
+    totals(f, 0.8, fields);
+}
+
+} // namespace
+
+void buildRelatorioSintetico(rw::Report &r)
+{
+    const Layout l{QStringLiteral("Conferência de Frio (Sintético)"),
+                   208.5,
+                   134.1,
+                   147.1,
+                   43.921,
+                   34.4,
+                   34.7,
+                   35.2,
+                   39.5,
+                   38.9,
+                   {80.7, 155.3, 265.9, 284.4},
+                   {{"Abate", 81.2, 154.3}, {"Conferência", 155.8, 265.1}, {"Quebra", 266.7, 283.6}},
+                   265.9,
+                   18.5,
+                   "ppImage2"};
+    pageFrame(r, l);
+    detailLine(r, l,
+               {
+                   {"Câmara", "CODIGO_CAMARA", "", {}, Align::Left, 2.9, 13.2, false, true},
+                   {"Descrição", "DESCRICAO_CAMARA", "", {}, Align::Left, 17.2, 63.0, false, true},
+                   {"Primeira", "DATA_HORA_ABATE_MENOR_CAMARA", "", kDateTime, Align::Center, 81.5, 21.7, true,
+                    false},
+                   {"Última", "DATA_HORA_ABATE_MAIOR_CAMARA", "", kDateTime, Align::Center, 104.8, 21.7, true,
+                    false},
+                   {"Cabeças", "QUANTIDADE_CB_ABATE_CAMARA", "", {}, Align::Right, 128.1, 12.7, true, false},
+                   {"Peso", "PESO_ABATE_TOTAL_CAMARA", "", kWeight, Align::Right, 142.3, 11.9, true, false},
+                   {"Primeira", "DATA_CONFERENCIA_MENOR_CAMARA", "", kDateTime, Align::Center, 156.1, 21.7, true,
+                    false},
+                   {"Última", "DATA_CONFERENCIA_MAIOR_CAMARA", "", kDateTime, Align::Center, 178.9, 21.7, true,
+                    false},
+                   {"Cabeças", "QUANTIDADE_CONFERIDA_CAMARA", "", {}, Align::Right, 201.3, 17.2, true, false},
+                   {"P. Quente", "PESO_QUENTE_TOTAL_CAMARA", "lblPeso_QuenteSintetico", kWeight, Align::Right,
+                    219.9, 14.8, true, false},
+                   {"P. Frio", "PESO_CONFERENCIA_TOTAL_CAMARA", "lblPeso_FrioSintetico", kWeight, Align::Right,
+                    235.7, 15.3, false, false},
+                   {"% Conf.", "PERCENTUAL_CONFERIDA_CAMARA", "", kWeight, Align::Right, 252.1, 11.9, true,
+                    false},
+                   {"Peso", "QUEBRA_CAMARA", "lblPeso_QuebraSintetico", kWeight, Align::Right, 266.4, 9.3, false,
+                    false},
+                   {"%", "PERCENTUAL_QUEBRA_CAMARA", "lblPeso_PercentualQuebraSintetico", kPercent, Align::Right,
+                    276.5, 6.9, false, false},
+               });
+    summaryFrame(r, 1.9);
+    totals(r.summary(), 1.9,
+           {
+               {"QUANTIDADE_CB_ABATE_GERAL", "", 128.1, 12.7, {}, true},
+               {"PESO_ABATE_TOTAL_GERAL", "", 142.3, 11.9, kWeight, true},
+               {"QUANTIDADE_CONFERIDA_GERAL", "", 201.3, 17.2, {}, true},
+               {"PESO_QUENTE_TOTAL_GERAL", "lblPeso_QuenteSinteticoTotal", 219.9, 14.8, kWeight, true},
+               {"PESO_CONFERENCIA_TOTAL_GERAL", "lblPeso_FrioSinteticoTotal", 235.7, 14.8, kWeight, true},
+               {"PERCENTUAL_CONFERIDA_GERAL", "", 252.1, 11.9, kWeight, true},
+               {"QUEBRA_GERAL", "lblPeso_QuebraSinteticoTotal", 266.4, 9.3, kWeight, false},
+               {"PERCENTUAL_QUEBRA_GERAL", "lblPeso_PercentualQuebraSinteticoTotal", 276.5, 6.9, kPercent, false},
+           });
+}
+
+void buildRelatorioAnalitico(rw::Report &r)
+{
+    const Layout l{QStringLiteral("Conferência de Frio (Analítico)"),
+                   190.2,
+                   128.9,
+                   141.8,
+                   42.598,
+                   33.1,
+                   33.3,
+                   33.9,
+                   38.2,
+                   37.6,
+                   {87.3, 181.5, 256.1, 284.4},
+                   {{"Abate", 88.1, 180.4}, {"Conferência", 182.3, 254.8}, {"Quebra", 257.2, 282.8}},
+                   256.4,
+                   28.3,
+                   "ppImage1",
+                   87.6};
+    pageFrame(r, l);
+    detailLine(r, l,
+               {
+                   {"Câmara", "CODIGO_CAMARA", "", {}, Align::Left, 2.9, 13.2, false, true},
+                   {"Descrição", "DESCRICAO_CAMARA", "", {}, Align::Left, 17.2, 51.3, false, true},
+                   {"Lote", "LOTE", "", {}, Align::Center, 87.8, 10.6, true, false},
+                   {"Seq.", "SEQUENCIA_ABATE", "", {}, Align::Center, 100.0, 7.4, true, false},
+                   {"Banda 1", "PESO1", "lblPesoAnalitico_banda1Quente", kWeight, Align::Right, 108.5, 15.1, true,
+                    false},
+                   {"Banda 2", "PESO2", "lblPesoAnalitico_banda2Quente", kWeight, Align::Right, 124.6, 15.3, true,
+                    false},
+                   {"Total", "PESO_ABATE_TOTAL_EXIBICAO", "lblPesoAnalitico_TotalQuente", kWeight, Align::Right,
+                    141.3, 16.7, true, false},
+                   {"Data/Hora", "DATA", "", kDateTime, Align::Center, 159.0, 21.7, true, false},
+                   {"Banda 1", "PESO_CONFERENCIA_BANDA1", "lblPesoAnalitico_banda1Frio", kWeight, Align::Right,
+                    182.0, 15.6, true, false},
+                   {"Banda 2", "PESO_CONFERENCIA_BANDA2", "lblPesoAnalitico_banda2Frio", kWeight, Align::Right,
+                    199.5, 15.3, true, false},
+                   {"Total", "PESO_CONFERENCIA_TOTAL", "lblPesoAnalitico_TotalFrio", kWeight, Align::Right, 216.2,
+                    15.3, true, false},
+                   {"Data/Hora", "DATA_CONFERENCIA", "", kDateTime, Align::Center, 233.1, 21.7, true, false},
+                   {"Peso", "QUEBRA", "lblPesoAnalitico_PesoQuebraFrio", kWeight, Align::Right, 257.2, 14.6, false,
+                    false},
+                   {"%", "PERCENTUAL_QUEBRA", "lblPesoAnalitico_PesoPercentualQuebraFrio", kPercent, Align::Right,
+                    274.4, 8.2, false, false},
+               });
+    chamberGroup(r, {87.3, 181.2, 255.9, 284.2}, {{147.9, 10.2}, {221.2, 10.2}, {262.5, 8.9}, {277.5, 5.1}},
+                 {
+                     {"PESO_ABT_TOTAL_CAMARA_EXIBICAO", "", 141.3, 16.7, kWeight, true},
+                     {"PESO_CONFERENCIA_TOTAL_CAMARA", "", 216.2, 15.3, kWeight, true},
+                     {"QUEBRA_CAMARA", "", 257.2, 14.6, kWeight, false},
+                     {"PERCENTUAL_QUEBRA_CAMARA", "", 274.4, 8.2, kPercent, false},
+                 });
+    summaryFrame(r, 1.3);
+    totals(r.summary(), 1.3,
+           {
+               {"PESO_ABATE_TOTAL_GERAL_EXIBIC", "", 141.3, 16.7, kWeight, true},
+               {"PESO_CONFERENCIA_TOTAL_GERAL", "", 216.2, 15.3, kWeight, true},
+               {"QUEBRA_GERAL", "", 257.2, 14.6, kWeight, false},
+               {"PERCENTUAL_QUEBRA_GERAL", "", 274.4, 8.2, kPercent, false},
+           });
+}
+
+void buildRelatorioAnaliticoTodasPesagens(rw::Report &r)
+{
+    const Layout l{QStringLiteral("Conferência de Frio (Analítico)"),
+                   190.2,
+                   128.9,
+                   141.8,
+                   42.598,
+                   33.1,
+                   33.3,
+                   33.9,
+                   38.2,
+                   37.6,
+                   {143.4, 214.8, 256.1, 284.4},
+                   {{"Abate", 144.5, 213.0}, {"Conferência", 216.2, 254.5}, {"Quebra", 257.2, 282.8}},
+                   256.4,
+                   28.3,
+                   "ppImage3"};
+    pageFrame(r, l);
+    detailLine(r, l,
+               {
+                   {"Câmara", "CODIGO_CAMARA", "", {}, Align::Left, 2.9, 13.2, false, true},
+                   {"Descrição", "DESCRICAO", "", {}, Align::Left, 17.2, 78.6, false, true},
+                   {"Lote", "LOTE", "", {}, Align::Center, 144.7, 8.5, true, false},
+                   {"Seq.", "SEQUENCIA_ABATE", "", {}, Align::Center, 155.3, 7.4, true, false},
+                   {"Banda", "BANDA", "", {}, Align::Right, 163.5, 9.5, true, false},
+                   {"Peso", "PESO_QUENTE", "pplbl_pesoquente", kWeight, Align::Right, 173.8, 16.7, true, false},
+                   {"Data/Hora", "DATA", "", kDateTime, Align::Center, 191.6, 21.7, true, false},
+                   {"Peso", "PESO_CONFERENCIA", "pplbl_pesoconferencia_pesagens", kWeight, Align::Right, 216.2,
+                    15.3, true, false},
+                   {"Data/Hora", "DATA_CONFERENCIA", "", kDateTime, Align::Center, 233.1, 21.7, true, false},
+                   {"Peso", "PESO_QUEBRA", "pplbl_pesoquebra_pesagens", kWeight, Align::Right, 257.2, 14.6, false,
+                    false},
+                   {"%", "PERCENTUAL_QUEBRA", "pplbl_percentualquebra_pesagens", kPercent, Align::Right, 274.4, 8.2,
+                    false, false},
+               });
+    chamberGroup(r, {143.4, 214.8, 255.9, 284.2}, {{180.2, 10.2}, {221.2, 10.2}, {262.5, 8.9}, {277.5, 5.1}},
+                 {
+                     {"PESO_QUENTE_CAMARA", "", 173.8, 16.7, kWeight, true},
+                     {"PESO_CONFERENCIA_CAMARA", "", 216.2, 15.3, kWeight, true},
+                     {"PESO_QUEBRA_CAMARA", "", 257.2, 14.6, kWeight, false},
+                     {"PERCENTUAL_QUEBRA_CAMARA", "", 274.4, 8.2, kPercent, false},
+                 });
+    summaryFrame(r, 1.3);
+    totals(r.summary(), 1.3,
+           {
+               {"PESO_QUENTE_TOTAL", "", 173.8, 16.7, kWeight, true},
+               {"PESO_CONFERENCIA_TOTAL", "", 216.2, 15.3, kWeight, true},
+               {"PESO_QUEBRA_GERAL", "", 257.2, 14.6, kWeight, false},
+               {"PERCENTUAL_QUEBRA_GERAL", "", 274.4, 8.2, kPercent, false},
+           });
+}
+
+} // namespace report

@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
+
 namespace enterprise
 {
 
@@ -31,6 +33,20 @@ sqlite3 *handleOf(const QSqlDatabase &c)
     const QVariant v = c.driver()->handle();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
     return *static_cast<sqlite3 *const *>(v.data());
+}
+
+// Dates are stored as local date-times and read back as such, several per row. Without TZ the C library
+// looks at the zone file again on every conversion; naming that file once makes it read it once.
+void pinLocalTimeZone()
+{
+    static const bool pinned = [] {
+        if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+            qputenv("TZ", ":/etc/localtime");
+            tzset();
+        }
+        return true;
+    }();
+    Q_UNUSED(pinned);
 }
 
 [[noreturn]] void failOpen(const QString &connectionName, const QString &message)
@@ -51,6 +67,7 @@ void exec(QSqlDatabase &connection, const QString &sql)
 
 QSqlDatabase openDatabase(const QString &path, const QString &connectionName, const QString &user)
 {
+    pinLocalTimeZone();
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
         throw db::DbError(QStringLiteral("The database file %1 does not exist").arg(path));
@@ -154,6 +171,7 @@ void setRolePassword(QSqlDatabase &connection, const QString &role, const QStrin
 
 void registerEmbeddedDriver()
 {
+    pinLocalTimeZone();
     db::Database::registerOpener(QStringLiteral("EMBEDDED"), [](const db::Database &d, const QString &name) {
         return openDatabase(d.paramValue(QStringLiteral("SERVER NAME")), name,
                             d.paramValue(QStringLiteral("USER NAME")));

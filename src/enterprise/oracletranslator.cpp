@@ -355,6 +355,40 @@ void appendJoined(Tokens &out, const std::vector<Tokens> &items, const char *sep
     }
 }
 
+// Whether a FROM item is an inline view that groups its rows (its columns may be aggregates, which carry no
+// type affinity in SQLite).
+bool isGroupedView(const Tokens &item)
+{
+    const int first = nextSignificant(item, 0);
+    if (first >= static_cast<int>(item.size()) || item[first].kind != Kind::Group) return false;
+    const Tokens &sub = item[first].sub;
+    for (int i = 0; i + 1 < static_cast<int>(sub.size()); ++i)
+        if (isWord(sub[i], "GROUP") && isWord(sub[nextSignificant(sub, i + 1)], "BY")) return true;
+    return false;
+}
+
+// In `t.a = v.b`, where v is a grouped view joined by (+): an aggregate column of v has no affinity, so the
+// comparison takes t.a's affinity and SQLite cannot search v through an automatic index; it scans v once per
+// row of t. A unary plus takes the affinity off t.a: both sides then compare as stored, which for a key of
+// v that holds the values of a column like t.a gives the same rows, through the index.
+void unaffinedKeyJoin(Tokens &condition, const QString &viewAlias)
+{
+    std::vector<int> at;
+    for (int i = 0; i < static_cast<int>(condition.size()); ++i)
+        if (!insignificant(condition[i])) at.push_back(i);
+    if (at.size() != 3 || !isOp(condition[at[1]], "=")) return;
+    const Token &left = condition[at[0]], &right = condition[at[2]];
+    if (left.kind != Kind::Name || right.kind != Kind::Name) return;
+    const auto aliasOfName = [](const Token &t) { return t.text.section(QLatin1Char('.'), 0, 0).toUpper(); };
+    const bool leftIsView = aliasOfName(left) == viewAlias, rightIsView = aliasOfName(right) == viewAlias;
+    if (leftIsView == rightIsView) return;
+    Token plus;
+    plus.kind = Kind::Op;
+    plus.text = QStringLiteral("+");
+    plus.pos = condition[at[leftIsView ? 2 : 0]].pos;
+    condition.insert(condition.begin() + at[leftIsView ? 2 : 0], plus);
+}
+
 void rewriteBlock(const Source &src, Tokens &block)
 {
     // Clause boundaries at this level.
@@ -479,6 +513,9 @@ void rewriteBlock(const Source &src, Tokens &block)
             if (!ready) continue;
             const auto item = std::find_if(items.begin(), items.end(),
                                            [&](const FromItem &f) { return f.alias == outers[k].alias; });
+            if (isGroupedView(item->tokens))
+                for (Tokens &c : outers[k].conditions)
+                    unaffinedKeyJoin(c, outers[k].alias);
             newFrom.push_back(word(QStringLiteral(" LEFT JOIN ")));
             const Tokens t = trimmed(item->tokens);
             newFrom.insert(newFrom.end(), t.begin(), t.end());

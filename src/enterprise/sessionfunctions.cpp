@@ -11,7 +11,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace enterprise
@@ -249,6 +252,31 @@ void fnNvl(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? argv[1] : argv[0]);
 }
 
+bool isNumeric(sqlite3_value *v, double *out);
+
+// Oracle's ROUND on a number: Oracle numbers are decimals, so the binary double is first read back to 15
+// significant digits (0.12499999999999999 is the decimal 0.125), then rounded half away from zero at any
+// number of places, negative ones included.
+void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL ||
+        (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double x = 0;
+    if (!isNumeric(argv[0], &x)) {
+        sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
+        return;
+    }
+    double placesValue = 0;
+    if (argc > 1 && !isNumeric(argv[1], &placesValue)) {
+        sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
+        return;
+    }
+    sqlite3_result_double(ctx, oracleRound(x, static_cast<int>(std::trunc(placesValue))));
+}
+
 bool isNumeric(sqlite3_value *v, double *out)
 {
     const int t = sqlite3_value_type(v);
@@ -321,6 +349,38 @@ qint64 serverClockOffset()
     return clockOffset().load();
 }
 
+double oracleRound(double value, int places)
+{
+    if (!std::isfinite(value) || value == 0) return value;
+    // d.dddddddddddddde+XX: the 15 significant digits of the decimal the double stands for.
+    char text[40];
+    std::snprintf(text, sizeof text, "%.14e", std::fabs(value));
+    std::string digits;
+    digits += text[0];
+    digits.append(text + 2, 14);
+    const int exponent = std::atoi(text + 17);
+    const int keep = exponent + 1 + places; // significant digits left of the rounding place
+    if (keep >= 15) return std::strtod(text, nullptr) * (value < 0 ? -1 : 1);
+    if (keep < 0) return 0.0;
+    std::string kept = digits.substr(0, static_cast<size_t>(keep));
+    int scale = exponent + 1; // the value is 0.<kept> x 10^scale
+    if (digits[static_cast<size_t>(keep)] >= '5') {
+        int i = keep - 1;
+        while (i >= 0 && kept[static_cast<size_t>(i)] == '9')
+            kept[static_cast<size_t>(i--)] = '0';
+        if (i >= 0)
+            ++kept[static_cast<size_t>(i)];
+        else {
+            kept.insert(kept.begin(), '1');
+            ++scale;
+        }
+    }
+    if (kept.empty()) return 0.0;
+    const std::string decimal = "0." + kept + "e" + std::to_string(scale);
+    const double rounded = std::strtod(decimal.c_str(), nullptr);
+    return value < 0 ? -rounded : rounded;
+}
+
 QString hashRolePassword(const QString &salt, const QString &password)
 {
     return passwordHash(salt, password);
@@ -352,6 +412,8 @@ void registerSessionFunctions(sqlite3 *db, const QString &user)
         {"decode", -1, true, fnDecode},
         {"upper", 1, true, fnUpper},
         {"lower", 1, true, fnLower},
+        {"round", 1, true, fnRound},
+        {"round", 2, true, fnRound},
     };
     bool first = true;
     for (const Fn &f : fns) {

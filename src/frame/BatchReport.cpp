@@ -91,10 +91,11 @@ void writeXlsx(db::Query &q, const QString &fileName)
 
 QString csvField(const QString &text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
         return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
 }
 
 QString csvValue(const QVariant &v)
@@ -161,7 +162,8 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
     std::unique_ptr<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
     const auto failed = [&]() -> std::runtime_error {
         return std::runtime_error(
-            (ui.messages.isEmpty() ? QStringLiteral("The report was cancelled") : ui.messages.last()).toStdString());
+            (ui.messages.isEmpty() ? QStringLiteral("The report was cancelled") : ui.messages.last())
+                .toStdString());
     };
     try {
         form->FormShow(form.get());
@@ -169,9 +171,10 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
             form->Q_Linha->first();
             form->cmbLinha->setKeyValue(request.line);
             if (form->cmbLinha->KeyValue().isNull())
-                throw std::runtime_error(QStringLiteral("The production line %1 is not in the user's line list")
-                                             .arg(request.line)
-                                             .toStdString());
+                throw std::runtime_error(
+                    QStringLiteral("The production line %1 is not in the user's line list")
+                        .arg(request.line)
+                        .toStdString());
         }
         form->edtCamara->setValue(request.camara);
         form->edtCamaraExit(form->edtCamara);

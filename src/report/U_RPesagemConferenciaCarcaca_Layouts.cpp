@@ -51,7 +51,8 @@ rw::Label *label(Band *band, const QString &caption, double left, double top, do
 }
 
 rw::DBText *field(Band *band, const QString &dataField, double left, double top, double width, double points,
-                  Align align, const QString &format = {}, bool blankWhenZero = false, const QString &name = {})
+                  Align align, const QString &format = {}, bool blankWhenZero = false,
+                  const QString &name = {})
 {
     auto *f = band->add<rw::DBText>(name.isEmpty() ? QStringLiteral("ppDB") + dataField : name);
     f->dataField = dataField;
@@ -256,32 +257,32 @@ void buildRelatorioSintetico(rw::Report &r)
                    18.5,
                    "ppImage2"};
     pageFrame(r, l);
-    detailLine(r, l,
-               {
-                   {"Câmara", "CODIGO_CAMARA", "", {}, Align::Left, 2.9, 13.2, false, true},
-                   {"Descrição", "DESCRICAO_CAMARA", "", {}, Align::Left, 17.2, 63.0, false, true},
-                   {"Primeira", "DATA_HORA_ABATE_MENOR_CAMARA", "", kDateTime, Align::Center, 81.5, 21.7, true,
-                    false},
-                   {"Última", "DATA_HORA_ABATE_MAIOR_CAMARA", "", kDateTime, Align::Center, 104.8, 21.7, true,
-                    false},
-                   {"Cabeças", "QUANTIDADE_CB_ABATE_CAMARA", "", {}, Align::Right, 128.1, 12.7, true, false},
-                   {"Peso", "PESO_ABATE_TOTAL_CAMARA", "", kWeight, Align::Right, 142.3, 11.9, true, false},
-                   {"Primeira", "DATA_CONFERENCIA_MENOR_CAMARA", "", kDateTime, Align::Center, 156.1, 21.7, true,
-                    false},
-                   {"Última", "DATA_CONFERENCIA_MAIOR_CAMARA", "", kDateTime, Align::Center, 178.9, 21.7, true,
-                    false},
-                   {"Cabeças", "QUANTIDADE_CONFERIDA_CAMARA", "", {}, Align::Right, 201.3, 17.2, true, false},
-                   {"P. Quente", "PESO_QUENTE_TOTAL_CAMARA", "lblPeso_QuenteSintetico", kWeight, Align::Right,
-                    219.9, 14.8, true, false},
-                   {"P. Frio", "PESO_CONFERENCIA_TOTAL_CAMARA", "lblPeso_FrioSintetico", kWeight, Align::Right,
-                    235.7, 15.3, false, false},
-                   {"% Conf.", "PERCENTUAL_CONFERIDA_CAMARA", "", kWeight, Align::Right, 252.1, 11.9, true,
-                    false},
-                   {"Peso", "QUEBRA_CAMARA", "lblPeso_QuebraSintetico", kWeight, Align::Right, 266.4, 9.3, false,
-                    false},
-                   {"%", "PERCENTUAL_QUEBRA_CAMARA", "lblPeso_PercentualQuebraSintetico", kPercent, Align::Right,
-                    276.5, 6.9, false, false},
-               });
+    detailLine(
+        r, l,
+        {
+            {"Câmara", "CODIGO_CAMARA", "", {}, Align::Left, 2.9, 13.2, false, true},
+            {"Descrição", "DESCRICAO_CAMARA", "", {}, Align::Left, 17.2, 63.0, false, true},
+            {"Primeira", "DATA_HORA_ABATE_MENOR_CAMARA", "", kDateTime, Align::Center, 81.5, 21.7, true,
+             false},
+            {"Última", "DATA_HORA_ABATE_MAIOR_CAMARA", "", kDateTime, Align::Center, 104.8, 21.7, true,
+             false},
+            {"Cabeças", "QUANTIDADE_CB_ABATE_CAMARA", "", {}, Align::Right, 128.1, 12.7, true, false},
+            {"Peso", "PESO_ABATE_TOTAL_CAMARA", "", kWeight, Align::Right, 142.3, 11.9, true, false},
+            {"Primeira", "DATA_CONFERENCIA_MENOR_CAMARA", "", kDateTime, Align::Center, 156.1, 21.7, true,
+             false},
+            {"Última", "DATA_CONFERENCIA_MAIOR_CAMARA", "", kDateTime, Align::Center, 178.9, 21.7, true,
+             false},
+            {"Cabeças", "QUANTIDADE_CONFERIDA_CAMARA", "", {}, Align::Right, 201.3, 17.2, true, false},
+            {"P. Quente", "PESO_QUENTE_TOTAL_CAMARA", "lblPeso_QuenteSintetico", kWeight, Align::Right, 219.9,
+             14.8, true, false},
+            {"P. Frio", "PESO_CONFERENCIA_TOTAL_CAMARA", "lblPeso_FrioSintetico", kWeight, Align::Right,
+             235.7, 15.3, false, false},
+            {"% Conf.", "PERCENTUAL_CONFERIDA_CAMARA", "", kWeight, Align::Right, 252.1, 11.9, true, false},
+            {"Peso", "QUEBRA_CAMARA", "lblPeso_QuebraSintetico", kWeight, Align::Right, 266.4, 9.3, false,
+             false},
+            {"%", "PERCENTUAL_QUEBRA_CAMARA", "lblPeso_PercentualQuebraSintetico", kPercent, Align::Right,
+             276.5, 6.9, false, false},
+        });
     summaryFrame(r, 1.9);
     totals(r.summary(), 1.9,
            {
@@ -292,7 +293,8 @@ void buildRelatorioSintetico(rw::Report &r)
                {"PESO_CONFERENCIA_TOTAL_GERAL", "lblPeso_FrioSinteticoTotal", 235.7, 14.8, kWeight, true},
                {"PERCENTUAL_CONFERIDA_GERAL", "", 252.1, 11.9, kWeight, true},
                {"QUEBRA_GERAL", "lblPeso_QuebraSinteticoTotal", 266.4, 9.3, kWeight, false},
-               {"PERCENTUAL_QUEBRA_GERAL", "lblPeso_PercentualQuebraSinteticoTotal", 276.5, 6.9, kPercent, false},
+               {"PERCENTUAL_QUEBRA_GERAL", "lblPeso_PercentualQuebraSinteticoTotal", 276.5, 6.9, kPercent,
+                false},
            });
 }
 
@@ -321,24 +323,24 @@ void buildRelatorioAnalitico(rw::Report &r)
                    {"Descrição", "DESCRICAO_CAMARA", "", {}, Align::Left, 17.2, 51.3, false, true},
                    {"Lote", "LOTE", "", {}, Align::Center, 87.8, 10.6, true, false},
                    {"Seq.", "SEQUENCIA_ABATE", "", {}, Align::Center, 100.0, 7.4, true, false},
-                   {"Banda 1", "PESO1", "lblPesoAnalitico_banda1Quente", kWeight, Align::Right, 108.5, 15.1, true,
-                    false},
-                   {"Banda 2", "PESO2", "lblPesoAnalitico_banda2Quente", kWeight, Align::Right, 124.6, 15.3, true,
-                    false},
-                   {"Total", "PESO_ABATE_TOTAL_EXIBICAO", "lblPesoAnalitico_TotalQuente", kWeight, Align::Right,
-                    141.3, 16.7, true, false},
+                   {"Banda 1", "PESO1", "lblPesoAnalitico_banda1Quente", kWeight, Align::Right, 108.5, 15.1,
+                    true, false},
+                   {"Banda 2", "PESO2", "lblPesoAnalitico_banda2Quente", kWeight, Align::Right, 124.6, 15.3,
+                    true, false},
+                   {"Total", "PESO_ABATE_TOTAL_EXIBICAO", "lblPesoAnalitico_TotalQuente", kWeight,
+                    Align::Right, 141.3, 16.7, true, false},
                    {"Data/Hora", "DATA", "", kDateTime, Align::Center, 159.0, 21.7, true, false},
-                   {"Banda 1", "PESO_CONFERENCIA_BANDA1", "lblPesoAnalitico_banda1Frio", kWeight, Align::Right,
-                    182.0, 15.6, true, false},
-                   {"Banda 2", "PESO_CONFERENCIA_BANDA2", "lblPesoAnalitico_banda2Frio", kWeight, Align::Right,
-                    199.5, 15.3, true, false},
-                   {"Total", "PESO_CONFERENCIA_TOTAL", "lblPesoAnalitico_TotalFrio", kWeight, Align::Right, 216.2,
-                    15.3, true, false},
+                   {"Banda 1", "PESO_CONFERENCIA_BANDA1", "lblPesoAnalitico_banda1Frio", kWeight,
+                    Align::Right, 182.0, 15.6, true, false},
+                   {"Banda 2", "PESO_CONFERENCIA_BANDA2", "lblPesoAnalitico_banda2Frio", kWeight,
+                    Align::Right, 199.5, 15.3, true, false},
+                   {"Total", "PESO_CONFERENCIA_TOTAL", "lblPesoAnalitico_TotalFrio", kWeight, Align::Right,
+                    216.2, 15.3, true, false},
                    {"Data/Hora", "DATA_CONFERENCIA", "", kDateTime, Align::Center, 233.1, 21.7, true, false},
-                   {"Peso", "QUEBRA", "lblPesoAnalitico_PesoQuebraFrio", kWeight, Align::Right, 257.2, 14.6, false,
-                    false},
-                   {"%", "PERCENTUAL_QUEBRA", "lblPesoAnalitico_PesoPercentualQuebraFrio", kPercent, Align::Right,
-                    274.4, 8.2, false, false},
+                   {"Peso", "QUEBRA", "lblPesoAnalitico_PesoQuebraFrio", kWeight, Align::Right, 257.2, 14.6,
+                    false, false},
+                   {"%", "PERCENTUAL_QUEBRA", "lblPesoAnalitico_PesoPercentualQuebraFrio", kPercent,
+                    Align::Right, 274.4, 8.2, false, false},
                });
     chamberGroup(r, {87.3, 181.2, 255.9, 284.2}, {{147.9, 10.2}, {221.2, 10.2}, {262.5, 8.9}, {277.5, 5.1}},
                  {
@@ -375,23 +377,24 @@ void buildRelatorioAnaliticoTodasPesagens(rw::Report &r)
                    28.3,
                    "ppImage3"};
     pageFrame(r, l);
-    detailLine(r, l,
-               {
-                   {"Câmara", "CODIGO_CAMARA", "", {}, Align::Left, 2.9, 13.2, false, true},
-                   {"Descrição", "DESCRICAO", "", {}, Align::Left, 17.2, 78.6, false, true},
-                   {"Lote", "LOTE", "", {}, Align::Center, 144.7, 8.5, true, false},
-                   {"Seq.", "SEQUENCIA_ABATE", "", {}, Align::Center, 155.3, 7.4, true, false},
-                   {"Banda", "BANDA", "", {}, Align::Right, 163.5, 9.5, true, false},
-                   {"Peso", "PESO_QUENTE", "pplbl_pesoquente", kWeight, Align::Right, 173.8, 16.7, true, false},
-                   {"Data/Hora", "DATA", "", kDateTime, Align::Center, 191.6, 21.7, true, false},
-                   {"Peso", "PESO_CONFERENCIA", "pplbl_pesoconferencia_pesagens", kWeight, Align::Right, 216.2,
-                    15.3, true, false},
-                   {"Data/Hora", "DATA_CONFERENCIA", "", kDateTime, Align::Center, 233.1, 21.7, true, false},
-                   {"Peso", "PESO_QUEBRA", "pplbl_pesoquebra_pesagens", kWeight, Align::Right, 257.2, 14.6, false,
-                    false},
-                   {"%", "PERCENTUAL_QUEBRA", "pplbl_percentualquebra_pesagens", kPercent, Align::Right, 274.4, 8.2,
-                    false, false},
-               });
+    detailLine(
+        r, l,
+        {
+            {"Câmara", "CODIGO_CAMARA", "", {}, Align::Left, 2.9, 13.2, false, true},
+            {"Descrição", "DESCRICAO", "", {}, Align::Left, 17.2, 78.6, false, true},
+            {"Lote", "LOTE", "", {}, Align::Center, 144.7, 8.5, true, false},
+            {"Seq.", "SEQUENCIA_ABATE", "", {}, Align::Center, 155.3, 7.4, true, false},
+            {"Banda", "BANDA", "", {}, Align::Right, 163.5, 9.5, true, false},
+            {"Peso", "PESO_QUENTE", "pplbl_pesoquente", kWeight, Align::Right, 173.8, 16.7, true, false},
+            {"Data/Hora", "DATA", "", kDateTime, Align::Center, 191.6, 21.7, true, false},
+            {"Peso", "PESO_CONFERENCIA", "pplbl_pesoconferencia_pesagens", kWeight, Align::Right, 216.2, 15.3,
+             true, false},
+            {"Data/Hora", "DATA_CONFERENCIA", "", kDateTime, Align::Center, 233.1, 21.7, true, false},
+            {"Peso", "PESO_QUEBRA", "pplbl_pesoquebra_pesagens", kWeight, Align::Right, 257.2, 14.6, false,
+             false},
+            {"%", "PERCENTUAL_QUEBRA", "pplbl_percentualquebra_pesagens", kPercent, Align::Right, 274.4, 8.2,
+             false, false},
+        });
     chamberGroup(r, {143.4, 214.8, 255.9, 284.2}, {{180.2, 10.2}, {221.2, 10.2}, {262.5, 8.9}, {277.5, 5.1}},
                  {
                      {"PESO_QUENTE_CAMARA", "", 173.8, 16.7, kWeight, true},

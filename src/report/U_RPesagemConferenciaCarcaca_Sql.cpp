@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace report
 {
 
@@ -10,9 +12,15 @@ namespace
 
 enum class Half { One = 1, Two = 2 };
 
-// Storage-address condition of a half: half 2 lies at its own address when it has one.
-QString addressCondition(Half half)
+// Storage-address condition of a half: half 2 lies at its own address when it has one. Without a half (the
+// check weighings of both halves), each weighing's own half decides.
+QString addressCondition(std::optional<Half> half)
 {
+    if (!half)
+        return QStringLiteral(
+            "   and decode(cpc.banda, 1, r.id_endereco_almoxarifado,\n"
+            "              nvl(r.id_endereco_almoxarifado_b, r.id_endereco_almoxarifado)) = "
+            "ea.id_endereco_almoxarifado (+)\n");
     return half == Half::One
                ? QStringLiteral("   and r.id_endereco_almoxarifado = ea.id_endereco_almoxarifado (+)\n")
                : QStringLiteral("   and nvl(r.id_endereco_almoxarifado_b, r.id_endereco_almoxarifado) = "
@@ -28,7 +36,7 @@ const char *kHotTables = "       korva_pec.carcaca_pesagem cp,\n"
                          "       korva_mat.endereco_almoxarifado ea,\n"
                          "       korva_mat.camara c";
 
-QString hotJoins(Half half, bool checkBranch)
+QString hotJoins(std::optional<Half> half, bool checkBranch)
 {
     return (checkBranch ? QStringLiteral("   and cp.id_carcaca_pesagem = r.id_carcaca_pesagem\n")
                         : QStringLiteral("   and r.id_carcaca_pesagem = cp.id_carcaca_pesagem\n")) +
@@ -289,7 +297,7 @@ QString sqlRelatorioAnaliticoTodasPesagens()
             "  from korva_pec.carcaca_pesagem_conferencia cpc,\n") +
         QString::fromLatin1(kHotTables) + QStringLiteral(",\n") + QString::fromLatin1(kUltimaConferencia) +
         QStringLiteral("\n where cpc.id_carcaca_pesagem = cp.id_carcaca_pesagem\n") +
-        hotJoins(Half::One, true) +
+        hotJoins(std::nullopt, true) +
         QStringLiteral("   and cpc.id_carcaca_pesagem_conferencia = ultima_conferencia.id_pesagem(+)\n") +
         QString::fromLatin1(kFilters);
     // P: the check weight, Q: the hot weight, L: the line is the half's last check weighing.

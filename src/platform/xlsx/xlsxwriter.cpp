@@ -40,8 +40,9 @@ SheetWriter::SheetWriter(const QString &fileName, const QString &sheetName) : s_
     {
         QTemporaryFile probe(s_->target + QStringLiteral(".XXXXXX.tmp"));
         if (!probe.open())
-            throw std::runtime_error(
-                QStringLiteral("Cannot write the workbook %1: %2").arg(s_->target, probe.errorString()).toStdString());
+            throw std::runtime_error(QStringLiteral("Cannot write the workbook %1: %2")
+                                         .arg(s_->target, probe.errorString())
+                                         .toStdString());
         s_->temporary = probe.fileName();
     }
     lxw_workbook_options options = {};
@@ -68,7 +69,8 @@ SheetWriter::~SheetWriter()
 
 void SheetWriter::writeString(int row, int column, const QString &value)
 {
-    s_->check(worksheet_write_string(s_->sheet, row, column, value.toUtf8().constData(), nullptr), "text cell");
+    s_->check(worksheet_write_string(s_->sheet, row, column, value.toUtf8().constData(), nullptr),
+              "text cell");
 }
 
 void SheetWriter::writeNumber(int row, int column, double value)
@@ -96,9 +98,11 @@ void SheetWriter::commit()
     lxw_workbook *book = s_->book;
     s_->book = nullptr;
     s_->check(workbook_close(book), "closing");
-    if (std::rename(QFile::encodeName(s_->temporary).constData(), QFile::encodeName(s_->target).constData()) != 0)
-        throw std::runtime_error(
-            QStringLiteral("Cannot write the workbook %1: the file cannot be replaced").arg(s_->target).toStdString());
+    if (std::rename(QFile::encodeName(s_->temporary).constData(),
+                    QFile::encodeName(s_->target).constData()) != 0)
+        throw std::runtime_error(QStringLiteral("Cannot write the workbook %1: the file cannot be replaced")
+                                     .arg(s_->target)
+                                     .toStdString());
     s_->temporary.clear();
 }
 

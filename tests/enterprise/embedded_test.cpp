@@ -338,3 +338,38 @@ TEST(EmbeddedDatabaseFiles, BadFilesGiveClearErrorsAndNothingIsWritten)
 }
 
 } // namespace
+
+namespace
+{
+
+// ROUND works on the decimal a number stands for, half away from zero, at any places.
+TEST_F(EmbeddedDbTest, RoundIsOracleRound)
+{
+    const struct {
+        const char *expression;
+        double expected;
+    } cases[] = {
+        {"round(0.125, 2)", 0.13},
+        {"round((240 - 239.7) / 240 * 100, 2)", 0.13}, // the double is 0.12499999999999...
+        {"round(2.675, 2)", 2.68},
+        {"round(-2.5)", -3},
+        {"round(0.5)", 1},
+        {"round(1234.5678, -2)", 1200},
+        {"round(1250, -2)", 1300},
+        {"round(-1250, -2)", -1300},
+        {"round(49, -2)", 0},
+        {"round(99.96, 1)", 100},
+        {"round(15.424999, 2)", 15.42},
+        {"round(1e20, 2)", 1e20},
+        {"round('2.45', 1)", 2.5},
+    };
+    for (const auto &c : cases) {
+        auto q = open(QStringLiteral("select %1 v from dual").arg(QLatin1String(c.expression)));
+        EXPECT_DOUBLE_EQ(q->field(0).asFloat(), c.expected) << c.expression;
+    }
+    auto nulls = open(QStringLiteral("select round(null, 2) a, round(1.5, null) b from dual"));
+    EXPECT_TRUE(nulls->field(0).isNull());
+    EXPECT_TRUE(nulls->field(1).isNull());
+}
+
+} // namespace

@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libgl-dev
   libsqlite3-dev libxlsxwriter-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation poppler-utils clang-format
+  fonts-liberation poppler-utils clang-format python3 python3-openpyxl
 )
 missing=()
 for p in "${packages[@]}"; do

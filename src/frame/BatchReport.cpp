@@ -58,6 +58,12 @@ private:
     app::UiServices *previous_;
 };
 
+// Column names as Oracle reports them: an unquoted identifier in upper case.
+QString columnName(db::Query &q, int column)
+{
+    return q.field(column).fieldName().toUpper();
+}
+
 bool isDate(const QVariant &v)
 {
     return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
@@ -72,7 +78,7 @@ void writeXlsx(db::Query &q, const QString &fileName)
 {
     xlsx::SheetWriter sheet(fileName, QStringLiteral("Relatório"));
     for (int c = 0; c < q.fieldCount(); ++c) {
-        sheet.writeString(0, c, q.field(c).fieldName());
+        sheet.writeString(0, c, columnName(q, c));
         sheet.setColumnWidth(c, std::max<qsizetype>(10, q.field(c).fieldName().size() + 2));
     }
     for (int r = 0; r < q.recordCount(); ++r)
@@ -117,7 +123,7 @@ void writeCsv(db::Query &q, const QString &fileName)
             QStringLiteral("Cannot write the file %1: %2").arg(fileName, file.errorString()).toStdString());
     QStringList line;
     for (int c = 0; c < q.fieldCount(); ++c)
-        line << csvField(q.field(c).fieldName());
+        line << csvField(columnName(q, c));
     file.write((line.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
     for (int r = 0; r < q.recordCount(); ++r) {
         line.clear();

@@ -29,17 +29,21 @@ protected:
     {
         EmbeddedDbTest::SetUp();
         for (const char *s : {
-                 "INSERT INTO \"korva_fis.empresa\" VALUES (1, 'FRIGORIFICO UM', NULL), (2, 'FRIGORIFICO DOIS', "
+                 "INSERT INTO \"korva_fis.empresa\" VALUES (1, 'FRIGORIFICO UM', NULL), (2, 'FRIGORIFICO "
+                 "DOIS', "
                  "NULL)",
-                 "INSERT OR IGNORE INTO \"korva.usuario\" VALUES ('KORVA', 'Korva'), ('SEMLINHA', 'Sem linha')",
+                 "INSERT OR IGNORE INTO \"korva.usuario\" VALUES ('KORVA', 'Korva'), ('SEMLINHA', 'Sem "
+                 "linha')",
                  "INSERT INTO \"korva.usuario_empresa\" VALUES ('KORVA', 1), ('KORVA', 2), ('SEMLINHA', 1)",
                  "INSERT INTO \"korva_mat.camara\" VALUES (1, 10, 'CAMARA A', 1), (2, 20, 'CAMARA B', 2), "
                  "(3, 30, 'CAMARA C', 3), (4, 40, 'CAMARA D', 4)",
-                 "INSERT INTO \"korva_mat.endereco_almoxarifado\" VALUES (11, 1, 'a'), (21, 2, 'b'), (31, 3, 'c'), "
+                 "INSERT INTO \"korva_mat.endereco_almoxarifado\" VALUES (11, 1, 'a'), (21, 2, 'b'), (31, 3, "
+                 "'c'), "
                  "(41, 4, 'd'), (99, NULL, 'sem camara')",
                  "INSERT INTO \"korva_pcp.linha_producao\" VALUES (1, 1, 'LINHA UM', 1, 1, NULL, 1, 'M'), "
                  "(2, 2, 'A LINHA DOIS', 1, 1, NULL, 1, 'M'), (3, 1, 'INATIVA', 1, 1, NULL, 0, 'M')",
-                 "INSERT INTO \"korva_pcp.usuario_linha_producao\" VALUES ('KORVA', 1), ('KORVA', 2), ('KORVA', 3)",
+                 "INSERT INTO \"korva_pcp.usuario_linha_producao\" VALUES ('KORVA', 1), ('KORVA', 2), "
+                 "('KORVA', 3)",
                  "INSERT INTO \"korva_pec.ordem_compra_gado\" VALUES (1, 1, 1, 1, '2026-03-01 00:00:00')",
                  "INSERT INTO \"korva_pec.lote_abate\" VALUES (1, 7, '2026-03-10 00:00:00', 1), "
                  "(2, 6, '2026-03-09 00:00:00', 1)",
@@ -51,11 +55,16 @@ protected:
                  "(9, 1, 100.0, 0, '2026-03-10 08:09:00'), (10, 1, 100.0, 100.0, '2026-03-10 08:10:00'), "
                  "(11, 1, 120.0, 120.0, '2026-03-10 08:11:00'), (12, 2, 200.0, 200.0, '2026-03-09 08:00:00')",
                  "INSERT INTO \"korva_pec.registro_abate\" VALUES "
-                 "(1, 1, 1, 1, 11, NULL, '2026-03-10 00:00:00'), (2, 2, 1, 2, 11, NULL, '2026-03-10 00:00:00'), "
-                 "(3, 3, 1, 3, 11, NULL, '2026-03-10 00:00:00'), (4, 4, 1, 4, 21, NULL, '2026-03-10 00:00:00'), "
-                 "(5, 5, 1, 5, 21, 11, '2026-03-10 00:00:00'), (6, 6, 1, 6, 21, NULL, '2026-03-10 00:00:00'), "
-                 "(7, 7, 1, 7, 31, NULL, '2026-03-10 00:00:00'), (8, 8, 1, 8, 99, NULL, '2026-03-10 00:00:00'), "
-                 "(9, 9, 1, 9, 11, NULL, '2026-03-10 00:00:00'), (10, 10, 1, 10, NULL, 21, '2026-03-10 00:00:00'), "
+                 "(1, 1, 1, 1, 11, NULL, '2026-03-10 00:00:00'), (2, 2, 1, 2, 11, NULL, '2026-03-10 "
+                 "00:00:00'), "
+                 "(3, 3, 1, 3, 11, NULL, '2026-03-10 00:00:00'), (4, 4, 1, 4, 21, NULL, '2026-03-10 "
+                 "00:00:00'), "
+                 "(5, 5, 1, 5, 21, 11, '2026-03-10 00:00:00'), (6, 6, 1, 6, 21, NULL, '2026-03-10 "
+                 "00:00:00'), "
+                 "(7, 7, 1, 7, 31, NULL, '2026-03-10 00:00:00'), (8, 8, 1, 8, 99, NULL, '2026-03-10 "
+                 "00:00:00'), "
+                 "(9, 9, 1, 9, 11, NULL, '2026-03-10 00:00:00'), (10, 10, 1, 10, NULL, 21, '2026-03-10 "
+                 "00:00:00'), "
                  "(11, 11, 1, 11, 41, NULL, '2026-03-10 00:00:00'), (12, 12, 2, 1, 11, NULL, '2026-03-09 "
                  "00:00:00')",
                  "INSERT INTO \"korva_pec.carcaca_pesagem_conferencia\" VALUES "
@@ -66,8 +75,10 @@ protected:
                  "(9, 4, 4, 2, 129.0, '2026-03-11 06:09:00'), (10, 5, 5, 1, 139.0, '2026-03-11 06:10:00'), "
                  "(11, 5, 5, 2, 138.6, '2026-03-11 06:11:00'), (12, 6, 6, 1, 149.0, '2026-03-11 06:12:00'), "
                  "(13, 6, 6, 1, 0, '2026-03-11 07:13:00'), (14, 10, 10, 1, 99.0, '2026-03-11 06:14:00'), "
-                 "(15, 10, 10, 2, 99.0, '2026-03-11 06:15:00'), (16, 11, 11, 1, 119.9, '2026-03-11 06:16:00'), "
-                 "(17, 11, 11, 2, 119.8, '2026-03-11 06:17:00'), (18, 12, 12, 1, 190.0, '2026-03-10 06:00:00')",
+                 "(15, 10, 10, 2, 99.0, '2026-03-11 06:15:00'), (16, 11, 11, 1, 119.9, '2026-03-11 "
+                 "06:16:00'), "
+                 "(17, 11, 11, 2, 119.8, '2026-03-11 06:17:00'), (18, 12, 12, 1, 190.0, '2026-03-10 "
+                 "06:00:00')",
                  "SELECT korva_pkg_korva_set_empresa(1)",
              })
             raw(QString::fromUtf8(s));

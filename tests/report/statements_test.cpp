@@ -75,7 +75,8 @@ TEST_F(ReportStatementsTest, SyntheticOneLinePerChamberWithTheGrandTotals)
 
     auto one = run(report::sqlRelatorioSintetico(), 20);
     ASSERT_EQ(one->recordCount(), 1);
-    EXPECT_EQ(one->fieldByName(QStringLiteral("descricao_filtro_camara")).asString(), QStringLiteral("20-CAMARA B"));
+    EXPECT_EQ(one->fieldByName(QStringLiteral("descricao_filtro_camara")).asString(),
+              QStringLiteral("20-CAMARA B"));
     EXPECT_NEAR(num(*one, "peso_conferencia_total_geral"), 494.5, 1e-9);
 }
 
@@ -92,7 +93,7 @@ TEST_F(ReportStatementsTest, AnalyticComparesEachCarcassWithTheHotWeightOfItsChe
         {10, 0, 100, 0, 99, 100, 1, 1.0},                     // half 1 has no address
     };
     auto q = run(report::sqlRelatorioAnalitico() +
-                 QStringLiteral(" order by x.codigo_camara, x.sequencia_abate, x.data_conferencia "),
+                     QStringLiteral(" order by x.codigo_camara, x.sequencia_abate, x.data_conferencia "),
                  20);
     ASSERT_EQ(q->recordCount(), 4);
     int i = 0;
@@ -136,13 +137,14 @@ TEST_F(ReportStatementsTest, AllWeighingsPrintEveryCheckAndCountEachHalfOnce)
         std::optional<double> check, loss;
     };
     const Line chamber20[] = {
-        {4, 1, 130, 129, 1}, {4, 1, 130, 128, 2},   {4, 1, 130, 127.5, 2.5}, {4, 2, 130, 129, 1},
-        {5, 1, 140, 139, 1}, {6, 1, 150, 149, 1},   {6, 1, 150, 0, {}},      {6, 2, 150, {}, {}},
-        {10, 2, 100, 99, 1}, // matched through half 2's own address
+        {4, 1, 130, 129, 1}, {4, 1, 130, 128, 2}, {4, 1, 130, 127.5, 2.5},
+        {4, 2, 130, 129, 1}, {5, 1, 140, 139, 1}, {6, 1, 150, 149, 1},
+        {6, 1, 150, 0, {}},  {6, 2, 150, {}, {}}, {10, 2, 100, 99, 1}, // matched through half 2's own address
     };
-    auto q = run(report::sqlRelatorioAnaliticoTodasPesagens() +
-                     QStringLiteral(" order by t.codigo_camara, t.sequencia_abate, t.banda, t.data_conferencia "),
-                 20);
+    auto q =
+        run(report::sqlRelatorioAnaliticoTodasPesagens() +
+                QStringLiteral(" order by t.codigo_camara, t.sequencia_abate, t.banda, t.data_conferencia "),
+            20);
     ASSERT_EQ(q->recordCount(), 9);
     int i = 0;
     for (q->first(); !q->eof(); q->next(), ++i) {
@@ -164,13 +166,15 @@ TEST_F(ReportStatementsTest, AllWeighingsPrintEveryCheckAndCountEachHalfOnce)
         EXPECT_NEAR(num(*q, "peso_conferencia_camara"), 494.5, 1e-9);
         EXPECT_NEAR(num(*q, "peso_quebra_camara"), 5.5, 1e-9);
         EXPECT_NEAR(num(*q, "percentual_quebra_camara"), 1.1, 1e-9);
-        EXPECT_EQ(q->fieldByName(QStringLiteral("descricao_filtro_camara")).asString(), QStringLiteral("20-CAMARA B"));
+        EXPECT_EQ(q->fieldByName(QStringLiteral("descricao_filtro_camara")).asString(),
+                  QStringLiteral("20-CAMARA B"));
     }
 
     // Chamber 10 alone: half 2 of carcass 5, whose half 1 lies in chamber 20, keeps its check weighing.
-    auto ten = run(report::sqlRelatorioAnaliticoTodasPesagens() +
-                       QStringLiteral(" order by t.codigo_camara, t.sequencia_abate, t.banda, t.data_conferencia "),
-                   10);
+    auto ten =
+        run(report::sqlRelatorioAnaliticoTodasPesagens() +
+                QStringLiteral(" order by t.codigo_camara, t.sequencia_abate, t.banda, t.data_conferencia "),
+            10);
     ASSERT_EQ(ten->recordCount(), 8);
     ASSERT_TRUE(ten->locate(QStringLiteral("sequencia_abate;banda"), {5, 2}));
     EXPECT_DOUBLE_EQ(num(*ten, "peso_conferencia"), 138.6);
@@ -186,7 +190,8 @@ TEST_F(ReportStatementsTest, AllWeighingsPrintEveryCheckAndCountEachHalfOnce)
     EXPECT_DOUBLE_EQ(num(*all, "peso_quente_total"), 900 + 650 + 180 + 240);
     EXPECT_NEAR(num(*all, "peso_conferencia_total"), 676.6 + 494.5 + 239.7, 1e-9);
     EXPECT_NEAR(num(*all, "peso_quebra_geral"), (682 + 500 + 240) - (676.6 + 494.5 + 239.7), 1e-9);
-    EXPECT_EQ(all->fieldByName(QStringLiteral("descricao_filtro_camara")).asString(), QStringLiteral("<Todas>"));
+    EXPECT_EQ(all->fieldByName(QStringLiteral("descricao_filtro_camara")).asString(),
+              QStringLiteral("<Todas>"));
 }
 
 TEST_F(ReportStatementsTest, OtherLinesAndDatesGiveNoRows)

@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "enterprise/embeddeddatabase.h"
+#include "qtprinters.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>

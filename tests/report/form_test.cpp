@@ -1,0 +1,333 @@
+// The report form on the hand-built plant: its opening state, the chamber edit and search, the runs and
+// their messages, the preview, the printer and the run without windows.
+
+#include "app/silentabort.h"
+#include "db/query.h"
+#include "forms/C_Form5.h"
+#include "forms/DBLookupComboBox.h"
+#include "forms/DateEdit.h"
+#include "forms/NumEdit.h"
+#include "forms/RadioGroup.h"
+#include "forms/U_Preview.h"
+#include "frame/BatchReport.h"
+#include "modal.h"
+#include "recordinguiservices.h"
+#include "report/U_RPesagemConferenciaCarcaca.h"
+#include "reportfixture.h"
+#include "search/C_PesquisaGlobal5.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace
+{
+
+const QString kNoData = QStringLiteral("Não existem dados.");
+const QString kNoChamber = QStringLiteral("ATENÇÃO! Câmara não localizado. Por favor verifique.");
+const QString kNoDate = QStringLiteral("ATENÇÃO! É necessário informar a Data de Abate. Por favor verifique.");
+
+class ReportFormTest : public ReportDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportDbTest::SetUp();
+        F_PesquisaGlobal5 = new TF_PesquisaGlobal5();
+        form_.reset(createForm<TF_RPesagemConferenciaCarcaca>());
+    }
+    void TearDown() override
+    {
+        form_.reset();
+        delete F_PesquisaGlobal5;
+        F_PesquisaGlobal5 = nullptr;
+        ReportDbTest::TearDown();
+    }
+    void show()
+    {
+        form_->show();
+        QApplication::setActiveWindow(form_.get());
+        form_->activateWindow();
+    }
+    // Runs a handler as the dispatcher would; true when it ended with a silent abort.
+    template <typename F> bool aborted(F handler)
+    {
+        try {
+            handler();
+        } catch (const app::SilentAbort &) {
+            return true;
+        }
+        return false;
+    }
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const auto &m : ui_.messages)
+            out << m.text;
+        return out;
+    }
+    static QString run(const QStringList &args)
+    {
+        QProcess p;
+        p.start(args.first(), args.mid(1));
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    RecordingUiServices ui_;
+    std::unique_ptr<TF_RPesagemConferenciaCarcaca> form_;
+};
+
+TEST_F(ReportFormTest, OpensOnTheServerDateAndTheCurrentCompanysFirstLine)
+{
+    show();
+    EXPECT_EQ(form_->edtDataAbate->Date(), QDate(2026, 3, 12)) << "the server's date, not the workstation's";
+    ASSERT_EQ(form_->cmbLinha->count(), 2) << "the inactive line is not listed";
+    EXPECT_EQ(form_->cmbLinha->itemText(0), QStringLiteral("A LINHA DOIS")) << "by description";
+    EXPECT_EQ(form_->cmbLinha->KeyValue().toInt(), 1) << "the first line of company 1";
+    EXPECT_EQ(form_->cmbLinha->currentText(), QStringLiteral("LINHA UM"));
+    EXPECT_EQ(form_->txtCamara->text(), QStringLiteral("<Todas>"));
+    EXPECT_EQ(form_->rgTipo->ItemIndex(), 0);
+    EXPECT_EQ(form_->rgOrdenacao->ItemIndex(), 0);
+    EXPECT_TRUE(form_->rgOrdenacao->isEnabled());
+    EXPECT_EQ(form_->windowTitle(), QStringLiteral("Pesagem Conferência Carcaça"));
+    EXPECT_EQ(form_->rgTipo->button(2)->text(), QStringLiteral("Analítico, Todas Pesagens da Meia Carcaça"));
+
+    // A company without lines of its own: the list's first line.
+    raw(QStringLiteral("INSERT INTO \"korva_fis.empresa\" VALUES (7, 'SEM LINHAS', NULL)"));
+    raw(QStringLiteral("INSERT INTO \"korva.usuario_empresa\" VALUES ('KORVA', 7)"));
+    raw(QStringLiteral("SELECT korva_pkg_korva_set_empresa(7)"));
+    form_->FormShow(form_.get());
+    EXPECT_EQ(form_->cmbLinha->KeyValue().toInt(), 2);
+    // A user without lines: an empty list, and every run finds nothing.
+    raw(QStringLiteral("DELETE FROM \"korva_pcp.usuario_linha_producao\""));
+    form_->FormShow(form_.get());
+    EXPECT_EQ(form_->cmbLinha->count(), 0);
+    EXPECT_TRUE(form_->cmbLinha->KeyValue().isNull());
+    EXPECT_TRUE(aborted([&] { form_->AbreRelatorio(); }));
+    EXPECT_EQ(messages(), QStringList{kNoData});
+}
+
+TEST_F(ReportFormTest, ChamberValidation)
+{
+    show();
+    const struct {
+        double code;
+        const char *description; // null: refused
+    } cases[] = {{0, "<Todas>"}, {20, "CAMARA B"}, {999, nullptr}, {-5, nullptr}, {40, "CAMARA D"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        QApplication::setActiveWindow(form_.get());
+        form_->edtCamara->setValue(0);
+        form_->cmbLinha->setFocus();
+        ui_.messages.clear();
+        form_->txtCamara->setText(QStringLiteral("antes"));
+        form_->edtCamara->setValue(c.code);
+        const bool refused = aborted([&] { form_->edtCamaraExit(form_->edtCamara); });
+        EXPECT_EQ(refused, c.description == nullptr);
+        if (c.description) {
+            EXPECT_EQ(form_->txtCamara->text(), QString::fromUtf8(c.description));
+            EXPECT_TRUE(ui_.messages.empty());
+        } else {
+            EXPECT_EQ(messages(), QStringList{kNoChamber});
+            EXPECT_EQ(ui_.messages[0].icon, app::MsgIcon::Warning);
+            EXPECT_EQ(ui_.messages[0].buttons, app::Ok);
+            EXPECT_TRUE(form_->txtCamara->text().isEmpty());
+            EXPECT_TRUE(form_->edtCamara->hasFocus());
+        }
+    }
+    // Leaving the edit runs the same validation; the run guard then refuses the click.
+    form_->edtCamara->setValue(999);
+    ui_.messages.clear();
+    form_->edtCamara->setFocus();
+    form_->B_Visualiza->click();
+    EXPECT_EQ(messages(), QStringList{kNoChamber}) << "no query ran";
+}
+
+TEST_F(ReportFormTest, ChamberSearchFromTheButtonAndF3)
+{
+    show();
+    // The search lists chambers by code; a word that finds one row confirms it.
+    onNextModal([](QWidget *w) {
+        auto *d = qobject_cast<TF_PesquisaGlobal5 *>(w);
+        ASSERT_NE(d, nullptr);
+        d->Word_Search->setText(QStringLiteral("20"));
+        d->Word_Search->setFocus();
+        QTest::keyClick(d->Word_Search, Qt::Key_Return);
+    });
+    form_->btnCamara->click();
+    EXPECT_EQ(static_cast<double>(form_->edtCamara->Value()), 20);
+    EXPECT_EQ(form_->txtCamara->text(), QStringLiteral("CAMARA B"));
+
+    // Cancelled: nothing changes.
+    rejectNextModal();
+    form_->btnCamara->click();
+    EXPECT_EQ(static_cast<double>(form_->edtCamara->Value()), 20);
+    EXPECT_EQ(form_->txtCamara->text(), QStringLiteral("CAMARA B"));
+
+    // F3 in the edit opens the same search.
+    bool opened = false;
+    onNextModal([&](QWidget *w) {
+        opened = qobject_cast<TF_PesquisaGlobal5 *>(w) != nullptr;
+        static_cast<QDialog *>(w)->reject();
+    });
+    form_->edtCamara->setFocus();
+    QTest::keyClick(form_->edtCamara, Qt::Key_F3);
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(ReportFormTest, EachRunSendsTheBaseTextAndOneOrderLine)
+{
+    show();
+    const struct {
+        int tipo, ordem;
+        db::Query *TF_RPesagemConferenciaCarcaca::*query;
+        const char *orderLine; // null: the statement as designed
+    } cases[] = {
+        {1, 0, &TF_RPesagemConferenciaCarcaca::Q_RelatorioAnalitico,
+         " order by x.codigo_camara, x.sequencia_abate, x.data_conferencia "},
+        {1, 1, &TF_RPesagemConferenciaCarcaca::Q_RelatorioAnalitico,
+         " order by x.codigo_camara, x.data_conferencia, x.data"},
+        {1, 1, &TF_RPesagemConferenciaCarcaca::Q_RelatorioAnalitico,
+         " order by x.codigo_camara, x.data_conferencia, x.data"},
+        {2, 0, &TF_RPesagemConferenciaCarcaca::Q_RelatorioAnaliticoTodasPesagens,
+         " order by t.codigo_camara, t.sequencia_abate, t.banda, t.data_conferencia "},
+        {2, 1, &TF_RPesagemConferenciaCarcaca::Q_RelatorioAnaliticoTodasPesagens,
+         " order by t.codigo_camara, t.data_conferencia, t.data "},
+        {0, 1, &TF_RPesagemConferenciaCarcaca::Q_RelatorioSintetico, nullptr},
+    };
+    form_->edtDataAbate->setDate(day());
+    const QString synthetic = form_->Q_RelatorioSintetico->sqlText();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1/%2").arg(c.tipo).arg(c.ordem).toStdString());
+        form_->rgTipo->setItemIndex(c.tipo);
+        form_->rgTipoClick(form_->rgTipo);
+        EXPECT_EQ(form_->rgOrdenacao->isEnabled(), c.tipo > 0);
+        form_->rgOrdenacao->setItemIndex(c.ordem);
+        rw::Report *report = form_->AbreRelatorio();
+        db::Query *q = form_.get()->*c.query;
+        EXPECT_EQ(form_->queryOf(report), q);
+        EXPECT_TRUE(q->isActive());
+        EXPECT_GT(q->recordCount(), 0);
+        if (!c.orderLine) {
+            EXPECT_EQ(q->sqlText(), synthetic);
+            continue;
+        }
+        const QString base = c.tipo == 1 ? form_->sql_base_analitico : form_->sql_base_analitico_pesagens;
+        EXPECT_EQ(q->sqlText(), base + QLatin1Char('\n') + QString::fromLatin1(c.orderLine));
+        EXPECT_EQ(q->paramByName(QStringLiteral("data_abate")).value().toDate(), day());
+        EXPECT_EQ(q->paramByName(QStringLiteral("id_linha_producao")).asFloat(), 1);
+        EXPECT_EQ(q->paramByName(QStringLiteral("codigo_camara")).asFloat(), 0);
+    }
+    EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(ReportFormTest, RunsWithoutADateOrWithoutRowsEndWithTheirMessage)
+{
+    show();
+    form_->edtDataAbate->clear();
+    EXPECT_TRUE(aborted([&] { form_->AbreRelatorio(); }));
+    EXPECT_EQ(messages(), QStringList{kNoDate});
+    EXPECT_FALSE(form_->Q_RelatorioSintetico->isActive()) << "no query ran";
+
+    ui_.messages.clear();
+    form_->edtDataAbate->setDate(day().addDays(5));
+    EXPECT_TRUE(aborted([&] { form_->AbreRelatorio(); }));
+    EXPECT_EQ(messages(), QStringList{kNoData});
+}
+
+TEST_F(ReportFormTest, VisualizaShowsThePreviewAndImprimePrints)
+{
+    show();
+    form_->edtDataAbate->setDate(day());
+    int pages = 0;
+    bool preview = false;
+    onNextModal([&](QWidget *w) {
+        auto *p = qobject_cast<TF_Preview *>(w);
+        preview = p != nullptr && F_Preview == p;
+        if (p) {
+            p->ppViewer1->printToDevices();
+            pages = p->ppViewer1->pageCount();
+        }
+        w->close();
+    });
+    form_->B_Visualiza->click();
+    EXPECT_TRUE(preview);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(F_Preview, nullptr) << "released after the preview";
+    EXPECT_TRUE(form_->ppRelatorioSintetico->allowPrintToFile);
+    EXPECT_TRUE(ui_.messages.empty());
+
+    // Imprime: straight to the printer, here a PDF file, through the print dialog.
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("printed.pdf"));
+    form_->ppRelatorioAnalitico->printerOutputFileName = file;
+    form_->rgTipo->setItemIndex(1);
+    form_->B_Imprime->click();
+    EXPECT_EQ(ui_.printDialogs, 1);
+    EXPECT_EQ(form_->ppRelatorioAnalitico->deviceType, QStringLiteral("Printer"));
+    ASSERT_TRUE(QFile::exists(file));
+    const QString text = run({QStringLiteral("pdftotext"), file, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Conferência de Frio (Analítico)"))) << text.toStdString();
+}
+
+TEST_F(ReportFormTest, RunWithoutWindowsWritesTheReportAndItsRows)
+{
+    QTemporaryDir out;
+    frame::ReportRequest r;
+    r.date = day();
+    r.line = 1;
+    r.layout = 0;
+    r.pdf = out.filePath(QStringLiteral("s.pdf"));
+    r.xlsx = out.filePath(QStringLiteral("s.xlsx"));
+    r.csv = out.filePath(QStringLiteral("s.csv"));
+    ASSERT_EQ(frame::RelatorioArquivos(r), frame::ReportOutcome::Written);
+    const QString text = run({QStringLiteral("pdftotext"), QStringLiteral("-layout"), r.pdf, QStringLiteral("-")});
+    for (const char *expected : {"Conferência de Frio (Sintético)", "CAMARA A", "1.540,0", "1.410,8", "129,2", "8,39",
+                                 "15,43", "0,13", "<Todas>", "10/03/2026", "ABT15"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+
+    QFile csv(r.csv);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("CODIGO_CAMARA,DESCRICAO_CAMARA,DATA_HORA_ABATE_MENOR_CAMARA")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("10,CAMARA A,2026-03-10 08:01:00,"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[4].contains(QStringLiteral(",0.13,"))) << lines[4].toStdString();
+
+    // The workbook: typed cells under a header row.
+    const QString script = QStringLiteral(
+        "import openpyxl,sys\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+        "print(ws.title, ws.max_row, ws['A1'].value, repr(ws['A2'].value), ws['C2'].value.isoformat(),"
+        " repr(ws['G2'].value))\n");
+    const QString xl = run({QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), script, r.xlsx}).trimmed();
+    EXPECT_EQ(xl, QStringLiteral("Relatório 5 CODIGO_CAMARA 10 2026-03-10T08:01:00 800"));
+
+    // No rows: nothing is written; a chamber that does not exist: its message.
+    r.date = day().addDays(3);
+    r.pdf = out.filePath(QStringLiteral("none.pdf"));
+    r.xlsx.clear();
+    r.csv.clear();
+    EXPECT_EQ(frame::RelatorioArquivos(r), frame::ReportOutcome::NoData);
+    EXPECT_FALSE(QFile::exists(r.pdf));
+    r.date = day();
+    r.camara = 999;
+    try {
+        frame::RelatorioArquivos(r);
+        ADD_FAILURE() << "an unknown chamber must fail";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), kNoChamber);
+    }
+    EXPECT_FALSE(QFile::exists(r.pdf));
+}
+
+} // namespace

@@ -32,7 +32,8 @@ namespace
 
 const QString kNoData = QStringLiteral("Não existem dados.");
 const QString kNoChamber = QStringLiteral("ATENÇÃO! Câmara não localizado. Por favor verifique.");
-const QString kNoDate = QStringLiteral("ATENÇÃO! É necessário informar a Data de Abate. Por favor verifique.");
+const QString kNoDate =
+    QStringLiteral("ATENÇÃO! É necessário informar a Data de Abate. Por favor verifique.");
 
 class ReportFormTest : public ReportDbTest
 {
@@ -289,18 +290,22 @@ TEST_F(ReportFormTest, RunWithoutWindowsWritesTheReportAndItsRows)
     r.xlsx = out.filePath(QStringLiteral("s.xlsx"));
     r.csv = out.filePath(QStringLiteral("s.csv"));
     ASSERT_EQ(frame::RelatorioArquivos(r), frame::ReportOutcome::Written);
-    const QString text = run({QStringLiteral("pdftotext"), QStringLiteral("-layout"), r.pdf, QStringLiteral("-")});
-    for (const char *expected : {"Conferência de Frio (Sintético)", "CAMARA A", "1.540,0", "1.410,8", "129,2", "8,39",
-                                 "15,43", "0,13", "<Todas>", "10/03/2026", "ABT15"})
+    const QString text =
+        run({QStringLiteral("pdftotext"), QStringLiteral("-layout"), r.pdf, QStringLiteral("-")});
+    for (const char *expected : {"Conferência de Frio (Sintético)", "CAMARA A", "1.540,0", "1.410,8", "129,2",
+                                 "8,39", "15,43", "0,13", "<Todas>", "10/03/2026", "ABT15"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
 
     QFile csv(r.csv);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("CODIGO_CAMARA,DESCRICAO_CAMARA,DATA_HORA_ABATE_MENOR_CAMARA")))
+    EXPECT_TRUE(
+        lines[0].startsWith(QStringLiteral("CODIGO_CAMARA,DESCRICAO_CAMARA,DATA_HORA_ABATE_MENOR_CAMARA")))
         << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("10,CAMARA A,2026-03-10 08:01:00,"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("10,CAMARA A,2026-03-10 08:01:00,")))
+        << lines[1].toStdString();
     EXPECT_TRUE(lines[4].contains(QStringLiteral(",0.13,"))) << lines[4].toStdString();
 
     // The workbook: typed cells under a header row.
@@ -309,7 +314,8 @@ TEST_F(ReportFormTest, RunWithoutWindowsWritesTheReportAndItsRows)
         "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
         "print(ws.title, ws.max_row, ws['A1'].value, repr(ws['A2'].value), ws['C2'].value.isoformat(),"
         " repr(ws['G2'].value))\n");
-    const QString xl = run({QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), script, r.xlsx}).trimmed();
+    const QString xl =
+        run({QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), script, r.xlsx}).trimmed();
     EXPECT_EQ(xl, QStringLiteral("Relatório 5 CODIGO_CAMARA 10 2026-03-10T08:01:00 800"));
 
     // No rows: nothing is written; a chamber that does not exist: its message.

@@ -899,8 +899,24 @@ QVariant OracleTranslator::fromStorage(const QVariant &value) const
     if (s.size() != 19 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-') || s[10] != QLatin1Char(' ') ||
         s[13] != QLatin1Char(':') || s[16] != QLatin1Char(':'))
         return value;
-    const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return dt.isValid() ? QVariant(dt) : value;
+    // Read by hand: this runs for every date of every row, and a format-driven parse costs several times
+    // more.
+    int parts[6];
+    const int at[6] = {0, 5, 8, 11, 14, 17};
+    const int width[6] = {4, 2, 2, 2, 2, 2};
+    for (int k = 0; k < 6; ++k) {
+        int v = 0;
+        for (int i = at[k]; i < at[k] + width[k]; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9') return value;
+            v = v * 10 + (c - u'0');
+        }
+        parts[k] = v;
+    }
+    const QDate date(parts[0], parts[1], parts[2]);
+    const QTime time(parts[3], parts[4], parts[5]);
+    if (!date.isValid() || !time.isValid()) return value;
+    return QVariant(QDateTime(date, time));
 }
 
 } // namespace enterprise

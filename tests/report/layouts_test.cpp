@@ -97,7 +97,8 @@ TEST_F(ReportLayoutTest, SyntheticLinesTotalAndFrame)
     ASSERT_EQ(d.pages.size(), 1u);
     EXPECT_EQ(d.pageSizeMm, QSizeF(297, 210));
     struct Expected {
-        const char *camara, *head, *hot, *checkedHead, *hotChecked, *check, *checkedPercent, *loss, *lossPercent;
+        const char *camara, *head, *hot, *checkedHead, *hotChecked, *check, *checkedPercent, *loss,
+            *lossPercent;
     };
     // Blank when zero: chamber 30 has no checked head, hot weight of checked carcasses or check share; its
     // check weight and losses print as zero, in green.
@@ -134,25 +135,35 @@ TEST_F(ReportLayoutTest, SyntheticLinesTotalAndFrame)
     EXPECT_EQ(at(lines[2], "ppDBDATA_CONFERENCIA_MENOR_CAMARA"), QString()) << "null prints nothing";
 
     // The total line, once, from the last row.
-    EXPECT_EQ(textsOf(d, QStringLiteral("ppDBQUANTIDADE_CB_ABATE_GERAL")), QStringList{QStringLiteral("8,5")});
-    EXPECT_EQ(textsOf(d, QStringLiteral("ppDBPESO_ABATE_TOTAL_GERAL")), QStringList{QStringLiteral("2.020,0")});
-    EXPECT_EQ(textsOf(d, QStringLiteral("lblPeso_QuenteSinteticoTotal")), QStringList{QStringLiteral("1.540,0")});
-    EXPECT_EQ(textsOf(d, QStringLiteral("lblPeso_FrioSinteticoTotal")), QStringList{QStringLiteral("1.410,8")});
-    EXPECT_EQ(textsOf(d, QStringLiteral("ppDBPERCENTUAL_CONFERIDA_GERAL")), QStringList{QStringLiteral("70,6")});
-    EXPECT_EQ(textsOf(d, QStringLiteral("lblPeso_QuebraSinteticoTotal")), QStringList{QStringLiteral("129,2")});
+    EXPECT_EQ(textsOf(d, QStringLiteral("ppDBQUANTIDADE_CB_ABATE_GERAL")),
+              QStringList{QStringLiteral("8,5")});
+    EXPECT_EQ(textsOf(d, QStringLiteral("ppDBPESO_ABATE_TOTAL_GERAL")),
+              QStringList{QStringLiteral("2.020,0")});
+    EXPECT_EQ(textsOf(d, QStringLiteral("lblPeso_QuenteSinteticoTotal")),
+              QStringList{QStringLiteral("1.540,0")});
+    EXPECT_EQ(textsOf(d, QStringLiteral("lblPeso_FrioSinteticoTotal")),
+              QStringList{QStringLiteral("1.410,8")});
+    EXPECT_EQ(textsOf(d, QStringLiteral("ppDBPERCENTUAL_CONFERIDA_GERAL")),
+              QStringList{QStringLiteral("70,6")});
+    EXPECT_EQ(textsOf(d, QStringLiteral("lblPeso_QuebraSinteticoTotal")),
+              QStringList{QStringLiteral("129,2")});
     EXPECT_EQ(textsOf(d, QStringLiteral("lblPeso_PercentualQuebraSinteticoTotal")),
               QStringList{QStringLiteral("8,39")});
 
     // The frame: header values, the code box, the footer.
-    EXPECT_EQ(textsOf(d, QStringLiteral("ppTitulo")), QStringList{QStringLiteral("Conferência de Frio (Sintético)")});
-    EXPECT_EQ(textsOf(d, QStringLiteral("ppDBDESCRICAO_FILTRO_CAMARA")), QStringList{QStringLiteral("<Todas>")});
+    EXPECT_EQ(textsOf(d, QStringLiteral("ppTitulo")),
+              QStringList{QStringLiteral("Conferência de Frio (Sintético)")});
+    EXPECT_EQ(textsOf(d, QStringLiteral("ppDBDESCRICAO_FILTRO_CAMARA")),
+              QStringList{QStringLiteral("<Todas>")});
     EXPECT_EQ(textsOf(d, QStringLiteral("ppDBDATA_ABATE")), QStringList{QStringLiteral("10/03/2026")});
     EXPECT_EQ(textsOf(d, QStringLiteral("ppDBID_LINHA_PRODUCAO")), QStringList{QStringLiteral("1")});
     EXPECT_EQ(textsOf(d, QStringLiteral("ppDBUSUARIO_EMISSAO")), QStringList{QStringLiteral("KORVA")});
     EXPECT_EQ(textsOf(d, QStringLiteral("ppSystemVariablePagina")), QStringList{QStringLiteral("1")});
     const QStringList printed = textsOf(d, QStringLiteral("ppSystemVariableEmissao"));
     ASSERT_EQ(printed.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d{1,2}:\\d\\d$")).match(printed[0]).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d{1,2}:\\d\\d$"))
+                    .match(printed[0])
+                    .hasMatch())
         << printed[0];
     int rules = 0, greyBoxes = 0;
     for (const rw::PageItem &i : d.pages[0].items) {
@@ -195,18 +206,22 @@ TEST_F(ReportLayoutTest, AnalyticColoursEachHalfAndSubtotalsEachChamber)
     }
     EXPECT_EQ(lines[2].at(QStringLiteral("lblPesoAnalitico_PesoQuebraFrio")).text, QStringLiteral("-1,0"));
     EXPECT_EQ(lines[1].count(QStringLiteral("lblPesoAnalitico_banda2Frio")), 0u) << "blank when zero";
-    EXPECT_EQ(lines[6].at(QStringLiteral("lblPesoAnalitico_PesoPercentualQuebraFrio")).text, QStringLiteral("0,00"));
+    EXPECT_EQ(lines[6].at(QStringLiteral("lblPesoAnalitico_PesoPercentualQuebraFrio")).text,
+              QStringLiteral("0,00"));
 
     // Chamber code and description once per chamber; a subtotal after each chamber, one-line chambers too.
     EXPECT_EQ(textsOf(d, QStringLiteral("ppDBCODIGO_CAMARA")),
-              (QStringList{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30"), QStringLiteral("40")}));
+              (QStringList{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30"),
+                           QStringLiteral("40")}));
     EXPECT_EQ(textsOf(d, QStringLiteral("ppDBQUEBRA_CAMARA")),
-              (QStringList{QStringLiteral("5,4"), QStringLiteral("5,5"), QStringLiteral("0,0"), QStringLiteral("0,3")}));
+              (QStringList{QStringLiteral("5,4"), QStringLiteral("5,5"), QStringLiteral("0,0"),
+                           QStringLiteral("0,3")}));
     EXPECT_EQ(textsOf(d, QStringLiteral("ppDBPESO_CONFERENCIA_TOTAL_CAMARA")),
               (QStringList{QStringLiteral("676,6"), QStringLiteral("494,5"), QStringLiteral("239,7")}))
         << "chamber 30's check subtotal is blank";
     EXPECT_EQ(textsOf(d, QStringLiteral("ppDBQUEBRA_GERAL")), QStringList{QStringLiteral("11,2")});
-    EXPECT_EQ(textsOf(d, QStringLiteral("ppDBPESO_ABATE_TOTAL_GERAL_EXIBIC")), QStringList{QStringLiteral("2.020,0")});
+    EXPECT_EQ(textsOf(d, QStringLiteral("ppDBPESO_ABATE_TOTAL_GERAL_EXIBIC")),
+              QStringList{QStringLiteral("2.020,0")});
     for (const rw::PageItem &i : d.pages[0].items) {
         if (i.name == QLatin1String("ppDBQUEBRA_CAMARA") || i.name == QLatin1String("ppDBQUEBRA_GERAL")) {
             EXPECT_EQ(i.font.color, kBlack);
@@ -232,7 +247,8 @@ TEST_F(ReportLayoutTest, AllWeighingsLinesNullsAndColours)
     EXPECT_EQ(unchecked.at(QStringLiteral("pplbl_pesoquente")).color, kGreen);
     EXPECT_EQ(lines[2].at(QStringLiteral("pplbl_pesoquebra_pesagens")).text, QStringLiteral("2,5"));
     EXPECT_EQ(lines[8].at(QStringLiteral("pplbl_pesoconferencia_pesagens")).text, QStringLiteral("99,0"));
-    EXPECT_EQ(textsOf(d, QStringLiteral("ppDBDESCRICAO_FILTRO_CAMARA")), QStringList{QStringLiteral("20-CAMARA B")});
+    EXPECT_EQ(textsOf(d, QStringLiteral("ppDBDESCRICAO_FILTRO_CAMARA")),
+              QStringList{QStringLiteral("20-CAMARA B")});
     EXPECT_EQ(textsOf(d, QStringLiteral("ppDBPESO_QUENTE_CAMARA")), QStringList{QStringLiteral("650,0")});
     EXPECT_EQ(textsOf(d, QStringLiteral("ppDBPESO_QUEBRA_GERAL")), QStringList{QStringLiteral("5,5")});
     EXPECT_EQ(textsOf(d, QStringLiteral("ppDBPERCENTUAL_QUEBRA_GERAL")), QStringList{QStringLiteral("1,10")});
@@ -265,13 +281,15 @@ TEST_F(ReportLayoutTest, ALongChamberRepeatsItsCodeOnEachPage)
         const auto lines = linesOf(p, 6.35 + 42.598, 210);
         for (const Line &l : lines)
             if (l.count(QStringLiteral("ppDBSEQUENCIA_ABATE"))) {
-                firstOnPage << (l.count(QStringLiteral("ppDBCODIGO_CAMARA")) ? l.at(QStringLiteral("ppDBCODIGO_CAMARA")).text
-                                                                             : QString());
+                firstOnPage << (l.count(QStringLiteral("ppDBCODIGO_CAMARA"))
+                                    ? l.at(QStringLiteral("ppDBCODIGO_CAMARA")).text
+                                    : QString());
                 break;
             }
     }
     EXPECT_EQ(firstOnPage, (QStringList{QStringLiteral("10"), QStringLiteral("10")}));
-    EXPECT_EQ(textsOf(d, QStringLiteral("ppSystemVariablePagina")), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(textsOf(d, QStringLiteral("ppSystemVariablePagina")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     EXPECT_EQ(textsOf(d, QStringLiteral("ppDBQUEBRA_GERAL")).size(), 1) << "the total once, on the last page";
 }
 
@@ -323,11 +341,12 @@ TEST_F(ReportLayoutTest, PdfIsA4LandscapeWithEmbeddedFontsAndTheTotals)
     const QStringList rows = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(rows.isEmpty());
     for (const QString &row : rows)
-        EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+"))))
+        EXPECT_TRUE(
+            row.contains(QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+"))))
             << "embedded: " << row;
     const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout")});
-    for (const char *s : {"Conferência de Frio (Analítico)", "Linha de Produção:", "Data de Abate:", "ABT15", "Total",
-                          "11,2", "2.020,0", "1.410,8", "Usuário:", "Emissão:", "Pag.:"})
+    for (const char *s : {"Conferência de Frio (Analítico)", "Linha de Produção:", "Data de Abate:", "ABT15",
+                          "Total", "11,2", "2.020,0", "1.410,8", "Usuário:", "Emissão:", "Pag.:"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
 }
 

@@ -1,0 +1,165 @@
+// One slaughter day's report, as the form runs it: for each layout, the statement (CPU and wall time, best of
+// five), then for the chosen layout the first page, the whole page model, the PDF and the peak memory.
+//
+//   bench_report_day DB DATE [LINE] [--pages LAYOUT] [--dump FILE]
+//   bench_report_day --sql LAYOUT      prints the layout's statement
+//
+// --pages also lays out LAYOUT (0 synthetic, 1 last weighing, 2 all weighings) and writes its PDF; --dump
+// writes that page model as tab-separated primitives for the drawing peer (bench/reportlab_peer.py).
+
+#include "db/database.h"
+#include "db/query.h"
+#include "enterprise/embeddeddatabase.h"
+#include "forms/C_Form5.h"
+#include "forms/DBLookupComboBox.h"
+#include "forms/DateEdit.h"
+#include "forms/RadioGroup.h"
+#include "report/U_RPesagemConferenciaCarcaca.h"
+#include "reportwriter/report.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace
+{
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+double peakMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+void dump(const rw::Document &d, const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly)) return;
+    for (const rw::Page &p : d.pages) {
+        f.write("P\n");
+        for (const rw::PageItem &i : p.items) {
+            const QRectF &r = i.rect;
+            switch (i.kind) {
+            case rw::PageItem::Kind::Text:
+                f.write(QStringLiteral("T\t%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\n")
+                            .arg(r.left())
+                            .arg(r.top())
+                            .arg(r.width())
+                            .arg(r.height())
+                            .arg(i.font.pointSize)
+                            .arg((i.font.bold ? 1 : 0) + (i.font.italic ? 2 : 0))
+                            .arg(static_cast<int>(i.align))
+                            .arg(i.font.color.name(), QString(i.text).replace(QLatin1Char('\t'), QLatin1Char(' ')))
+                            .toUtf8());
+                break;
+            case rw::PageItem::Kind::Line:
+                f.write(QStringLiteral("L\t%1\t%2\t%3\t%4\n").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom()).toUtf8());
+                break;
+            case rw::PageItem::Kind::Box:
+                f.write(QStringLiteral("B\t%1\t%2\t%3\t%4\n").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height()).toUtf8());
+                break;
+            case rw::PageItem::Kind::Image:
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: bench_report_day DB DATE [LINE] [--pages LAYOUT] [--dump FILE]\n");
+        return 2;
+    }
+    if (args[0] == QLatin1String("--sql")) {
+        // The layout's statement as the form sends it (for a query plan).
+        std::unique_ptr<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
+        const int layout = args[1].toInt();
+        std::printf("%s\n", qPrintable(layout == 0   ? form->Q_RelatorioSintetico->sqlText()
+                                       : layout == 1 ? form->sql_base_analitico
+                                                     : form->sql_base_analitico_pesagens));
+        return 0;
+    }
+    const QString path = args[0];
+    const QDate date = QDate::fromString(args[1], Qt::ISODate);
+    const double line = args.size() > 2 && !args[2].startsWith(QLatin1String("--")) ? args[2].toDouble() : 1;
+    const int pagesAt = static_cast<int>(args.indexOf(QStringLiteral("--pages")));
+    const int layoutPages = pagesAt >= 0 && pagesAt + 1 < args.size() ? args[pagesAt + 1].toInt() : -1;
+    const int dumpAt = static_cast<int>(args.indexOf(QStringLiteral("--dump")));
+    const QString dumpFile = dumpAt >= 0 && dumpAt + 1 < args.size() ? args[dumpAt + 1] : QString();
+
+    enterprise::openDatabase(path, db::Database::connectionNameForHandle(1), QStringLiteral("KORVA"));
+    db::Database database(QStringLiteral("Data_Base"));
+    database.attach(1);
+    {
+        db::Query q(QStringLiteral("Data_Base"));
+        q.setSql(QStringLiteral("begin korva.pkg_korva.set_empresa(1); end;"));
+        q.execSql();
+    }
+    std::unique_ptr<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
+    form->FormShow(form.get());
+    form->cmbLinha->setKeyValue(line);
+    form->edtDataAbate->setDate(date);
+
+    const char *names[] = {"synthetic", "last weighing", "all weighings"};
+    for (int layout = 0; layout < 3; ++layout) {
+        form->rgTipo->setItemIndex(layout);
+        double bestCpu = 1e9, bestWall = 1e9;
+        int rows = 0;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer wall;
+            wall.start();
+            const double cpu0 = cpuSeconds();
+            rw::Report *r = form->AbreRelatorio();
+            bestCpu = std::min(bestCpu, cpuSeconds() - cpu0);
+            bestWall = std::min(bestWall, wall.nsecsElapsed() / 1e9);
+            rows = form->queryOf(r)->recordCount();
+        }
+        std::printf("statement %-14s rows=%6d cpu=%.3f s wall=%.3f s\n", names[layout], rows, bestCpu, bestWall);
+    }
+    if (layoutPages < 0) return 0;
+
+    form->rgTipo->setItemIndex(layoutPages);
+    QElapsedTimer wall;
+    wall.start();
+    rw::Report *report = form->AbreRelatorio();
+    const double queryS = wall.nsecsElapsed() / 1e9;
+    auto generator = report->startGeneration();
+    generator->nextPage();
+    const double firstPageS = wall.nsecsElapsed() / 1e9;
+    while (generator->nextPage()) {
+    }
+    const double modelS = wall.nsecsElapsed() / 1e9 - queryS;
+    const rw::Document &document = generator->document();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    QElapsedTimer pdfTimer;
+    pdfTimer.start();
+    rw::writePdf(document, pdf, report->page.documentName);
+    const double pdfS = pdfTimer.nsecsElapsed() / 1e9;
+    std::printf("layout %s: query=%.3f s first_page=%.3f s (from the click) pages=%zu page_model=%.3f s "
+                "pdf=%.3f s model+pdf=%.1f pages/s pdf_size=%.0f KiB peak_rss=%.1f MiB\n",
+                names[layoutPages], queryS, firstPageS, document.pages.size(), modelS, pdfS,
+                document.pages.size() / (modelS + pdfS), QFileInfo(pdf).size() / 1024.0, peakMiB());
+    if (!dumpFile.isEmpty()) dump(document, dumpFile);
+    return 0;
+}

@@ -63,14 +63,25 @@ void dump(const rw::Document &d, const QString &fileName)
                             .arg(i.font.pointSize)
                             .arg((i.font.bold ? 1 : 0) + (i.font.italic ? 2 : 0))
                             .arg(static_cast<int>(i.align))
-                            .arg(i.font.color.name(), QString(i.text).replace(QLatin1Char('\t'), QLatin1Char(' ')))
+                            .arg(i.font.color.name(),
+                                 QString(i.text).replace(QLatin1Char('\t'), QLatin1Char(' ')))
                             .toUtf8());
                 break;
             case rw::PageItem::Kind::Line:
-                f.write(QStringLiteral("L\t%1\t%2\t%3\t%4\n").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom()).toUtf8());
+                f.write(QStringLiteral("L\t%1\t%2\t%3\t%4\n")
+                            .arg(r.left())
+                            .arg(r.top())
+                            .arg(r.right())
+                            .arg(r.bottom())
+                            .toUtf8());
                 break;
             case rw::PageItem::Kind::Box:
-                f.write(QStringLiteral("B\t%1\t%2\t%3\t%4\n").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height()).toUtf8());
+                f.write(QStringLiteral("B\t%1\t%2\t%3\t%4\n")
+                            .arg(r.left())
+                            .arg(r.top())
+                            .arg(r.width())
+                            .arg(r.height())
+                            .toUtf8());
                 break;
             case rw::PageItem::Kind::Image:
                 break;
@@ -134,7 +145,8 @@ int main(int argc, char **argv)
             bestWall = std::min(bestWall, wall.nsecsElapsed() / 1e9);
             rows = form->queryOf(r)->recordCount();
         }
-        std::printf("statement %-14s rows=%6d cpu=%.3f s wall=%.3f s\n", names[layout], rows, bestCpu, bestWall);
+        std::printf("statement %-14s rows=%6d cpu=%.3f s wall=%.3f s\n", names[layout], rows, bestCpu,
+                    bestWall);
     }
     if (layoutPages < 0) return 0;
 

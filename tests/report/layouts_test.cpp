@@ -165,18 +165,25 @@ TEST_F(ReportLayoutTest, SyntheticLinesTotalAndFrame)
                     .match(printed[0])
                     .hasMatch())
         << printed[0];
-    int rules = 0, greyBoxes = 0;
+    // Grey boxes: the code box and, behind the losses, one box down the four lines (the lines' boxes touch).
+    std::vector<QRectF> boxes;
+    int rules = 0;
     for (const rw::PageItem &i : d.pages[0].items) {
         if (i.kind == rw::PageItem::Kind::Line) {
             ++rules;
             EXPECT_DOUBLE_EQ(i.thicknessPt, 0.75);
         }
         if (i.kind == rw::PageItem::Kind::Box) {
-            ++greyBoxes;
+            boxes.push_back(i.rect);
             EXPECT_EQ(i.color, QColor(230, 230, 230));
         }
     }
-    EXPECT_EQ(greyBoxes, 1 + 4) << "the code box and one behind the losses of each line";
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], QRectF(6.35 + 270.1, 6.35 + 24.1, 14.6, 5.0));
+    EXPECT_NEAR(boxes[1].left(), 6.35 + 265.9, 1e-9);
+    EXPECT_NEAR(boxes[1].width(), 18.5, 1e-9);
+    EXPECT_NEAR(boxes[1].top(), 6.35 + 43.921, 1e-9);
+    EXPECT_NEAR(boxes[1].height(), 4 * 4.572, 1e-9);
     EXPECT_GT(rules, 10);
 }
 

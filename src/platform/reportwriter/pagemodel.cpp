@@ -1,8 +1,17 @@
 #include "reportwriter/pagemodel.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRawFont>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
 namespace rw
 {
@@ -84,26 +93,142 @@ QFont qtFont(const Font &f, const QPaintDevice *device)
     return font;
 }
 
+namespace
+{
+
+// Glyphs of the texts of one font, measured once: a page repeats the same dates, names and captions, and
+// shaping each short text anew cost more than drawing it.
+class GlyphCache
+{
+public:
+    GlyphCache(const QFont &font, double pixelSize)
+    {
+        raw_ = QRawFont::fromFont(font);
+        raw_.setPixelSize(pixelSize);
+    }
+    bool valid() const { return raw_.isValid(); }
+    // The text's glyph run with its advance; an empty run when the font lacks a glyph (drawn the slow way).
+    const std::pair<QGlyphRun, double> &run(const QString &text)
+    {
+        auto it = runs_.find(text);
+        if (it != runs_.end()) return it->second;
+        if (runs_.size() > 20000) runs_.clear(); // a bound for reports of many distinct texts
+        QList<quint32> glyphs = raw_.glyphIndexesForString(text);
+        std::pair<QGlyphRun, double> result{QGlyphRun(), 0};
+        if (!glyphs.contains(0u)) {
+            QList<QPointF> positions;
+            positions.reserve(glyphs.size());
+            double x = 0;
+            for (quint32 g : glyphs) {
+                positions << QPointF(x, 0);
+                x += advance(g);
+            }
+            result.first.setRawFont(raw_);
+            result.first.setGlyphIndexes(glyphs);
+            result.first.setPositions(positions);
+            result.second = x;
+        }
+        return runs_.emplace(text, std::move(result)).first->second;
+    }
+    double ascent() const { return raw_.ascent(); }
+
+private:
+    double advance(quint32 glyph)
+    {
+        auto it = advances_.find(glyph);
+        if (it == advances_.end()) {
+            const QList<QPointF> a = raw_.advancesForGlyphIndexes(QList<quint32>{glyph});
+            it = advances_.emplace(glyph, a.isEmpty() ? 0.0 : a.first().x()).first;
+        }
+        return it->second;
+    }
+
+    std::unordered_map<quint32, double> advances_;
+    QRawFont raw_;
+    std::unordered_map<QString, std::pair<QGlyphRun, double>> runs_;
+};
+
+struct FontKey {
+    QString family;
+    double size;
+    bool bold, italic, underline;
+    bool operator==(const FontKey &o) const = default;
+};
+
+using GlyphCaches = std::vector<std::pair<FontKey, std::unique_ptr<GlyphCache>>>;
+
+// The caches hold fonts of the running application object: they go with it (a library that made its own
+// application object deletes it at unload, and a later load makes another).
+GlyphCaches &glyphCaches()
+{
+    static auto *caches = new GlyphCaches;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        qAddPostRoutine([] {
+            caches->clear();
+            registered = false;
+        });
+    }
+    return *caches;
+}
+
+} // namespace
+
 void paintPage(QPainter &painter, const Page &page)
 {
+    // Fonts and pens change only when they differ; single-line texts are drawn as cached glyph runs, kept
+    // from page to page (painting happens on the user-interface thread).
+    auto &caches = glyphCaches();
+    GlyphCache *current = nullptr;
+    std::optional<FontKey> currentKey;
+    std::optional<QColor> pen;
     for (const PageItem &i : page.items) {
         const QRectF r = inPoints(i.rect);
         switch (i.kind) {
         case PageItem::Kind::Text: {
-            painter.setFont(qtFont(i.font, painter.device()));
-            painter.setPen(i.font.color);
-            const Qt::Alignment a = (i.align == Align::Left     ? Qt::AlignLeft
-                                     : i.align == Align::Center ? Qt::AlignHCenter
-                                                                : Qt::AlignRight) |
-                                    Qt::AlignTop;
-            painter.drawText(r, a | Qt::TextDontClip, i.text);
+            const FontKey key{i.font.family, i.font.pointSize, i.font.bold, i.font.italic, i.font.underline};
+            if (!currentKey || !(*currentKey == key)) {
+                currentKey = key;
+                const QFont font = qtFont(i.font, painter.device());
+                painter.setFont(font);
+                auto it =
+                    std::find_if(caches.begin(), caches.end(), [&](const auto &c) { return c.first == key; });
+                if (it == caches.end()) {
+                    caches.emplace_back(key, std::make_unique<GlyphCache>(font, i.font.pointSize));
+                    it = caches.end() - 1;
+                }
+                current = it->second.get();
+            }
+            if (!pen || *pen != i.font.color) {
+                painter.setPen(i.font.color);
+                pen = i.font.color;
+            }
+            const std::pair<QGlyphRun, double> *glyphs =
+                current->valid() && !i.font.underline && !i.text.contains(QLatin1Char('\n'))
+                    ? &current->run(i.text)
+                    : nullptr;
+            if (!glyphs || glyphs->first.glyphIndexes().isEmpty()) {
+                const Qt::Alignment a = (i.align == Align::Left     ? Qt::AlignLeft
+                                         : i.align == Align::Center ? Qt::AlignHCenter
+                                                                    : Qt::AlignRight) |
+                                        Qt::AlignTop;
+                painter.drawText(r, a | Qt::TextDontClip, i.text);
+                break;
+            }
+            const double w = glyphs->second;
+            const double x = i.align == Align::Left     ? r.left()
+                             : i.align == Align::Center ? r.left() + (r.width() - w) / 2
+                                                        : r.right() - w;
+            painter.drawGlyphRun(QPointF(x, r.top() + current->ascent()), glyphs->first);
             break;
         }
         case PageItem::Kind::Line: {
-            QPen pen(i.color.isValid() ? i.color : QColor(Qt::black));
-            pen.setWidthF(i.thicknessPt);
-            pen.setCapStyle(Qt::FlatCap);
-            painter.setPen(pen);
+            QPen linePen(i.color.isValid() ? i.color : QColor(Qt::black));
+            linePen.setWidthF(i.thicknessPt);
+            linePen.setCapStyle(Qt::FlatCap);
+            painter.setPen(linePen);
+            pen.reset();
             if (r.height() <= r.width())
                 painter.drawLine(QPointF(r.left(), r.top()), QPointF(r.right(), r.top()));
             else

@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -122,6 +123,50 @@ QStringList wrap(const QString &textIn, const QFontMetricsF &fm, double width)
         out << line;
     }
     return out;
+}
+
+// Column separators and background boxes repeat in every line of a band: where they touch from line to line
+// they become one line and one box, which a device draws once. Merged boxes keep the place of their first
+// piece (under what follows), merged separators go last (over the boxes, as each band draws them).
+void coalesce(Page &page)
+{
+    const auto sameKind = [](const PageItem &a, const PageItem &b) {
+        return a.kind == b.kind && a.color == b.color && a.thicknessPt == b.thicknessPt &&
+               std::abs(a.rect.left() - b.rect.left()) < 1e-6 &&
+               std::abs(a.rect.width() - b.rect.width()) < 1e-6;
+    };
+    const auto vertical = [](const PageItem &i) {
+        return i.kind == PageItem::Kind::Line && i.rect.width() == 0 && i.rect.height() > 0;
+    };
+    std::vector<PageItem> kept, lines;
+    kept.reserve(page.items.size());
+    // The last box and the last line of each column, by x, for merging the next piece into.
+    std::vector<size_t> openBoxes, openLines;
+    for (PageItem &i : page.items) {
+        const bool box = i.kind == PageItem::Kind::Box;
+        const bool line = vertical(i);
+        if (!box && !line) {
+            kept.push_back(std::move(i));
+            continue;
+        }
+        std::vector<PageItem> &into = box ? kept : lines;
+        std::vector<size_t> &open = box ? openBoxes : openLines;
+        bool merged = false;
+        for (size_t k : open) {
+            PageItem &o = into[k];
+            if (sameKind(o, i) && std::abs(o.rect.bottom() - i.rect.top()) < 1e-6) {
+                o.rect.setBottom(i.rect.bottom());
+                merged = true;
+                break;
+            }
+        }
+        if (merged) continue;
+        open.push_back(into.size());
+        into.push_back(std::move(i));
+    }
+    for (PageItem &l : lines)
+        kept.push_back(std::move(l));
+    page.items = std::move(kept);
 }
 
 } // namespace
@@ -293,6 +338,7 @@ struct Generator::State {
             if (f->beforePrint) f->beforePrint();
             render(*f, footerTop, f->height);
         }
+        coalesce(page);
         doc.pages.push_back(std::move(page));
         pageOpen = false;
     }
@@ -393,12 +439,12 @@ std::unique_ptr<Generator> Report::startGeneration()
     return std::make_unique<Generator>(this);
 }
 
-Document Report::generate()
+const Document &Report::generate()
 {
     Generator g(this);
     while (g.nextPage()) {
     }
-    last_ = g.document();
+    last_ = std::move(g.document());
     return last_;
 }
 

@@ -161,7 +161,7 @@ public:
     // Prints to the current device. "Screen" produces the pages for the viewer (see lastDocument).
     void print();
     // Produces the whole page model (also what the devices print).
-    Document generate();
+    const Document &generate(); // kept as lastDocument()
     const Document &lastDocument() const { return last_; }
 
     // Lays pages out one at a time (the viewer shows the first before the last is laid out).

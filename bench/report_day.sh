@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# One day of a plant killing 3,600 head a day, on a 2-day and on a 3-year database with the same end date:
+# the three statements (CPU, best of five), then the all-weighings layout's first page, page model, PDF and
+# peak memory, beside ReportLab drawing the same page primitives (python3-reportlab).
+#
+#   bench/report_day.sh [BUILD_DIR] [DATA_DIR]
+set -euo pipefail
+build=${1:-build}
+data=${2:-/tmp/korva-bench}
+end=2026-12-15
+mkdir -p "$data"
+export KORVA_CONFIG_DIR="$data/config"
+for days in 2 1095; do
+  db="$data/days-$days.db"
+  [ -f "$db" ] || "$build/bin/korva-host" --create-demo-db "$db" --days "$days" --head-per-day 3600 --end-date "$end"
+done
+for days in 2 1095; do
+  echo "== $days days"
+  "$build/bin/bench_report_day" "$data/days-$days.db" "$end" 1 2>/dev/null
+done
+if ! /usr/bin/python3 -c 'import reportlab' 2>/dev/null; then
+  echo "python3-reportlab is missing (apt-get install python3-reportlab): no peer figures"
+  exit 0
+fi
+echo "== all-weighings layout, 2 days, and the same pages drawn by ReportLab"
+for run in 1 2 3; do
+  "$build/bin/bench_report_day" "$data/days-2.db" "$end" 1 --pages 2 --dump "$data/pages.tsv" 2>/dev/null | tail -1
+  /usr/bin/python3 "$(dirname "$0")/reportlab_peer.py" "$data/pages.tsv" "$data/reportlab.pdf"
+done

@@ -184,6 +184,12 @@ void TF_Preview::Execute(rw::Report *report)
 {
     ppViewer1->setReport(report);
     setWindowState(windowState() | Qt::WindowMaximized);
+    // Pages are laid out in slices between events while the window is open, and never after it closed: the
+    // caller may free the report, and the rows must stay where the caller left them.
+    struct Stop {
+        rw::Viewer *viewer;
+        ~Stop() { viewer->stopGeneration(); }
+    } stop{ppViewer1};
     exec();
 }
 

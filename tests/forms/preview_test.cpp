@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -168,6 +171,47 @@ TEST(Preview, ZoomItemsAndShortcuts)
         QTest::keyClick(p->NumEdit1, Qt::Key_P, Qt::ControlModifier);
         EXPECT_EQ(ui.printDialogs, 1) << "Ctrl+P prints through the print dialog";
     });
+}
+
+} // namespace
+
+namespace
+{
+
+// Closing the preview stops the layout in slices: afterwards the rows stay put and the report can be freed.
+TEST(Preview, NothingIsLaidOutAfterTheWindowCloses)
+{
+    auto r = std::make_unique<PagedReport>(3000);
+    TF_Preview preview;
+    bool wasGenerating = false;
+    onNextModal([&](QWidget *w) {
+        auto *p = qobject_cast<TF_Preview *>(w);
+        p->ppViewer1->printToDevices();
+        wasGenerating = p->ppViewer1->generating();
+        p->close();
+    });
+    preview.Execute(&r->report);
+    EXPECT_TRUE(wasGenerating) << "a long report was still being laid out when the window closed";
+    EXPECT_FALSE(preview.ppViewer1->generating());
+    const int pages = preview.ppViewer1->pageCount();
+    const int row = r->rows.current();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 100)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(preview.ppViewer1->pageCount(), pages);
+    EXPECT_EQ(r->rows.current(), row) << "the caller's row does not move";
+
+    // A report freed while its preview still exists: the viewer lets go of it.
+    TF_Preview again;
+    auto other = std::make_unique<PagedReport>(3000);
+    again.ppViewer1->setReport(&other->report);
+    again.ppViewer1->printToDevices();
+    other.reset();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(again.ppViewer1->generating());
+    EXPECT_EQ(again.ppViewer1->pageCount(), 0);
 }
 
 } // namespace

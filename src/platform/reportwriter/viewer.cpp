@@ -62,15 +62,28 @@ Viewer::~Viewer() = default;
 
 void Viewer::setReport(Report *report)
 {
+    if (report_) disconnect(report_, nullptr, this, nullptr);
     report_ = report;
     generator_.reset();
+    // The generator reads the report and its rows: it must not outlive them.
+    if (report)
+        connect(report, &QObject::destroyed, this, [this] {
+            generator_.reset();
+            current_ = 0;
+            relayout();
+        });
     current_ = 0;
     relayout();
 }
 
 bool Viewer::generating() const
 {
-    return generator_ && !generator_->finished();
+    return generator_ && !generator_->finished() && !stopped_;
+}
+
+void Viewer::stopGeneration()
+{
+    stopped_ = true;
 }
 
 int Viewer::pageCount() const
@@ -95,6 +108,7 @@ void Viewer::printToDevices()
 {
     if (!report_) return;
     generator_ = report_->startGeneration();
+    stopped_ = false;
     current_ = 0;
     setStatus(QStringLiteral("Gerando páginas..."));
     generator_->nextPage();

@@ -21,7 +21,10 @@ public:
     explicit Viewer(QWidget *parent = nullptr);
     ~Viewer() override;
 
+    // Generation of an earlier report stops; pages laid out so far go with it.
     void setReport(Report *report);
+    // Stops laying out pages (the window closed); what is laid out stays on screen.
+    void stopGeneration();
     Report *report() const { return report_; }
     // Produces the report's pages for the screen (and its other devices) and shows the first one.
     void printToDevices();
@@ -66,6 +69,7 @@ private:
 
     QPointer<Report> report_;
     std::unique_ptr<Generator> generator_;
+    bool stopped_ = false;
     QWidget *canvas_;
     int current_ = 0;
     ZoomSetting zoomSetting_ = ZoomSetting::PageWidth;

@@ -633,6 +633,61 @@ Tokens slice(const Tokens &ts, int from, int to)
     return Tokens(ts.begin() + from, ts.begin() + to);
 }
 
+bool isSign(const Token &t)
+{
+    return isOp(t, "-") || isOp(t, "+");
+}
+bool isFactorOp(const Token &t)
+{
+    return isOp(t, "*") || isOp(t, "/");
+}
+
+// Words that end an operand on their left (`select -5 || 'a'`: the minus is a sign, not a subtraction).
+bool isOperatorWord(const Token &t)
+{
+    static const char *const words[] = {"SELECT", "AND",      "OR",  "NOT", "WHEN", "THEN",    "ELSE",
+                                        "CASE",   "IN",       "IS",  "AS",  "LIKE", "BETWEEN", "ESCAPE",
+                                        "ON",     "DISTINCT", "ALL", "BY",  "PRIOR"};
+    if (isClauseWord(t)) return true;
+    for (const char *w : words)
+        if (isWord(t, w)) return true;
+    return false;
+}
+
+// Oracle ranks || with binary + and -, left to right, below * / and the signs. The left operand of a || is
+// therefore the whole sum before it; a right operand is one term (a product of signed primaries).
+int concatLeftStart(const Tokens &ts, int leftLast)
+{
+    int start = primaryStartFrom(ts, leftLast);
+    while (start >= 0) {
+        const int op = prevSignificant(ts, start - 1);
+        if (op < 0 || !(isSign(ts[op]) || isFactorOp(ts[op]))) return start;
+        const int before = prevSignificant(ts, op - 1);
+        const bool operandBefore =
+            before >= 0 && !isOperatorWord(ts[before]) && primaryStartFrom(ts, before) >= 0;
+        if (!operandBefore) return isSign(ts[op]) ? op : -1;
+        start = primaryStartFrom(ts, before);
+    }
+    return start;
+}
+
+int concatRightEnd(const Tokens &ts, int first)
+{
+    const int n = static_cast<int>(ts.size());
+    const auto signedPrimaryEnd = [&](int at) {
+        while (at < n && isSign(ts[at]))
+            at = nextSignificant(ts, at + 1);
+        return primaryEndFrom(ts, at);
+    };
+    int stop = signedPrimaryEnd(first);
+    while (stop >= 0) {
+        const int op = nextSignificant(ts, stop);
+        if (op >= n || !isFactorOp(ts[op])) break;
+        stop = signedPrimaryEnd(nextSignificant(ts, op + 1));
+    }
+    return stop;
+}
+
 // a || b || c  ->  nullif(ifnull(a,'') || ifnull(b,'') || ifnull(c,''), ''): Oracle skips nulls in a
 // concatenation and an empty result is null.
 void translateConcat(const Source &src, Tokens &ts)
@@ -642,14 +697,14 @@ void translateConcat(const Source &src, Tokens &ts)
     for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
         if (!isOp(ts[i], "||")) continue;
         const int leftLast = prevSignificant(ts, i - 1);
-        const int start = primaryStartFrom(ts, leftLast);
+        const int start = concatLeftStart(ts, leftLast);
         if (start < 0) src.fail(QStringLiteral("the left operand of ||"), ts[i].pos);
         std::vector<Tokens> operands{slice(ts, start, leftLast + 1)};
         int end = i;
         int op = i;
         while (op < static_cast<int>(ts.size()) && isOp(ts[op], "||")) {
             const int first = nextSignificant(ts, op + 1);
-            const int stop = primaryEndFrom(ts, first);
+            const int stop = concatRightEnd(ts, first);
             if (stop < 0) src.fail(QStringLiteral("the right operand of ||"), ts[op].pos);
             operands.push_back(slice(ts, first, stop));
             end = stop;

@@ -373,3 +373,29 @@ TEST_F(EmbeddedDbTest, RoundIsOracleRound)
 }
 
 } // namespace
+
+namespace
+{
+
+// || ranks with binary + and -, left to right, below * / and the signs.
+TEST_F(EmbeddedDbTest, ConcatenationPrecedence)
+{
+    const struct {
+        const char *expression, *expected;
+    } cases[] = {
+        {"10 - 3 || '0'", "70"},
+        {"'a' || 1*2", "a2"},
+        {"-5 || 'a'", "-5a"},
+        {"'x' || -2", "x-2"},
+        {"1 + 2 * 3 || 'z'", "7z"},
+        {"(2) || 'b' || 3 * -1", "2b-3"},
+        {"case when 1 = 1 then -1 || 'q' end", "-1q"},
+        {"null || 'a' || null", "a"},
+    };
+    for (const auto &c : cases) {
+        auto q = open(QStringLiteral("select %1 v from dual").arg(QLatin1String(c.expression)));
+        EXPECT_EQ(q->field(0).asString(), QString::fromLatin1(c.expected)) << c.expression;
+    }
+}
+
+} // namespace

@@ -399,3 +399,26 @@ TEST_F(EmbeddedDbTest, ConcatenationPrecedence)
 }
 
 } // namespace
+
+namespace
+{
+
+// A block whose later step fails undoes its earlier steps; a block that ends well keeps them all.
+TEST_F(EmbeddedDbTest, BlocksRunWholeOrNotAtAll)
+{
+    raw(QStringLiteral("INSERT INTO \"korva_fis.empresa\" VALUES (1, 'UM', NULL)"));
+    raw(QStringLiteral("INSERT INTO \"korva_mat.camara\" VALUES (1, 10, 'A', 1), (2, 20, 'B', 2)"));
+    const auto count = [&] {
+        return open(QStringLiteral("select count(*) from korva_mat.camara"))->field(0).asInteger();
+    };
+    auto failing = prepare(QStringLiteral(
+        "begin delete korva_mat.camara where codigo_camara = 10; korva.pkg_korva.set_empresa(999); end;"));
+    EXPECT_THROW(failing->execSql(), std::exception);
+    EXPECT_EQ(count(), 2) << "the delete was undone";
+    prepare(QStringLiteral("begin delete korva_mat.camara where codigo_camara = 10; "
+                           "korva.pkg_korva.set_empresa(1); end;"))
+        ->execSql();
+    EXPECT_EQ(count(), 1);
+}
+
+} // namespace

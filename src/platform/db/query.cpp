@@ -151,6 +151,28 @@ void runOne(QSqlQuery &q, const PositionalSql &statement, const Params &params,
     }
 }
 
+// A statement that a translator turned into several (an anonymous block) runs as a whole or not at all, as
+// Oracle undoes a block's work when an error leaves it.
+template <typename F> void asOneUnit(const QSqlDatabase &connection, qsizetype statements, F run)
+{
+    if (statements < 2) {
+        run();
+        return;
+    }
+    QSqlQuery unit(connection);
+    if (!unit.exec(QStringLiteral("SAVEPOINT korva_unit")))
+        throw DbError(QStringLiteral("Cannot start the block: ") + unit.lastError().text());
+    try {
+        run();
+    } catch (...) {
+        unit.exec(QStringLiteral("ROLLBACK TO korva_unit"));
+        unit.exec(QStringLiteral("RELEASE korva_unit"));
+        throw;
+    }
+    if (!unit.exec(QStringLiteral("RELEASE korva_unit")))
+        throw DbError(QStringLiteral("Cannot end the block: ") + unit.lastError().text());
+}
+
 } // namespace
 
 void Query::open()
@@ -216,11 +238,13 @@ int Query::execSql()
     const Prepared p = prepare(d);
     const auto failFn = [this](const QString &reason) { fail(reason); };
     int affected = 0;
-    for (const PositionalSql &s : p.statements) {
-        QSqlQuery q(p.connection);
-        runOne(q, s, params_, p.translator, failFn);
-        affected = q.numRowsAffected();
-    }
+    asOneUnit(p.connection, p.statements.size(), [&] {
+        for (const PositionalSql &s : p.statements) {
+            QSqlQuery q(p.connection);
+            runOne(q, s, params_, p.translator, failFn);
+            affected = q.numRowsAffected();
+        }
+    });
     return affected;
 }
 

@@ -250,6 +250,9 @@ const QSet<QString> &routines()
     return set;
 }
 
+int concatRightEnd(const Tokens &ts, int first);
+Tokens slice(const Tokens &ts, int from, int to);
+
 void translateNames(Tokens &ts)
 {
     for (size_t i = 0; i < ts.size(); ++i) {
@@ -269,12 +272,33 @@ void translateNames(Tokens &ts)
             if (parts.size() == 2 && OracleTranslator::schemas().contains(parts[0].toUpper()))
                 t = Token{Kind::QuotedId, QLatin1Char('"') + t.text.toLower() + QLatin1Char('"'), t.pos, {}};
         } else if (isWord(t, "USER") || isWord(t, "SYSDATE")) {
-            const QString fn =
-                isWord(t, "USER") ? QStringLiteral("korva_user") : QStringLiteral("korva_sysdate");
+            const bool sysdate = isWord(t, "SYSDATE");
+            const QString fn = sysdate ? QStringLiteral("korva_sysdate") : QStringLiteral("korva_user");
             const int pos = t.pos;
             t = Token{Kind::Word, fn, pos, {}};
             ts.insert(ts.begin() + i + 1, Token{Kind::Group, QString(), pos, {}});
             ++i;
+            // SYSDATE + n, SYSDATE - n (days) and SYSDATE - date (days between): a date's arithmetic.
+            const int op = nextSignificant(ts, static_cast<int>(i) + 1);
+            if (!sysdate || op >= static_cast<int>(ts.size()) || !(isOp(ts[op], "+") || isOp(ts[op], "-")))
+                continue;
+            const int first = nextSignificant(ts, op + 1);
+            const int stop = concatRightEnd(ts, first);
+            if (stop < 0) continue;
+            Tokens operand = slice(ts, first, stop);
+            translateNames(operand);
+            Tokens args{
+                word(QStringLiteral("korva_sysdate")),
+                Token{Kind::Group, QString(), pos, {}},
+                Token{Kind::Op, QStringLiteral(", "), pos, {}},
+                Token{Kind::Group, QString(), pos, std::move(operand)},
+                Token{Kind::Op, QStringLiteral(", "), pos, {}},
+                Token{Kind::Number, isOp(ts[op], "-") ? QStringLiteral("-1") : QStringLiteral("1"), pos, {}}};
+            const int from = static_cast<int>(i) - 1;
+            ts.erase(ts.begin() + from, ts.begin() + stop);
+            ts.insert(ts.begin() + from, {word(QStringLiteral("korva_date_arithmetic")),
+                                          Token{Kind::Group, QString(), pos, std::move(args)}});
+            i = static_cast<size_t>(from) + 1;
         } else if (isWord(t, "MINUS")) {
             t.text = QStringLiteral("EXCEPT");
         } else if (t.kind == Kind::String && t.text == QLatin1String("''")) {
@@ -729,7 +753,8 @@ void translateConcat(const Source &src, Tokens &ts)
     }
 }
 
-// a / b -> a / (1.0 * b): Oracle numbers divide exactly, SQLite integers would truncate.
+// a / b -> a / korva_divisor(b): Oracle numbers divide exactly (SQLite integers would truncate) and a
+// division by zero is an error (SQLite gives NULL).
 void translateDivision(const Source &src, Tokens &ts)
 {
     for (Token &t : ts)
@@ -742,12 +767,10 @@ void translateDivision(const Source &src, Tokens &ts)
             first = nextSignificant(ts, first + 1);
         const int stop = primaryEndFrom(ts, first);
         if (stop < 0) src.fail(QStringLiteral("the divisor of /"), ts[i].pos);
-        Tokens inner{Token{Kind::Number, QStringLiteral("1.0"), 0, {}},
-                     Token{Kind::Op, QStringLiteral(" * "), 0, {}}};
         const Tokens operand = slice(ts, opStart, stop);
-        inner.insert(inner.end(), operand.begin(), operand.end());
         ts.erase(ts.begin() + opStart, ts.begin() + stop);
-        ts.insert(ts.begin() + opStart, Token{Kind::Group, QString(), 0, std::move(inner)});
+        ts.insert(ts.begin() + opStart,
+                  {word(QStringLiteral("korva_divisor")), Token{Kind::Group, QString(), 0, operand}});
     }
 }
 

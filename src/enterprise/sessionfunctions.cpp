@@ -254,6 +254,82 @@ void fnNvl(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 bool isNumeric(sqlite3_value *v, double *out);
 
+// A stored date-time ("YYYY-MM-DD HH:MM:SS"), or an invalid one for anything else.
+QDateTime storedDate(sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return QDateTime();
+    const QString t = textArg(v);
+    if (t.size() != 19) return QDateTime();
+    return QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// The divisor of a division: Oracle refuses to divide by zero, and its numbers divide exactly.
+void fnDivisor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    double d = 0;
+    if (!isNumeric(argv[0], &d)) return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
+    if (d == 0) return resultError(ctx, QStringLiteral("ORA-01476: divisor is equal to zero"));
+    sqlite3_result_double(ctx, d);
+}
+
+// date + days, date - days, and date - date (days between them).
+void fnDateArithmetic(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const QDateTime date = storedDate(argv[0]);
+    const double sign = sqlite3_value_double(argv[2]) < 0 ? -1 : 1;
+    if (!date.isValid())
+        return resultError(ctx, QStringLiteral("ORA-00932: inconsistent datatypes: expected DATE"));
+    if (const QDateTime other = storedDate(argv[1]); other.isValid()) {
+        if (sign > 0) return resultError(ctx, QStringLiteral("ORA-00975: date + date not allowed"));
+        return sqlite3_result_double(ctx, other.msecsTo(date) / 86400000.0);
+    }
+    double days = 0;
+    if (!isNumeric(argv[1], &days)) return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
+    resultText(ctx, dateTimeToStorage(date.addMSecs(std::llround(sign * days * 86400000.0))));
+}
+
+// TRUNC of a date (to its day) or of a number (toward zero, at any places).
+void fnTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL ||
+        (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL))
+        return sqlite3_result_null(ctx);
+    if (const QDateTime date = storedDate(argv[0]); date.isValid()) {
+        if (argc > 1 && textArg(argv[1]).trimmed().toUpper() != QLatin1String("DD"))
+            return resultError(ctx, QStringLiteral("TRUNC of a date takes no format but 'DD' here"));
+        return resultText(ctx, dateTimeToStorage(QDateTime(date.date(), QTime(0, 0))));
+    }
+    double x = 0, places = 0;
+    if (!isNumeric(argv[0], &x) || (argc > 1 && !isNumeric(argv[1], &places)))
+        return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
+    // The decimal the double stands for (15 digits), then cut at the place.
+    char text[40];
+    std::snprintf(text, sizeof text, "%.14e", x);
+    const double decimal = std::strtod(text, nullptr);
+    const double scale = std::pow(10.0, std::trunc(places));
+    const double cut = std::trunc(decimal * scale * (1 + 1e-15 * (decimal < 0 ? -1 : 1))) / scale;
+    sqlite3_result_double(ctx, cut == 0 ? 0.0 : cut);
+}
+
+// TRIM, LTRIM and RTRIM of blanks; an empty result is NULL, as every empty string is in Oracle.
+template <int Sides> void fnTrimBlanks(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    QString t = textArg(argv[0]);
+    int from = 0, to = static_cast<int>(t.size());
+    if (Sides & 1)
+        while (from < to && t[from] == QLatin1Char(' '))
+            ++from;
+    if (Sides & 2)
+        while (to > from && t[to - 1] == QLatin1Char(' '))
+            --to;
+    if (from == to) return sqlite3_result_null(ctx);
+    resultText(ctx, t.mid(from, to - from));
+}
+
 // Oracle's ROUND on a number: Oracle numbers are decimals, so the binary double is first read back to 15
 // significant digits (0.12499999999999999 is the decimal 0.125), then rounded half away from zero at any
 // number of places, negative ones included.
@@ -414,6 +490,13 @@ void registerSessionFunctions(sqlite3 *db, const QString &user)
         {"lower", 1, true, fnLower},
         {"round", 1, true, fnRound},
         {"round", 2, true, fnRound},
+        {"trunc", 1, true, fnTrunc},
+        {"trunc", 2, true, fnTrunc},
+        {"trim", 1, true, fnTrimBlanks<3>},
+        {"ltrim", 1, true, fnTrimBlanks<1>},
+        {"rtrim", 1, true, fnTrimBlanks<2>},
+        {"korva_divisor", 1, true, fnDivisor},
+        {"korva_date_arithmetic", 3, true, fnDateArithmetic},
     };
     bool first = true;
     for (const Fn &f : fns) {

@@ -422,3 +422,45 @@ TEST_F(EmbeddedDbTest, BlocksRunWholeOrNotAtAll)
 }
 
 } // namespace
+
+namespace
+{
+
+// Dates move by days, TRUNC cuts dates and numbers, a division by zero is an error, an empty string is NULL.
+TEST_F(EmbeddedDbTest, NoSilentWrongResults)
+{
+    enterprise::setServerClockFixed(QDateTime(QDate(2026, 12, 16), QTime(10, 30)));
+    const struct {
+        const char *expression;
+        QVariant expected;
+    } cases[] = {
+        {"sysdate - 1", QDateTime(QDate(2026, 12, 15), QTime(10, 30))},
+        {"sysdate + 0.5", QDateTime(QDate(2026, 12, 16), QTime(22, 30))},
+        {"trunc(sysdate)", QDateTime(QDate(2026, 12, 16), QTime(0, 0))},
+        {"sysdate - trunc(sysdate)", 0.4375},
+        {"nvl(trim('  '), 'x')", QStringLiteral("x")},
+        {"nvl(ltrim('   '), 'y')", QStringLiteral("y")},
+        {"rtrim(' a  ')", QStringLiteral(" a")},
+        {"trunc(-7.89, 1)", -7.8},
+        {"trunc(1234.5, -2)", 1200.0},
+        {"trunc(2.999)", 2.0},
+        {"10 / 4", 2.5},
+    };
+    for (const auto &c : cases) {
+        auto q = open(QStringLiteral("select %1 v from dual").arg(QLatin1String(c.expression)));
+        const QVariant v = q->field(0).value();
+        if (c.expected.typeId() == QMetaType::Double)
+            EXPECT_DOUBLE_EQ(v.toDouble(), c.expected.toDouble()) << c.expression;
+        else
+            EXPECT_EQ(v, c.expected) << c.expression;
+    }
+    try {
+        open(QStringLiteral("select 5 / (3 - 3) v from dual"));
+        ADD_FAILURE() << "a division by zero must fail";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("ORA-01476"))) << e.what();
+    }
+    enterprise::setServerClockFixed(QDateTime());
+}
+
+} // namespace

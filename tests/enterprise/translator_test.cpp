@@ -1,4 +1,5 @@
 #include "enterprise/oracletranslator.h"
+#include "qtprinters.h"
 
 #include <QDateTime>
 
@@ -43,8 +44,13 @@ TEST(OracleTranslator, OneCasePerConstruct)
          "select case when x = 0 then 'A' else t.c || nvl(t.d, 'z') end from t",
          "select case when x = 0 then 'A' else nullif(ifnull(t.c, '') || ifnull(nvl(t.d, 'z'), ''), '') end "
          "from t"},
-        {"exact division", "select a / b, (a-b) / nullif(c, 0) * 100, a/-b from t",
-         "select a / (1.0 * b), (a-b) / (1.0 * nullif(c, 0)) * 100, a/(1.0 * -b) from t"},
+        {"exact division, zero refused", "select a / b, (a-b) / nullif(c, 0) * 100, a/-b from t",
+         "select a / korva_divisor(b), (a-b) / korva_divisor(nullif(c, 0)) * 100, a/korva_divisor(-b) from "
+         "t"},
+        {"date arithmetic on SYSDATE", "select sysdate - 1, sysdate + x.n * 2, sysdate - x.d from t x",
+         "select korva_date_arithmetic(korva_sysdate(), (1), -1), korva_date_arithmetic(korva_sysdate(), "
+         "(x.n * 2), "
+         "1), korva_date_arithmetic(korva_sysdate(), (x.d), -1) from t x"},
         {"null ordering", "select * from t order by a, b desc, c asc, d nulls first, 1",
          "select * from t order by a NULLS LAST, b desc NULLS FIRST, c asc NULLS LAST, d nulls first, 1 "
          "NULLS LAST"},

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <stdexcept>
 
@@ -160,7 +161,11 @@ void DBSync(quint32 handle)
 
 void MostraFormulario(QWidget *form, bool modal)
 {
-    std::unique_ptr<QWidget> owned(modal ? form : nullptr);
+    // A modal form is freed here, unless it already went away by itself during its loop.
+    QPointer<QWidget> guard(form);
+    const auto freeModal = qScopeGuard([&] {
+        if (modal) delete guard.data();
+    });
     const QDateTime server = DataHoraServidor();
     const QDateTime local = localClock();
     if (!modal) {

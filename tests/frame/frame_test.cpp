@@ -173,6 +173,25 @@ struct ClockCase {
     bool shown;
 };
 
+// A modal form that goes away by itself during its loop is not freed a second time.
+TEST_F(FrameTest, AModalFormThatDeletesItselfIsFreedOnce)
+{
+    frame::DBSync(kHandle);
+    for (bool deleteNow : {true, false}) {
+        onNextModal([&](QWidget *w) {
+            if (deleteNow) {
+                delete w;
+            } else {
+                w->setAttribute(Qt::WA_DeleteOnClose);
+                w->close();
+            }
+        });
+        frame::Ex_F_RPesagemConferenciaCarcaca(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(F_RPesagemConferenciaCarcaca.isNull());
+    }
+}
+
 TEST_F(FrameTest, ModalReportRefusedWhenTheClocksAreMoreThanThreeHoursApart)
 {
     frame::DBSync(kHandle);

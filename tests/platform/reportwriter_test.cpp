@@ -254,13 +254,17 @@ TEST_F(ReportDevices, PrinterDeviceAndBadDevices)
     });
     f.report.deviceType = QStringLiteral("Printer");
     f.report.printerOutputFileName = path(QStringLiteral("printed.pdf"));
+    int printed = 0;
+    QObject::connect(&f.report, &rw::Report::printed, [&] { ++printed; });
     ui_.printDialogAnswer = false;
     f.report.print();
     EXPECT_EQ(ui_.printDialogs, 1);
     EXPECT_FALSE(QFile::exists(f.report.printerOutputFileName)) << "cancelled in the print dialog";
+    EXPECT_EQ(printed, 0) << "a cancel is no print";
     f.report.showPrintDialog = false;
     f.report.print();
     EXPECT_TRUE(QFile::exists(f.report.printerOutputFileName));
+    EXPECT_EQ(printed, 1);
 
     f.report.deviceType = QStringLiteral("PDFFile");
     f.report.textFileName.clear();
@@ -269,6 +273,39 @@ TEST_F(ReportDevices, PrinterDeviceAndBadDevices)
     EXPECT_THROW(f.report.print(), std::runtime_error);
     f.report.deviceType = QStringLiteral("Fax");
     EXPECT_THROW(f.report.print(), std::runtime_error);
+}
+
+} // namespace
+
+namespace
+{
+
+// Nested groups: when the outer group breaks, the inner group starts again (header and footer) even where
+// its own key stays the same.
+TEST(ReportGroups, AnOuterBreakStartsTheInnerGroupAgain)
+{
+    Fixture f(3, [](int i) {
+        return QVariantMap{{QStringLiteral("CODIGO"), i < 2 ? 1 : 2},
+                           {QStringLiteral("LOTE"), 7},
+                           {QStringLiteral("PESO"), 1.0}};
+    });
+    for (const char *field : {"CODIGO", "LOTE"}) {
+        Group *g = f.report.addGroup(QString::fromLatin1(field), 5);
+        g->header->height = 5;
+        auto *h = g->header->add<DBText>(QStringLiteral("header ") + QString::fromLatin1(field));
+        h->dataField = QString::fromLatin1(field);
+        h->box = QRectF(3, 0, 20, 4);
+        auto *foot = g->footer->add<Label>(QStringLiteral("footer ") + QString::fromLatin1(field));
+        foot->caption = QString::fromLatin1(field);
+        foot->box = QRectF(3, 0, 20, 4);
+    }
+    const Document &d = f.report.generate();
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_EQ(textsOf(d.pages[0], QStringLiteral("header CODIGO")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(textsOf(d.pages[0], QStringLiteral("header LOTE")),
+              (QStringList{QStringLiteral("7"), QStringLiteral("7")}));
+    EXPECT_EQ(textsOf(d.pages[0], QStringLiteral("footer LOTE")).size(), 2);
 }
 
 } // namespace

@@ -401,9 +401,12 @@ bool Generator::nextPage()
     while (s.doc.pages.size() == before && !s.finished) {
         if (s.row < s.rowCount) {
             const int r = s.row;
-            // Group headers where a group starts.
+            // Group headers where a group starts; an outer group's start starts the inner ones again.
+            bool outerStarts = false;
             for (const auto &g : groups) {
-                const bool starts = r == 0 || s.keyAt(r - 1, g->breakField) != s.keyAt(r, g->breakField);
+                const bool starts =
+                    r == 0 || outerStarts || s.keyAt(r - 1, g->breakField) != s.keyAt(r, g->breakField);
+                outerStarts = outerStarts || starts;
                 s.data->moveTo(r);
                 if (starts) s.print(g->header.get());
             }
@@ -454,7 +457,8 @@ void Report::print()
     if (device == QLatin1String("SCREEN")) {
         generate();
     } else if (device == QLatin1String("PRINTER")) {
-        printDocument(generate(), page, showPrintDialog, printerOutputFileName, dialogParent);
+        if (!printDocument(generate(), page, showPrintDialog, printerOutputFileName, dialogParent))
+            return; // cancelled in the print dialog: nothing was printed
     } else if (device == QLatin1String("PDFFILE")) {
         if (textFileName.isEmpty()) throw std::runtime_error("No output file name for the PDF device");
         writePdf(generate(), textFileName, page.documentName);
@@ -506,7 +510,7 @@ void writePdf(const Document &document, const QString &fileName, const QString &
     if (!painter.end()) throw std::runtime_error(("Cannot write the PDF file " + fileName).toStdString());
 }
 
-void printDocument(const Document &document, const PageSetup &page, bool showDialog,
+bool printDocument(const Document &document, const PageSetup &page, bool showDialog,
                    const QString &outputFileName, QWidget *dialogParent)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -518,11 +522,12 @@ void printDocument(const Document &document, const PageSetup &page, bool showDia
         printer.setOutputFileName(outputFileName);
     }
     printer.setFromTo(1, static_cast<int>(document.pages.size()));
-    if (showDialog && !app::ui().printDialog(dialogParent, &printer)) return;
+    if (showDialog && !app::ui().printDialog(dialogParent, &printer)) return false;
     QPainter painter;
     if (!painter.begin(&printer)) throw std::runtime_error("The printer is not available");
     paintAll(painter, document, printer.resolution(), std::max(1, printer.fromPage()), printer.toPage());
-    painter.end();
+    if (!painter.end()) throw std::runtime_error("The printer did not take the report");
+    return true;
 }
 
 } // namespace rw

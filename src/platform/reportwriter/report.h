@@ -195,8 +195,9 @@ private:
 
 // Writes pages to a PDF file (fonts embedded); throws std::runtime_error when the file cannot be written.
 void writePdf(const Document &document, const QString &fileName, const QString &title);
-// Prints pages on a QPrinter-compatible device (the system printer or a file).
-void printDocument(const Document &document, const PageSetup &page, bool showDialog,
+// Prints pages on a QPrinter-compatible device (the system printer or a file); false when the user cancelled
+// the print dialog. Throws std::runtime_error when the printer fails.
+bool printDocument(const Document &document, const PageSetup &page, bool showDialog,
                    const QString &outputFileName, QWidget *dialogParent);
 
 } // namespace rw

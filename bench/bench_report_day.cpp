@@ -3,6 +3,7 @@
 //
 //   bench_report_day DB DATE [LINE] [--pages LAYOUT] [--dump FILE]
 //   bench_report_day --sql LAYOUT      prints the layout's statement
+//   bench_report_day DB DATE --grab FILE.png   saves a picture of the form
 //
 // --pages also lays out LAYOUT (0 synthetic, 1 last weighing, 2 all weighings) and writes its PDF; --dump
 // writes that page model as tab-separated primitives for the drawing peer (bench/reportlab_peer.py).
@@ -116,6 +117,7 @@ int main(int argc, char **argv)
     const int pagesAt = static_cast<int>(args.indexOf(QStringLiteral("--pages")));
     const int layoutPages = pagesAt >= 0 && pagesAt + 1 < args.size() ? args[pagesAt + 1].toInt() : -1;
     const int dumpAt = static_cast<int>(args.indexOf(QStringLiteral("--dump")));
+    const int grabAt = static_cast<int>(args.indexOf(QStringLiteral("--grab")));
     const QString dumpFile = dumpAt >= 0 && dumpAt + 1 < args.size() ? args[dumpAt + 1] : QString();
 
     enterprise::openDatabase(path, db::Database::connectionNameForHandle(1), QStringLiteral("KORVA"));
@@ -127,6 +129,12 @@ int main(int argc, char **argv)
         q.execSql();
     }
     std::unique_ptr<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
+    if (grabAt >= 0 && grabAt + 1 < args.size()) {
+        // A picture of the form as a user first sees it.
+        form->show();
+        QApplication::processEvents();
+        return form->grab().save(args[grabAt + 1]) ? 0 : 1;
+    }
     form->FormShow(form.get());
     form->cmbLinha->setKeyValue(line);
     form->edtDataAbate->setDate(date);

@@ -9,6 +9,7 @@
 #include "enterprise/oracletranslator.h"
 #include "errors/U_Erro.h"
 #include "forms/C_Form5.h"
+#include "paymentslip/UDeDadosParaJSON.h"
 #include "report/U_RPesagemConferenciaCarcaca.h"
 #include "search/C_PesquisaGlobal.h"
 #include "search/C_PesquisaGlobal2.h"
@@ -97,6 +98,7 @@ void startUp()
     F_Erro = new TF_Erro(owner);
     DataModule_Library = new TDataModule_Library(owner);
     text::formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    CriarMapeamentosPlugBoleto();
     started = true;
 }
 
@@ -110,6 +112,7 @@ void shutDown()
     app::Application::instance().setExceptionHandler({});
     release(F_Erro);
     release(DataModule_Library);
+    LiberarMapeamentosPlugBoleto();
     // The platform's finalisation: windows still owned by the application object, then the application
     // object itself when the library made it.
     app::Application::instance().releaseOwnerWindow();

@@ -9,6 +9,7 @@
 #include "frame/Library.h"
 #include "lang/localizer.h"
 #include "modal.h"
+#include "paymentslip/UDeDadosParaJSON.h"
 #include "recordinguiservices.h"
 #include "report/U_RPesagemConferenciaCarcaca.h"
 #include "search/C_PesquisaGlobal.h"
@@ -97,7 +98,11 @@ TEST_F(FrameTest, StartUpCreatesTheGlobalsHiddenAndLibExitFreesThem)
     EXPECT_EQ(DataModule_Library->Database1->paramValue(QStringLiteral("SQLPASSTHRU MODE")),
               QStringLiteral("SHARED AUTOCOMMIT"));
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
+    ASSERT_NE(ListaCamposTitulo, nullptr) << "the payment-slip map is built at load";
+    EXPECT_EQ(ListaCamposConvenio->size(), 15u);
     frame::shutDown();
+    EXPECT_EQ(ListaCamposTitulo, nullptr);
+    EXPECT_EQ(ListaCamposConvenio, nullptr);
     EXPECT_EQ(F_PesquisaGlobal, nullptr);
     EXPECT_EQ(F_Erro, nullptr);
     EXPECT_EQ(DataModule_Library, nullptr);

@@ -176,7 +176,7 @@ void MostraFormulario(QWidget *form, bool modal)
         form->show();
         return;
     }
-    // Counted in days as the original did; compared in whole milliseconds so that exactly three hours passes.
+    // Counted in days; compared in whole milliseconds so that exactly three hours passes.
     const qint64 apart = std::llround((text::toDays(local) - text::toDays(server)) * 86400000.0);
     if (std::llabs(apart) > qint64(3) * 3600 * 1000) {
         app::messageDlg(QStringLiteral("Data/hora do servidor é muito diferente do computador local."),

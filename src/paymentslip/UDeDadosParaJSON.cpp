@@ -8,7 +8,8 @@ std::unique_ptr<TListaDeDadosParaJSON> ListaCamposConvenio;
 
 TDeDadosParaJSON::TDeDadosParaJSON(const QString &ANomeColunaDataSet, const QString &ANomeColunaAPI,
                                    TJSONTipoCampo ATipoDoCampoJSon)
-    : FNomeColunaDataSet(ANomeColunaDataSet), FNomeColunaAPI(ANomeColunaAPI), FTipoDoCampoJSON(ATipoDoCampoJSon)
+    : FNomeColunaDataSet(ANomeColunaDataSet), FNomeColunaAPI(ANomeColunaAPI),
+      FTipoDoCampoJSON(ATipoDoCampoJSon)
 {
 }
 
@@ -28,26 +29,33 @@ struct Linha {
 // The map, in the order of each list.
 const Linha kMapa[] = {
     {Lista::Titulo, "LOCAL_PAGAMENTO", "LOCAL_PAGAMENTO", "TituloLocalPagamento", TJSONTipoCampo::tpString},
-    {Lista::Titulo, "CONTA_CORRENTE_DEFAULT", "CONTA_CORRENTE_DEFAULT", "CedenteContaNumero", TJSONTipoCampo::tpString},
-    {Lista::Titulo, "DIGITO_CONTA_CORRENTE_DEFAULT", "DIGITO_CONTA_CORRENTE_DEFAULT", "CedenteContaNumeroDV", TJSONTipoCampo::tpString},
-    {Lista::Titulo, "ID_ESPECIE_COBRANCA", "ID_ESPECIE_COBRANCA", "CedenteConvenioNumero", TJSONTipoCampo::tpString},
+    {Lista::Titulo, "CONTA_CORRENTE_DEFAULT", "CONTA_CORRENTE_DEFAULT", "CedenteContaNumero",
+     TJSONTipoCampo::tpString},
+    {Lista::Titulo, "DIGITO_CONTA_CORRENTE_DEFAULT", "DIGITO_CONTA_CORRENTE_DEFAULT", "CedenteContaNumeroDV",
+     TJSONTipoCampo::tpString},
+    {Lista::Titulo, "ID_ESPECIE_COBRANCA", "ID_ESPECIE_COBRANCA", "CedenteConvenioNumero",
+     TJSONTipoCampo::tpString},
     {Lista::Titulo, "CODIGO_BANCO", "CODIGO_BANCO", "CedenteContaCodigoBanco", TJSONTipoCampo::tpString},
     {Lista::Titulo, "CNPJ_CLIENTE", "CNPJ_CLIENTE", "SacadoCPFCNPJ", TJSONTipoCampo::tpString},
     {Lista::Titulo, "EMAIL_FINANCEIRO", "EMAIL_FINANCEIRO", "SacadoEmail", TJSONTipoCampo::tpString},
-    {Lista::Titulo, "ENDERECO_NUMERO_PLUGBOLETO", "ENDERECO_NUMERO_PLUGBOLETO", "SacadoEnderecoNumero", TJSONTipoCampo::tpString},
+    {Lista::Titulo, "ENDERECO_NUMERO_PLUGBOLETO", "ENDERECO_NUMERO_PLUGBOLETO", "SacadoEnderecoNumero",
+     TJSONTipoCampo::tpString},
     {Lista::Titulo, "BAIRRO", "BAIRRO", "SacadoEnderecoBairro", TJSONTipoCampo::tpString},
     {Lista::Titulo, "CEP", "CEP", "SacadoEnderecoCep", TJSONTipoCampo::tpString},
     {Lista::Titulo, "CIDADE", "CIDADE", "SacadoEnderecoCidade", TJSONTipoCampo::tpString},
-    {Lista::Titulo, "COMPLEMENTO_CEDENTE", "COMPLEMENTO_CEDENTE", "SacadoEnderecoComplemento", TJSONTipoCampo::tpString},
+    {Lista::Titulo, "COMPLEMENTO_CEDENTE", "COMPLEMENTO_CEDENTE", "SacadoEnderecoComplemento",
+     TJSONTipoCampo::tpString},
     {Lista::Titulo, "ENDERECO", "ENDERECO", "SacadoEnderecoLogradouro", TJSONTipoCampo::tpString},
-    {Lista::Titulo, "SacadoEnderecoPais", "SacadoEnderecoPais", "SacadoEnderecoPais", TJSONTipoCampo::tpString},
+    {Lista::Titulo, "SacadoEnderecoPais", "SacadoEnderecoPais", "SacadoEnderecoPais",
+     TJSONTipoCampo::tpString},
     {Lista::Titulo, "UF", "UF", "SacadoEnderecoUf", TJSONTipoCampo::tpString},
     {Lista::Titulo, "NOME_CLIENTE", "NOME_CLIENTE", "SacadoNome", TJSONTipoCampo::tpString},
     {Lista::Titulo, "SacadoTelefone", "SacadoTelefone", "SacadoTelefone", TJSONTipoCampo::tpString},
     {Lista::Titulo, "SacadoCelular", "SacadoCelular", "SacadoCelular", TJSONTipoCampo::tpString},
     {Lista::Titulo, "DATA_EMISSAO", "DATA_EMISSAO", "TituloDataEmissao", TJSONTipoCampo::tpString},
     {Lista::Titulo, "DATA_VENCIMENTO", "DATA_VENCIMENTO", "TituloDataVencimento", TJSONTipoCampo::tpString},
-    {Lista::Titulo, "NUMERO_TITULO_BANCO", "NUMERO_TITULO_BANCO", "TituloNossoNumero", TJSONTipoCampo::tpString},
+    {Lista::Titulo, "NUMERO_TITULO_BANCO", "NUMERO_TITULO_BANCO", "TituloNossoNumero",
+     TJSONTipoCampo::tpString},
     {Lista::Titulo, "NUMERO_TITULO", "NUMERO_TITULO", "TituloNumeroDocumento", TJSONTipoCampo::tpString},
     {Lista::Titulo, "VALOR", "VALOR", "TituloValor", TJSONTipoCampo::tpMoney},
     {Lista::Titulo, "ACEITE_COBRANCA", "ACEITE_COBRANCA", "TituloAceite", TJSONTipoCampo::tpString},
@@ -85,7 +93,8 @@ const Linha kMapa[] = {
     {Lista::Titulo, "", "", "TituloVariacaoCarteira", TJSONTipoCampo::tpString},
     {Lista::Titulo, "", "", "TituloCodigoReferencia", TJSONTipoCampo::tpString},
     {Lista::Titulo, "", "", "TituloTipoCobranca", TJSONTipoCampo::tpString},
-    {Lista::Impressao, "TIPO_IMPRESSAO_PLUGBOLETO", "TIPO_IMPRESSAO_PLUGBOLETO", "TipoImpressao", TJSONTipoCampo::tpInteger},
+    {Lista::Impressao, "TIPO_IMPRESSAO_PLUGBOLETO", "TIPO_IMPRESSAO_PLUGBOLETO", "TipoImpressao",
+     TJSONTipoCampo::tpInteger},
     {Lista::Cedente, "CedenteRazaoSocial", "", "", TJSONTipoCampo::tpString},
     {Lista::Cedente, "CedenteNomeFantasia", "", "", TJSONTipoCampo::tpString},
     {Lista::Cedente, "CedenteCPFCNPJ", "", "", TJSONTipoCampo::tpString},
@@ -148,10 +157,10 @@ void CriarMapeamentosPlugBoleto()
     for (Lista l : {Lista::Titulo, Lista::Impressao, Lista::Cedente, Lista::Conta, Lista::Convenio})
         holder(l) = std::make_unique<TListaDeDadosParaJSON>();
     for (const Linha &linha : kMapa)
-        holder(linha.lista)->push_back(
-            {QString::fromLatin1(linha.texto),
-             std::make_unique<TDeDadosParaJSON>(QString::fromLatin1(linha.coluna), QString::fromLatin1(linha.chave),
-                                                linha.tipo)});
+        holder(linha.lista)
+            ->push_back({QString::fromLatin1(linha.texto),
+                         std::make_unique<TDeDadosParaJSON>(QString::fromLatin1(linha.coluna),
+                                                            QString::fromLatin1(linha.chave), linha.tipo)});
 }
 
 void LiberarMapeamentosPlugBoleto()

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 using namespace text;
 
@@ -16,6 +17,12 @@ struct FloatCase {
     double value;
     const char *expected;
 };
+
+// Readable cases in the test list and in failures.
+void PrintTo(const FloatCase &c, std::ostream *os)
+{
+    *os << '"' << c.format << "\" " << c.value << " -> \"" << c.expected << '"';
+}
 
 class FormatFloatTest : public ::testing::TestWithParam<FloatCase>
 {

@@ -7,7 +7,7 @@
 namespace text
 {
 
-// Date-times as the original counted them: days since 30/12/1899, the time as the fraction of a day.
+// Date-times counted as days since 30/12/1899, the time as the fraction of a day.
 double toDays(const QDateTime &dateTime);
 QDateTime fromDays(double days);
 

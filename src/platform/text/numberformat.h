@@ -7,8 +7,8 @@ namespace text
 
 enum class FloatFormat { General, Fixed, Number };
 
-// Formats with the original format strings: sections "positive;negative;zero", '0' and '#' digit
-// placeholders, '.' the decimal point, ',' anywhere before it turns on thousands separators, quoted and
+// Formats with the format strings of the report definitions: sections "positive;negative;zero", '0' and '#'
+// digit placeholders, '.' the decimal point, ',' anywhere before it turns on thousands separators, quoted and
 // other characters are copied. Rounds half away from zero on the value's 15 significant digits.
 QString formatFloat(const QString &format, double value);
 

@@ -210,8 +210,8 @@ int runReport(const QString &libraryPath, bool modal, const BatchRun &batch = {}
                 if (result == 3) {
                     say(QStringLiteral("Não existem dados."));
                     rc = 3;
-                } else if (result != 0 || !check("KorvaRelatorioArquivos")) {
-                    rc = 1;
+                } else if (!check("KorvaRelatorioArquivos") || result != 0) {
+                    rc = 1; // check() said why
                 }
             }
         } else if (modal) {

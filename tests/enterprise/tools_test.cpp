@@ -141,3 +141,60 @@ TEST_F(ToolsTest, BadInputGivesAClearMessageAndNoFile)
 }
 
 } // namespace
+
+namespace
+{
+
+// The run without windows through korva-host: its exit statuses and its files.
+TEST_F(ToolsTest, ReportWithoutWindows)
+{
+    ASSERT_EQ(host({QStringLiteral("--create-demo-db"), db_, QStringLiteral("--days"), QStringLiteral("2"),
+                    QStringLiteral("--head-per-day"), QStringLiteral("60"), QStringLiteral("--end-date"),
+                    QStringLiteral("2026-12-16")})
+                  .exitCode,
+              0);
+    const QString pdf = dir_.filePath(QStringLiteral("r.pdf"));
+    const QString csv = dir_.filePath(QStringLiteral("r.csv"));
+    const QStringList base{QStringLiteral("--db"), db_, QStringLiteral("--report"), QStringLiteral("--pdf"),
+                           pdf};
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char *message; // on standard error
+        bool written;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--date"), QStringLiteral("2026-12-16"), QStringLiteral("--layout"),
+          QStringLiteral("all"), QStringLiteral("--csv"), csv},
+         0,
+         "",
+         true},
+        {{QStringLiteral("--date"), QStringLiteral("2020-01-01")}, 3, "Não existem dados.", false},
+        {{QStringLiteral("--date"), QStringLiteral("2026-12-16"), QStringLiteral("--camara"),
+          QStringLiteral("999999")},
+         1,
+         "Câmara não localizado",
+         false},
+        {{QStringLiteral("--date"), QStringLiteral("2026-12-16"), QStringLiteral("--layout"),
+          QStringLiteral("wide")},
+         2,
+         "--layout",
+         false},
+        {{}, 2, "--date", false},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(pdf);
+        const Result r = host(base + c.args);
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_EQ(QFile::exists(pdf), c.written);
+    }
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readLine().startsWith("ID_CARCACA_PESAGEM,ID_REGISTRO_ABATE,BANDA,CODIGO_CAMARA"));
+    EXPECT_TRUE(QDir(dir_.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty())
+        << "no half files";
+}
+
+} // namespace

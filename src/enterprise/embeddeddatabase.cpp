@@ -106,7 +106,11 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
     // A double-quoted name is always a name, as in Oracle (SQLite would take an unknown one for a text).
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int *>(nullptr));
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int *>(nullptr));
-    registerSessionFunctions(handle, user);
+    try {
+        registerSessionFunctions(handle, user);
+    } catch (const db::DbError &e) {
+        failOpen(connectionName, e.message());
+    }
     db::setConnectionTranslator(connectionName, translator());
     return c;
 }

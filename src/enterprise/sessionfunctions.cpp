@@ -1,5 +1,7 @@
 #include "enterprise/sessionfunctions.h"
 
+#include "db/dberror.h"
+
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/errormessages.h"
 #include "enterprise/oracletranslator.h"
@@ -501,9 +503,13 @@ void registerSessionFunctions(sqlite3 *db, const QString &user)
     bool first = true;
     for (const Fn &f : fns) {
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-        // The first registration owns the state and frees it with the connection.
-        sqlite3_create_function_v2(db, f.name, f.args, flags, s, f.fn, nullptr, nullptr,
-                                   first ? destroyState : nullptr);
+        // The first registration owns the state and frees it with the connection (or at once when it fails,
+        // so that nothing is registered after it with a freed state).
+        const int rc = sqlite3_create_function_v2(db, f.name, f.args, flags, s, f.fn, nullptr, nullptr,
+                                                  first ? destroyState : nullptr);
+        if (rc != SQLITE_OK)
+            throw db::DbError(QStringLiteral("Cannot register the function %1: %2")
+                                  .arg(QString::fromLatin1(f.name), QString::fromUtf8(sqlite3_errstr(rc))));
         first = false;
     }
 }

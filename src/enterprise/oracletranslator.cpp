@@ -970,13 +970,11 @@ QVariant OracleTranslator::toStorage(const QVariant &value) const
     }
 }
 
-QVariant OracleTranslator::fromStorage(const QVariant &value) const
+QDateTime dateTimeFromStorage(const QString &s)
 {
-    if (value.typeId() != QMetaType::QString) return value;
-    const QString s = value.toString();
     if (s.size() != 19 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-') || s[10] != QLatin1Char(' ') ||
         s[13] != QLatin1Char(':') || s[16] != QLatin1Char(':'))
-        return value;
+        return QDateTime();
     // Read by hand: this runs for every date of every row, and a format-driven parse costs several times
     // more.
     int parts[6];
@@ -986,15 +984,22 @@ QVariant OracleTranslator::fromStorage(const QVariant &value) const
         int v = 0;
         for (int i = at[k]; i < at[k] + width[k]; ++i) {
             const char16_t c = s[i].unicode();
-            if (c < u'0' || c > u'9') return value;
+            if (c < u'0' || c > u'9') return QDateTime();
             v = v * 10 + (c - u'0');
         }
         parts[k] = v;
     }
     const QDate date(parts[0], parts[1], parts[2]);
     const QTime time(parts[3], parts[4], parts[5]);
-    if (!date.isValid() || !time.isValid()) return value;
-    return QVariant(QDateTime(date, time));
+    if (!date.isValid() || !time.isValid()) return QDateTime();
+    return QDateTime(date, time);
+}
+
+QVariant OracleTranslator::fromStorage(const QVariant &value) const
+{
+    if (value.typeId() != QMetaType::QString) return value;
+    const QDateTime dt = dateTimeFromStorage(value.toString());
+    return dt.isValid() ? QVariant(dt) : value;
 }
 
 } // namespace enterprise

@@ -40,5 +40,7 @@ public:
 };
 
 QString dateTimeToStorage(const QDateTime &dateTime);
+// A stored date-time ("YYYY-MM-DD HH:MM:SS"); an invalid one for any other text.
+QDateTime dateTimeFromStorage(const QString &text);
 
 } // namespace enterprise

@@ -259,10 +259,7 @@ bool isNumeric(sqlite3_value *v, double *out);
 // A stored date-time ("YYYY-MM-DD HH:MM:SS"), or an invalid one for anything else.
 QDateTime storedDate(sqlite3_value *v)
 {
-    if (sqlite3_value_type(v) != SQLITE_TEXT) return QDateTime();
-    const QString t = textArg(v);
-    if (t.size() != 19) return QDateTime();
-    return QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return sqlite3_value_type(v) == SQLITE_TEXT ? dateTimeFromStorage(textArg(v)) : QDateTime();
 }
 
 // The divisor of a division: Oracle refuses to divide by zero, and its numbers divide exactly.

@@ -14,7 +14,6 @@
 #include "xlsx/xlsxwriter.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <memory>
@@ -141,20 +140,7 @@ void writePdfFile(rw::Report &report, const QString &fileName, const std::functi
     auto generator = report.startGeneration();
     while (generator->nextPage())
         if (progress) progress(static_cast<int>(generator->document().pages.size()));
-    // Written beside the target and renamed over it: a failure leaves no half file.
-    const QString target = QFileInfo(fileName).absoluteFilePath();
-    const QString temporary = target + QStringLiteral(".tmp");
-    try {
-        rw::writePdf(generator->document(), temporary, report.page.documentName);
-    } catch (...) {
-        QFile::remove(temporary);
-        throw;
-    }
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temporary);
-        throw std::runtime_error(
-            QStringLiteral("Cannot write the file %1: it cannot be replaced").arg(target).toStdString());
-    }
+    rw::writePdf(generator->document(), fileName, report.page.documentName);
 }
 
 } // namespace

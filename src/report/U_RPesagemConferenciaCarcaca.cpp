@@ -155,29 +155,32 @@ TF_RPesagemConferenciaCarcaca::TF_RPesagemConferenciaCarcaca(QWidget *owner) : T
     DBPipeline_RelatorioAnalitico = std::make_unique<rw::QueryDataSource>(Q_RelatorioAnalitico);
     DBPipeline_RelatorioAnalitico1 = std::make_unique<rw::QueryDataSource>(Q_RelatorioAnaliticoTodasPesagens);
 
-    ppRelatorioSintetico = new rw::Report(this);
-    ppRelatorioSintetico->setObjectName(QStringLiteral("ppRelatorioSintetico"));
-    report::buildRelatorioSintetico(*ppRelatorioSintetico);
-    ppRelatorioSintetico->setDataSource(DBPipeline_RelatorioSintetico.get());
-    ppRelatorioSintetico->beforePrint = [this] { ppRelatorioSinteticoBeforePrint(); };
-    ppRelatorioSintetico->detail()->beforePrint = [this] { ppDetailBand2BeforePrint(); };
-    ppRelatorioSintetico->summary()->beforePrint = [this] { ppSummaryBand1BeforePrint(); };
-
-    ppRelatorioAnalitico = new rw::Report(this);
-    ppRelatorioAnalitico->setObjectName(QStringLiteral("ppRelatorioAnalitico"));
-    report::buildRelatorioAnalitico(*ppRelatorioAnalitico);
-    ppRelatorioAnalitico->setDataSource(DBPipeline_RelatorioAnalitico.get());
-    ppRelatorioAnalitico->beforePrint = [this] { ppRelatorioAnaliticoBeforePrint(); };
-    ppRelatorioAnalitico->detail()->beforePrint = [this] { ppDetailBand1BeforePrint(); };
-
-    ppRelatorioAnaliticoTodasPesagens = new rw::Report(this);
-    ppRelatorioAnaliticoTodasPesagens->setObjectName(QStringLiteral("ppRelatorioAnaliticoTodasPesagens"));
-    report::buildRelatorioAnaliticoTodasPesagens(*ppRelatorioAnaliticoTodasPesagens);
-    ppRelatorioAnaliticoTodasPesagens->setDataSource(DBPipeline_RelatorioAnalitico1.get());
-    ppRelatorioAnaliticoTodasPesagens->beforePrint = [this] {
-        ppRelatorioAnaliticoTodasPesagensBeforePrint();
+    // Each report: its layout over its pipeline, its logo handler and the colour handler of its lines.
+    const auto makeReport = [this](const QString &name, void (*build)(rw::Report &), rw::DataSource *pipeline,
+                                   void (TF_RPesagemConferenciaCarcaca::*logo)(),
+                                   void (TF_RPesagemConferenciaCarcaca::*colours)()) {
+        auto *r = new rw::Report(this);
+        r->setObjectName(name);
+        build(*r);
+        r->setDataSource(pipeline);
+        r->beforePrint = [this, logo] { (this->*logo)(); };
+        r->detail()->beforePrint = [this, colours] { (this->*colours)(); };
+        return r;
     };
-    ppRelatorioAnaliticoTodasPesagens->detail()->beforePrint = [this] { ppDetailBand3BeforePrint(); };
+    ppRelatorioSintetico = makeReport(QStringLiteral("ppRelatorioSintetico"), report::buildRelatorioSintetico,
+                                      DBPipeline_RelatorioSintetico.get(),
+                                      &TF_RPesagemConferenciaCarcaca::ppRelatorioSinteticoBeforePrint,
+                                      &TF_RPesagemConferenciaCarcaca::ppDetailBand2BeforePrint);
+    ppRelatorioSintetico->summary()->beforePrint = [this] { ppSummaryBand1BeforePrint(); };
+    ppRelatorioAnalitico = makeReport(QStringLiteral("ppRelatorioAnalitico"), report::buildRelatorioAnalitico,
+                                      DBPipeline_RelatorioAnalitico.get(),
+                                      &TF_RPesagemConferenciaCarcaca::ppRelatorioAnaliticoBeforePrint,
+                                      &TF_RPesagemConferenciaCarcaca::ppDetailBand1BeforePrint);
+    ppRelatorioAnaliticoTodasPesagens =
+        makeReport(QStringLiteral("ppRelatorioAnaliticoTodasPesagens"),
+                   report::buildRelatorioAnaliticoTodasPesagens, DBPipeline_RelatorioAnalitico1.get(),
+                   &TF_RPesagemConferenciaCarcaca::ppRelatorioAnaliticoTodasPesagensBeforePrint,
+                   &TF_RPesagemConferenciaCarcaca::ppDetailBand3BeforePrint);
 
     // "&Imprime" runs the same handler as "&Visualiza"; the sender tells them apart.
     OnImprimeClick = [this](QObject *s) { B_VisualizaClick(s); };

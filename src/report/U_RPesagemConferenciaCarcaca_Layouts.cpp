@@ -3,6 +3,7 @@
 #include "reportwriter/report.h"
 
 #include <initializer_list>
+#include <vector>
 
 namespace report
 {
@@ -115,8 +116,8 @@ struct Layout {
     double groupTop;      // first heading row
     double captionTop;    // second heading row
     double fullRuleTop;   // the full-width rule between the two heading rows
-    std::initializer_list<double> separators;
-    std::initializer_list<HeadingGroup> groups;
+    std::vector<double> separators;
+    std::vector<HeadingGroup> groups;
     double greyLeft;
     double greyWidth;
     const char *image;
@@ -237,6 +238,28 @@ void chamberGroup(rw::Report &r, std::initializer_list<double> separators,
     totals(f, 0.8, fields);
 }
 
+// The two analytic layouts share their title, header and heading block; they differ in their columns.
+Layout analyticLayout(std::vector<double> separators, std::vector<HeadingGroup> groups, const char *image,
+                      double groupRuleLeft = -1)
+{
+    return Layout{QStringLiteral("Conferência de Frio (Analítico)"),
+                  190.2,
+                  128.9,
+                  141.8,
+                  42.598,
+                  33.1,
+                  33.3,
+                  33.9,
+                  38.2,
+                  37.6,
+                  std::move(separators),
+                  std::move(groups),
+                  256.4,
+                  28.3,
+                  image,
+                  groupRuleLeft};
+}
+
 } // namespace
 
 void buildRelatorioSintetico(rw::Report &r)
@@ -300,22 +323,9 @@ void buildRelatorioSintetico(rw::Report &r)
 
 void buildRelatorioAnalitico(rw::Report &r)
 {
-    const Layout l{QStringLiteral("Conferência de Frio (Analítico)"),
-                   190.2,
-                   128.9,
-                   141.8,
-                   42.598,
-                   33.1,
-                   33.3,
-                   33.9,
-                   38.2,
-                   37.6,
-                   {87.3, 181.5, 256.1, 284.4},
-                   {{"Abate", 88.1, 180.4}, {"Conferência", 182.3, 254.8}, {"Quebra", 257.2, 282.8}},
-                   256.4,
-                   28.3,
-                   "ppImage1",
-                   87.6};
+    const Layout l = analyticLayout(
+        {87.3, 181.5, 256.1, 284.4},
+        {{"Abate", 88.1, 180.4}, {"Conferência", 182.3, 254.8}, {"Quebra", 257.2, 282.8}}, "ppImage1", 87.6);
     pageFrame(r, l);
     detailLine(r, l,
                {
@@ -361,21 +371,9 @@ void buildRelatorioAnalitico(rw::Report &r)
 
 void buildRelatorioAnaliticoTodasPesagens(rw::Report &r)
 {
-    const Layout l{QStringLiteral("Conferência de Frio (Analítico)"),
-                   190.2,
-                   128.9,
-                   141.8,
-                   42.598,
-                   33.1,
-                   33.3,
-                   33.9,
-                   38.2,
-                   37.6,
-                   {143.4, 214.8, 256.1, 284.4},
-                   {{"Abate", 144.5, 213.0}, {"Conferência", 216.2, 254.5}, {"Quebra", 257.2, 282.8}},
-                   256.4,
-                   28.3,
-                   "ppImage3"};
+    const Layout l = analyticLayout(
+        {143.4, 214.8, 256.1, 284.4},
+        {{"Abate", 144.5, 213.0}, {"Conferência", 216.2, 254.5}, {"Quebra", 257.2, 282.8}}, "ppImage3");
     pageFrame(r, l);
     detailLine(
         r, l,

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSaveFile>
 
 #include <cmath>
 #include <map>
@@ -498,16 +499,26 @@ void paintAll(QPainter &painter, const Document &document, int resolution, int f
 
 void writePdf(const Document &document, const QString &fileName, const QString &title)
 {
-    QPdfWriter writer(fileName);
-    writer.setResolution(600);
-    writer.setPageLayout(layoutFor(document.pageSizeMm));
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("PesagemConferenciaCarcaca"));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw std::runtime_error(("Cannot write the PDF file " + fileName).toStdString());
-    paintAll(painter, document, writer.resolution(), 1, 0);
-    if (!painter.end()) throw std::runtime_error(("Cannot write the PDF file " + fileName).toStdString());
+    // Written beside the target and renamed over it when complete: a failure leaves no half file.
+    QSaveFile file(fileName);
+    const auto fail = [&] {
+        throw std::runtime_error(QStringLiteral("Cannot write the PDF file %1: %2")
+                                     .arg(fileName, file.errorString())
+                                     .toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly)) fail();
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(600);
+        writer.setPageLayout(layoutFor(document.pageSizeMm));
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("PesagemConferenciaCarcaca"));
+        QPainter painter;
+        if (!painter.begin(&writer)) fail();
+        paintAll(painter, document, writer.resolution(), 1, 0);
+        if (!painter.end()) fail();
+    }
+    if (!file.commit()) fail();
 }
 
 bool printDocument(const Document &document, const PageSetup &page, bool showDialog,

@@ -193,7 +193,8 @@ private:
     std::unique_ptr<State> s_;
 };
 
-// Writes pages to a PDF file (fonts embedded); throws std::runtime_error when the file cannot be written.
+// Writes pages to a PDF file (fonts embedded), whole or not at all; throws std::runtime_error when the file
+// cannot be written.
 void writePdf(const Document &document, const QString &fileName, const QString &title);
 // Prints pages on a QPrinter-compatible device (the system printer or a file); false when the user cancelled
 // the print dialog. Throws std::runtime_error when the printer fails.

@@ -60,7 +60,27 @@ TF_Single_Form5::TF_Single_Form5(QWidget *owner) : TF_Global_Form5(owner)
 
 TF_Single_Form5::~TF_Single_Form5()
 {
+    // Deleted without destroyForm: only the base's own clean-up can still run here.
+    if (!destroyed_) app::Application::instance().run([this] { TF_Single_Form5::FormDestroy(this); });
+}
+
+void TF_Single_Form5::DoDestroy()
+{
+    if (destroyed_) return;
+    destroyed_ = true;
     app::Application::instance().run([this] { FormDestroy(this); });
+}
+
+void destroyForm(QWidget *form)
+{
+    if (auto *single = qobject_cast<TF_Single_Form5 *>(form)) single->DoDestroy();
+    delete form;
+}
+
+bool TF_Single_Form5::event(QEvent *event)
+{
+    if (event->type() == QEvent::DeferredDelete) DoDestroy();
+    return TF_Global_Form5::event(event);
 }
 
 void TF_Single_Form5::B_SairClick(QObject *)

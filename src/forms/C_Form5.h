@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QMenu;
 class QToolButton;
 
@@ -34,6 +36,9 @@ public:
 
     // Runs the creation handler; call once the form is built (see createForm).
     void DoCreate() { FormCreate(this); }
+    // Runs the destruction handler once, while the derived form still exists: a destructor could only reach
+    // the base's. destroyForm and a deferred delete (close with delete-on-close) call it before deleting.
+    void DoDestroy();
 
     QToolButton *B_Sair;
     QMenu *PopupMenu3;
@@ -49,7 +54,18 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    bool destroyed_ = false;
 };
+
+// Runs a form's destruction handler (when it is one of ours) and deletes it.
+void destroyForm(QWidget *form);
+struct FormDeleter {
+    void operator()(QWidget *form) const { destroyForm(form); }
+};
+template <typename Form> using OwnedForm = std::unique_ptr<Form, FormDeleter>;
 
 // Creates a form and runs its creation handler, as the platform's form creation does.
 template <typename Form> Form *createForm(QWidget *owner = nullptr)

@@ -151,7 +151,7 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
     if (request.order < 0 || request.order > 1) throw std::runtime_error("The order must be 0 or 1");
     if (!request.date.isValid()) throw std::runtime_error("The slaughter date is missing");
     BatchUiServices ui;
-    std::unique_ptr<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
+    OwnedForm<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
     const auto failed = [&]() -> std::runtime_error {
         return std::runtime_error(
             (ui.messages.isEmpty() ? QStringLiteral("The report was cancelled") : ui.messages.last())

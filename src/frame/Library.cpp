@@ -5,6 +5,7 @@
 #include "data/U_Datamodule_Library.h"
 #include "data/U_FuncoesBanco.h"
 #include "db/query.h"
+#include "db/translator.h"
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/oracletranslator.h"
 #include "errors/U_Erro.h"
@@ -22,6 +23,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSqlDatabase>
 
 #include <stdexcept>
 
@@ -58,7 +60,26 @@ template <typename T> void release(T *&global)
 {
     T *object = global;
     global = nullptr;
-    delete object;
+    if constexpr (std::is_base_of_v<QWidget, T>)
+        destroyForm(object);
+    else
+        delete object;
+}
+
+// The host hands over a Qt connection by name; the host's own registries (its translator among them) are
+// not this library's. An SQLite connection is the embedded enterprise database, whose statements this library
+// writes in Oracle's dialect: it gets the library's translator for as long as it is the handed-over one,
+// unless one is already registered for it (host and library sharing one copy of the platform).
+void translateHandedOver(const QString &connectionName)
+{
+    static QString registered;
+    if (!registered.isEmpty()) db::setConnectionTranslator(registered, nullptr);
+    registered.clear();
+    if (connectionName.isEmpty() || !QSqlDatabase::contains(connectionName)) return;
+    const QSqlDatabase c = QSqlDatabase::database(connectionName, false);
+    if (c.driverName() != QLatin1String("QSQLITE") || db::translatorFor(c)) return;
+    db::setConnectionTranslator(connectionName, std::make_shared<enterprise::OracleTranslator>());
+    registered = connectionName;
 }
 
 } // namespace
@@ -87,8 +108,6 @@ void startUp()
             "The host's application object has no windows (QCoreApplication); the report "
             "library needs a QApplication");
     }
-    // Statements on the embedded database pass through its Oracle translator.
-    db::setDriverTranslator(QStringLiteral("QSQLITE"), std::make_shared<enterprise::OracleTranslator>());
     enterprise::registerEmbeddedDriver();
 
     QWidget *owner = app::Application::instance().ownerWindow();
@@ -116,7 +135,7 @@ void shutDown()
     // The platform's finalisation: windows still owned by the application object, then the application
     // object itself when the library made it.
     app::Application::instance().releaseOwnerWindow();
-    db::setDriverTranslator(QStringLiteral("QSQLITE"), nullptr);
+    translateHandedOver({});
     if (ownApplication) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete ownApplication;
@@ -145,6 +164,7 @@ QString ParametrosSessao()
 
 void DBSync(quint32 handle)
 {
+    translateHandedOver(db::Database::connectionNameForHandle(handle));
     app::Application &application = app::Application::instance();
     application.ownerWindow();
     application.setExceptionHandler([](std::exception_ptr e) {
@@ -167,7 +187,7 @@ void MostraFormulario(QWidget *form, bool modal)
     // A modal form is freed here, unless it already went away by itself during its loop.
     QPointer<QWidget> guard(form);
     const auto freeModal = qScopeGuard([&] {
-        if (modal) delete guard.data();
+        if (modal && guard) destroyForm(guard.data());
     });
     const QDateTime server = DataHoraServidor();
     const QDateTime local = localClock();
@@ -196,7 +216,7 @@ void Ex_F_RPesagemConferenciaCarcaca(bool modal)
     F_RPesagemConferenciaCarcaca = form;
     if (!modal) {
         // Freed here when the clock cannot be read; the form was never shown.
-        std::unique_ptr<QWidget> guard(form);
+        OwnedForm<QWidget> guard(form);
         MostraFormulario(form, false);
         guard.release();
         return;

@@ -146,7 +146,9 @@ namespace
 {
 
 // The run without windows through korva-host: its exit statuses and its files.
-TEST_F(ToolsTest, ReportWithoutWindows)
+// korva-host opens the database, loads the library and hands its live connection over through DBSync; the
+// library's statements reach the embedded database only through the translator it gives that connection.
+TEST_F(ToolsTest, ReportWithoutWindowsOverTheHostsConnection)
 {
     ASSERT_EQ(host({QStringLiteral("--create-demo-db"), db_, QStringLiteral("--days"), QStringLiteral("2"),
                     QStringLiteral("--head-per-day"), QStringLiteral("60"), QStringLiteral("--end-date"),
@@ -166,6 +168,16 @@ TEST_F(ToolsTest, ReportWithoutWindows)
     const Case cases[] = {
         {{QStringLiteral("--date"), QStringLiteral("2026-12-16"), QStringLiteral("--layout"),
           QStringLiteral("all"), QStringLiteral("--csv"), csv},
+         0,
+         "",
+         true},
+        {{QStringLiteral("--date"), QStringLiteral("2026-12-16"), QStringLiteral("--layout"),
+          QStringLiteral("synthetic")},
+         0,
+         "",
+         true},
+        {{QStringLiteral("--date"), QStringLiteral("2026-12-16"), QStringLiteral("--layout"),
+          QStringLiteral("last"), QStringLiteral("--order"), QStringLiteral("1")},
          0,
          "",
          true},

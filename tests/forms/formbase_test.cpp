@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -207,6 +208,42 @@ TEST_F(FormBaseTest, SingleFormEscapeAndTheCurrentFormName)
     delete first;
     EXPECT_TRUE(NomeFormularioAtual.isEmpty()) << "emptied even though another single form is open";
     delete second;
+}
+
+// A derived form's destruction handler runs however the form goes: through destroyForm, or closed with
+// delete-on-close; a plain delete still empties the current form name.
+TEST_F(FormBaseTest, ADerivedFormsDestroyHandlerRunsOnceWhileTheFormStillExists)
+{
+    struct Recording : TF_Single_Form5 {
+        QStringList *log;
+        explicit Recording(QStringList *l) : log(l) {}
+        void FormDestroy(QObject *sender) override
+        {
+            TF_Single_Form5::FormDestroy(sender);
+            *log << objectName();
+        }
+    };
+    QStringList log;
+    auto *viaHelper = new Recording(&log);
+    viaHelper->setObjectName(QStringLiteral("viaHelper"));
+    viaHelper->show();
+    destroyForm(viaHelper);
+
+    QPointer<Recording> onClose = new Recording(&log);
+    onClose->setObjectName(QStringLiteral("onClose"));
+    onClose->setAttribute(Qt::WA_DeleteOnClose);
+    onClose->show();
+    onClose->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(onClose.isNull());
+    EXPECT_EQ(log, (QStringList{QStringLiteral("viaHelper"), QStringLiteral("onClose")}));
+
+    auto *plain = new Recording(&log);
+    plain->setObjectName(QStringLiteral("plain"));
+    plain->show();
+    EXPECT_EQ(NomeFormularioAtual, QStringLiteral("plain"));
+    delete plain;
+    EXPECT_TRUE(NomeFormularioAtual.isEmpty());
 }
 
 TEST_F(FormBaseTest, ToolbarAndCaptionFollowTheLanguage)

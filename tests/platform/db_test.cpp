@@ -305,6 +305,38 @@ TEST_F(DbTest, TranslatorHookPerConnection)
     setConnectionTranslator(hostName(), nullptr);
 }
 
+// A translator the opener gave its connection goes when the connection closes or fails to open: a later
+// connection reusing the name must not inherit it.
+TEST_F(DbTest, AConnectionsOwnTranslatorGoesWithIt)
+{
+    QString opened;
+    Database::registerOpener(QStringLiteral("TRANSLATED"), [&](const Database &d, const QString &name) {
+        opened = name;
+        setConnectionTranslator(name, std::make_shared<UpperTranslator>());
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        c.setDatabaseName(d.paramValue(QStringLiteral("SERVER NAME")));
+        c.open();
+        return c;
+    });
+    const auto translatorAfter = [&](const QString &file) {
+        Database own(QStringLiteral("Translated"));
+        own.setDriverName(QStringLiteral("TRANSLATED"));
+        own.setParams({QStringLiteral("SERVER NAME=") + file});
+        try {
+            own.open();
+        } catch (const DbError &) {
+        }
+        own.close();
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), opened);
+        const bool kept = translatorFor(probe) != nullptr;
+        probe = QSqlDatabase();
+        QSqlDatabase::removeDatabase(opened);
+        return kept;
+    };
+    EXPECT_FALSE(translatorAfter(file_)) << "closed";
+    EXPECT_FALSE(translatorAfter(QStringLiteral("/nonexistent/folder/x.db"))) << "failed to open";
+}
+
 TEST_F(DbTest, QueryModelShowsVisibleFieldsWithLabels)
 {
     Query q(QStringLiteral("data_base"));

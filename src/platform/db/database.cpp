@@ -1,4 +1,5 @@
 #include "db/database.h"
+#include "db/translator.h"
 
 #include "db/dberror.h"
 #include "db/query.h"
@@ -158,12 +159,14 @@ void Database::open()
             c = opener(*this, name);
         } catch (const DbError &) {
             QSqlDatabase::removeDatabase(name);
+            setConnectionTranslator(name, nullptr);
             throw;
         }
         if (!c.isOpen()) failure = c.lastError().text().trimmed();
     }
     if (!failure.isNull()) {
         QSqlDatabase::removeDatabase(name);
+        setConnectionTranslator(name, nullptr);
         throw DbError(QStringLiteral("Cannot connect to database '%1': %2").arg(databaseName_, failure));
     }
     connectionName_ = name;
@@ -181,6 +184,8 @@ void Database::close()
             c.close();
         }
         QSqlDatabase::removeDatabase(connectionName_);
+        // The opener may have given the connection a translator of its own; it goes with the connection.
+        setConnectionTranslator(connectionName_, nullptr);
     }
     connectionName_.clear();
     state_ = State::NotConnected;

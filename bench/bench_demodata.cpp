@@ -2,6 +2,7 @@
 //   bench_demodata PATH [DAYS=365] [HEAD_PER_DAY=3600]
 #include "enterprise/demodata.h"
 #include "enterprise/embeddeddatabase.h"
+#include "enterprise/schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -115,42 +115,6 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
     return c;
 }
 
-QSqlDatabase createDatabase(const QString &path, const QString &connectionName, const QString &user)
-{
-    if (QFileInfo::exists(path))
-        throw db::DbError(QStringLiteral("The database file %1 already exists").arg(path));
-    const QString setup = connectionName + QStringLiteral("-create");
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), setup);
-        c.setDatabaseName(path);
-        if (!c.open()) {
-            const QString error = c.lastError().text();
-            c = QSqlDatabase();
-            QSqlDatabase::removeDatabase(setup);
-            throw db::DbError(QStringLiteral("Cannot create the database file %1: %2").arg(path, error));
-        }
-        try {
-            exec(c, QStringLiteral("PRAGMA journal_mode = WAL"));
-            exec(c, QStringLiteral("BEGIN"));
-            for (const QString &s : schemaStatements())
-                exec(c, s);
-            exec(c, QStringLiteral("INSERT INTO \"korva.schema_version\" VALUES (%1)").arg(kSchemaVersion));
-            exec(c, QStringLiteral("COMMIT"));
-        } catch (...) {
-            c.close();
-            c = QSqlDatabase();
-            QSqlDatabase::removeDatabase(setup);
-            QFile::remove(path);
-            QFile::remove(path + QStringLiteral("-wal"));
-            QFile::remove(path + QStringLiteral("-shm"));
-            throw;
-        }
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(setup);
-    return openDatabase(path, connectionName, user);
-}
-
 void closeDatabase(const QString &connectionName)
 {
     {

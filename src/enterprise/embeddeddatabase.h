@@ -14,9 +14,6 @@ namespace enterprise
 // db::DbError for a missing, unreadable or foreign file; nothing is written then.
 QSqlDatabase openDatabase(const QString &path, const QString &connectionName, const QString &user);
 
-// Creates a new database file with the schema and opens it. The file must not exist yet.
-QSqlDatabase createDatabase(const QString &path, const QString &connectionName, const QString &user);
-
 // Closes and forgets a connection opened above.
 void closeDatabase(const QString &connectionName);
 

@@ -1,5 +1,12 @@
 #include "enterprise/schema.h"
 
+#include "db/dberror.h"
+#include "enterprise/embeddeddatabase.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+
 namespace enterprise
 {
 
@@ -97,6 +104,42 @@ QStringList schemaStatements()
         QStringLiteral("CREATE INDEX conferencia_carcaca ON \"korva_pec.carcaca_pesagem_conferencia\" "
                        "(id_carcaca_pesagem, banda)"),
     };
+}
+
+QSqlDatabase createDatabase(const QString &path, const QString &connectionName, const QString &user)
+{
+    if (QFileInfo::exists(path))
+        throw db::DbError(QStringLiteral("The database file %1 already exists").arg(path));
+    const QString setup = connectionName + QStringLiteral("-create");
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), setup);
+        c.setDatabaseName(path);
+        if (!c.open()) {
+            const QString error = c.lastError().text();
+            c = QSqlDatabase();
+            QSqlDatabase::removeDatabase(setup);
+            throw db::DbError(QStringLiteral("Cannot create the database file %1: %2").arg(path, error));
+        }
+        try {
+            exec(c, QStringLiteral("PRAGMA journal_mode = WAL"));
+            exec(c, QStringLiteral("BEGIN"));
+            for (const QString &s : schemaStatements())
+                exec(c, s);
+            exec(c, QStringLiteral("INSERT INTO \"korva.schema_version\" VALUES (%1)").arg(kSchemaVersion));
+            exec(c, QStringLiteral("COMMIT"));
+        } catch (...) {
+            c.close();
+            c = QSqlDatabase();
+            QSqlDatabase::removeDatabase(setup);
+            QFile::remove(path);
+            QFile::remove(path + QStringLiteral("-wal"));
+            QFile::remove(path + QStringLiteral("-shm"));
+            throw;
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(setup);
+    return openDatabase(path, connectionName, user);
 }
 
 } // namespace enterprise

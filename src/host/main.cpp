@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "enterprise/demodata.h"
 #include "enterprise/embeddeddatabase.h"
+#include "enterprise/schema.h"
 #include "frame/PesagemConferenciaCarcaca.h"
 
 #include <QApplication>

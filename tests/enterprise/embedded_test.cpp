@@ -1,6 +1,7 @@
 #include "db/dberror.h"
 #include "embeddedfixture.h"
 #include "enterprise/embeddeddatabase.h"
+#include "enterprise/schema.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "enterprise/demodata.h"
 #include "enterprise/embeddeddatabase.h"
+#include "enterprise/schema.h"
 #include "errors/U_Erro.h"
 #include "frame/Library.h"
 #include "lang/localizer.h"

@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "enterprise/embeddeddatabase.h"
+#include "enterprise/schema.h"
 #include "qtprinters.h"
 
 #include <QSqlDatabase>

@@ -16,6 +16,8 @@
 #include "forms/DateEdit.h"
 #include "forms/RadioGroup.h"
 #include "report/U_RPesagemConferenciaCarcaca.h"
+#include "reportwriter/devices.h"
+#include "reportwriter/generator.h"
 #include "reportwriter/report.h"
 
 #include <QApplication>

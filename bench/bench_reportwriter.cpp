@@ -2,6 +2,7 @@
 // page model generation, first page on screen after Execute, PDF writing time and size, peak memory.
 //   QT_QPA_PLATFORM=offscreen bench_reportwriter [LINES=10000] [PDF=/tmp/bench-report.pdf] [SCREENSHOT.png]
 #include "forms/U_Preview.h"
+#include "reportwriter/devices.h"
 #include "reportwriter/report.h"
 
 #include <QApplication>

@@ -10,6 +10,8 @@
 #include "forms/NumEdit.h"
 #include "forms/RadioGroup.h"
 #include "report/U_RPesagemConferenciaCarcaca.h"
+#include "reportwriter/devices.h"
+#include "reportwriter/generator.h"
 #include "reportwriter/report.h"
 #include "xlsx/xlsxwriter.h"
 

@@ -13,6 +13,7 @@
 #include "reportwriter/report.h"
 
 #include "enterprise/demodata.h"
+#include "reportwriter/devices.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -178,27 +178,4 @@ private:
     Document last_;
 };
 
-class Generator
-{
-public:
-    explicit Generator(Report *report);
-    ~Generator();
-    // Lays out until one more page is complete; false when the report is finished.
-    bool nextPage();
-    bool finished() const;
-    Document &document();
-
-private:
-    struct State;
-    std::unique_ptr<State> s_;
-};
-
-// Writes pages to a PDF file (fonts embedded), whole or not at all; throws std::runtime_error when the file
-// cannot be written.
-void writePdf(const Document &document, const QString &fileName, const QString &title);
-// Prints pages on a QPrinter-compatible device (the system printer or a file); false when the user cancelled
-// the print dialog. Throws std::runtime_error when the printer fails.
-bool printDocument(const Document &document, const PageSetup &page, bool showDialog,
-                   const QString &outputFileName, QWidget *dialogParent);
-
 } // namespace rw

@@ -1,6 +1,7 @@
 #include "reportwriter/viewer.h"
 
 #include "app/application.h"
+#include "reportwriter/devices.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

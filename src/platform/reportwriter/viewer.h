@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reportwriter/generator.h"
 #include "reportwriter/report.h"
 
 #include <QPointer>

@@ -1,0 +1,107 @@
+#include "reportwriter/devices.h"
+
+#include "app/uiservices.h"
+#include "reportwriter/report.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace rw
+{
+
+void Report::print()
+{
+    const QString device = deviceType.toUpper();
+    if (device == QLatin1String("SCREEN")) {
+        generate();
+    } else if (device == QLatin1String("PRINTER")) {
+        if (!printDocument(generate(), page, showPrintDialog, printerOutputFileName, dialogParent))
+            return; // cancelled in the print dialog: nothing was printed
+    } else if (device == QLatin1String("PDFFILE")) {
+        if (textFileName.isEmpty()) throw std::runtime_error("No output file name for the PDF device");
+        writePdf(generate(), textFileName, page.documentName);
+    } else {
+        throw std::runtime_error(("Unknown output device " + deviceType).toStdString());
+    }
+    Q_EMIT printed();
+}
+
+namespace
+{
+
+QPageLayout layoutFor(const QSizeF &paperMm)
+{
+    const bool landscape = paperMm.width() > paperMm.height();
+    const QSizeF portrait = landscape ? QSizeF(paperMm.height(), paperMm.width()) : paperMm;
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+void paintAll(QPainter &painter, const Document &document, int resolution, int from, int to)
+{
+    const double scale = resolution / 72.0;
+    bool first = true;
+    for (const Page &p : document.pages) {
+        if (p.number < from || (to > 0 && p.number > to)) continue;
+        if (!first) static_cast<QPagedPaintDevice *>(painter.device())->newPage();
+        first = false;
+        painter.save();
+        painter.scale(scale, scale);
+        paintPage(painter, p);
+        painter.restore();
+    }
+}
+
+} // namespace
+
+void writePdf(const Document &document, const QString &fileName, const QString &title)
+{
+    // Written beside the target and renamed over it when complete: a failure leaves no half file.
+    QSaveFile file(fileName);
+    const auto fail = [&] {
+        throw std::runtime_error(QStringLiteral("Cannot write the PDF file %1: %2")
+                                     .arg(fileName, file.errorString())
+                                     .toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly)) fail();
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(600);
+        writer.setPageLayout(layoutFor(document.pageSizeMm));
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("PesagemConferenciaCarcaca"));
+        QPainter painter;
+        if (!painter.begin(&writer)) fail();
+        paintAll(painter, document, writer.resolution(), 1, 0);
+        if (!painter.end()) fail();
+    }
+    if (!file.commit()) fail();
+}
+
+bool printDocument(const Document &document, const PageSetup &page, bool showDialog,
+                   const QString &outputFileName, QWidget *dialogParent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(page.documentName);
+    printer.setPageLayout(layoutFor(document.pageSizeMm));
+    printer.setFullPage(true);
+    if (!outputFileName.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(outputFileName);
+    }
+    printer.setFromTo(1, static_cast<int>(document.pages.size()));
+    if (showDialog && !app::ui().printDialog(dialogParent, &printer)) return false;
+    QPainter painter;
+    if (!painter.begin(&printer)) throw std::runtime_error("The printer is not available");
+    paintAll(painter, document, printer.resolution(), std::max(1, printer.fromPage()), printer.toPage());
+    if (!painter.end()) throw std::runtime_error("The printer did not take the report");
+    return true;
+}
+
+} // namespace rw

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "reportwriter/pagemodel.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace rw
+{
+
+struct PageSetup;
+
+// Writes pages to a PDF file (fonts embedded), whole or not at all; throws std::runtime_error when the file
+// cannot be written.
+void writePdf(const Document &document, const QString &fileName, const QString &title);
+// Prints pages on a QPrinter-compatible device (the system printer or a file); false when the user cancelled
+// the print dialog. Throws std::runtime_error when the printer fails.
+bool printDocument(const Document &document, const PageSetup &page, bool showDialog,
+                   const QString &outputFileName, QWidget *dialogParent);
+
+} // namespace rw

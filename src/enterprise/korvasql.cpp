@@ -4,6 +4,7 @@
 // Types: float, int, text, date (YYYY-MM-DD), datetime (YYYY-MM-DD HH:MM:SS); without one the value's form
 // decides. Rows come out as CSV with a header row.
 
+#include "cli/cli.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/query.h"
@@ -11,6 +12,7 @@
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/oracletranslator.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -20,14 +22,6 @@
 
 namespace
 {
-
-int usage()
-{
-    std::fputs("usage: korva-sql translate < stmt.sql\n"
-               "       korva-sql run DB [--user USER] [--param name[:type]=value ...] < stmt.sql\n",
-               stderr);
-    return 2;
-}
 
 QString csvField(const QVariant &v)
 {
@@ -43,7 +37,8 @@ QString csvField(const QVariant &v)
     default:
         s = v.toString();
     }
-    if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')))
+    if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) ||
+        s.contains(QLatin1Char('\r')))
         s = QLatin1Char('"') + s.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
     return s;
 }
@@ -85,34 +80,60 @@ void setParam(db::Query &q, const QString &assignment)
 
 int main(int argc, char **argv)
 {
+    QCoreApplication::setApplicationName(QStringLiteral("korva-sql"));
+    cli::quietStartUpChatter();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Translates an Oracle statement, read from standard input, for the embedded database, and runs "
+        "it.\n\n"
+        "  korva-sql translate < stmt.sql          prints the SQLite statements\n"
+        "  korva-sql run DB [--user U] [--param name[:type]=value ...] < stmt.sql\n"
+        "                                          runs it; rows come out as CSV with a header row\n"
+        "Parameter types: float, int, text, date (YYYY-MM-DD), datetime (YYYY-MM-DD HH:MM:SS); without one "
+        "the\n"
+        "value's form decides. Exit 0 done, 1 failed, 2 bad usage."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("translate or run"));
+    parser.addPositionalArgument(QStringLiteral("DB"), QStringLiteral("run: the database file"),
+                                 QStringLiteral("[DB]"));
+    const QCommandLineOption userOption(QStringLiteral("user"),
+                                        QStringLiteral("run: the session's user (default KORVA)."),
+                                        QStringLiteral("USER"), QStringLiteral("KORVA"));
+    const QCommandLineOption paramOption(
+        QStringLiteral("param"), QStringLiteral("run: a parameter's value, name[:type]=value (repeatable)."),
+        QStringLiteral("ASSIGNMENT"));
+    parser.addOption(userOption);
+    parser.addOption(paramOption);
+    if (const int rc = cli::parse(parser, arguments); rc >= 0) return rc;
+    const QStringList args = parser.positionalArguments();
+    const bool translateOnly = args.size() == 1 && args[0] == QLatin1String("translate");
+    const bool run = args.size() == 2 && args[0] == QLatin1String("run") && !args[1].isEmpty();
+    if (!translateOnly && !run)
+        return cli::usageError(parser, args.isEmpty()
+                                           ? QStringLiteral("a command is needed: translate or run")
+                                           : QStringLiteral("cannot '%1'").arg(args.join(QLatin1Char(' '))));
+    if (translateOnly && (parser.isSet(userOption) || parser.isSet(paramOption)))
+        return cli::usageError(parser, QStringLiteral("--user and --param belong to run"));
+
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty()) return usage();
     QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly)) return usage();
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return cli::usageError(parser, QStringLiteral("cannot read standard input"));
     const QString statement = QString::fromUtf8(in.readAll());
     QTextStream out(stdout);
     try {
-        if (args[0] == QLatin1String("translate") && args.size() == 1) {
+        if (translateOnly) {
             for (const QString &s : enterprise::OracleTranslator().translate(statement))
                 out << s << ";\n";
             return 0;
         }
-        if (args[0] != QLatin1String("run") || args.size() < 2) return usage();
-        QString user = QStringLiteral("KORVA");
-        QStringList params;
-        for (int i = 2; i < args.size(); ++i) {
-            if (args[i] == QLatin1String("--user") && i + 1 < args.size())
-                user = args[++i];
-            else if (args[i] == QLatin1String("--param") && i + 1 < args.size())
-                params << args[++i];
-            else
-                return usage();
-        }
+        const QString user = parser.value(userOption);
+        const QStringList params = parser.values(paramOption);
         constexpr quint32 handle = 1;
         const QString connection = db::Database::connectionNameForHandle(handle);
         enterprise::openDatabase(args[1], connection, user);
-        int rc = 0;
         {
             db::Database database(QStringLiteral("Data_Base"));
             database.attach(handle);
@@ -125,7 +146,7 @@ int main(int argc, char **argv)
                 q.open();
                 QStringList names;
                 for (int c = 0; c < q.fieldCount(); ++c)
-                    names << q.field(c).fieldName();
+                    names << csvField(q.field(c).fieldName());
                 out << names.join(QLatin1Char(',')) << '\n';
                 for (q.first(); !q.eof(); q.next()) {
                     QStringList row;
@@ -138,7 +159,7 @@ int main(int argc, char **argv)
             }
         }
         enterprise::closeDatabase(connection);
-        return rc;
+        return 0;
     } catch (const std::exception &e) {
         out.flush();
         std::fprintf(stderr, "korva-sql: %s\n", e.what());

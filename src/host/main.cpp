@@ -7,6 +7,7 @@
 //   korva-host --report --date YYYY-MM-DD [--line ID] [--layout synthetic|last|all] [--camara CODE]
 //              [--order 0|1] [--pdf FILE] [--xlsx FILE] [--csv FILE] [--db PATH] [--user USER] ...
 
+#include "cli/cli.h"
 #include "config/deploymentsettings.h"
 #include "db/database.h"
 #include "enterprise/demodata.h"
@@ -15,6 +16,7 @@
 #include "frame/PesagemConferenciaCarcaca.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -27,8 +29,11 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace
 {
@@ -38,20 +43,6 @@ constexpr quint32 kHandle = 1;
 void say(const QString &text)
 {
     std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
-int usage()
-{
-    say(QStringLiteral(
-        "usage: korva-host [--db PATH] [--user USER] [--language N] [--company N] [--library PATH] "
-        "[--non-modal]\n"
-        "       korva-host --create-demo-db PATH [--days N] [--head-per-day N] "
-        "[--end-date YYYY-MM-DD] [--seed S]\n"
-        "       korva-host --report --date YYYY-MM-DD [--line ID] [--layout synthetic|last|all] "
-        "[--camara CODE] [--order 0|1]\n"
-        "                  [--pdf FILE] [--xlsx FILE] [--csv FILE] [--db PATH] [--user USER] [--company N] "
-        "[--language N]"));
-    return 2;
 }
 
 QString defaultDatabasePath()
@@ -73,15 +64,6 @@ QString demoRolePassword()
         password += alphabet[QRandomGenerator::system()->bounded(alphabet.size())];
     config::DeploymentSettings::storeRolePassword(password);
     return password;
-}
-
-bool parseInt(const QString &text, qint64 min, qint64 *out)
-{
-    bool ok = false;
-    const qint64 v = text.toLongLong(&ok);
-    if (!ok || v < min) return false;
-    *out = v;
-    return true;
 }
 
 int createDemo(const QString &path, const enterprise::DemoOptions &options)
@@ -249,127 +231,224 @@ QString defaultLibraryPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/libPesagemConferenciaCarcaca.so");
 }
 
-} // namespace
-
-int main(int argc, char **argv)
-{
-    // Creating a database needs no windows, and so no display; a report run without windows draws offscreen.
-    bool createOnly = false;
-    bool reportOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        createOnly = createOnly || qstrcmp(argv[i], "--create-demo-db") == 0;
-        reportOnly = reportOnly || qstrcmp(argv[i], "--report") == 0;
-    }
-    if (reportOnly && !createOnly) qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app(createOnly ? new QCoreApplication(argc, argv)
-                                                     : new QApplication(argc, argv));
-    QCoreApplication::setApplicationName(QStringLiteral("korva-host"));
-    const QStringList args = QCoreApplication::arguments().mid(1);
-
+// The options of every mode; each is checked in full before anything is done.
+struct Options {
+    enum class Mode { Window, CreateDemo, Report } mode = Mode::Window;
     QString createPath, dbPath, user = QStringLiteral("KORVA"), libraryPath;
     Session session;
     bool modal = true;
     enterprise::DemoOptions demo;
     BatchRun batch;
-    const auto number = [](const QString &text, double *out) {
-        bool ok = false;
-        *out = text.toDouble(&ok);
-        return ok;
-    };
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        qint64 n = 0;
-        if (a == QLatin1String("--create-demo-db") && hasValue)
-            createPath = args[++i];
-        else if (a == QLatin1String("--db") && hasValue)
-            dbPath = args[++i];
-        else if (a == QLatin1String("--user") && hasValue)
-            user = args[++i];
-        else if (a == QLatin1String("--library") && hasValue)
-            libraryPath = args[++i];
-        else if (a == QLatin1String("--non-modal"))
-            modal = false;
-        else if (a == QLatin1String("--report"))
-            batch.enabled = true;
-        else if (a == QLatin1String("--date") && hasValue)
-            batch.date = args[++i].toUtf8();
-        else if (a == QLatin1String("--pdf") && hasValue)
-            batch.pdf = args[++i].toUtf8();
-        else if (a == QLatin1String("--xlsx") && hasValue)
-            batch.xlsx = args[++i].toUtf8();
-        else if (a == QLatin1String("--csv") && hasValue)
-            batch.csv = args[++i].toUtf8();
-        else if (a == QLatin1String("--line") && hasValue && number(args[++i], &batch.line))
-            ;
-        else if (a == QLatin1String("--camara") && hasValue && number(args[++i], &batch.camara))
-            ;
-        else if (a == QLatin1String("--order") && hasValue && parseInt(args[++i], 0, &n) && n <= 1)
-            batch.order = static_cast<int>(n);
-        else if (a == QLatin1String("--layout") && hasValue) {
-            const QString v = args[++i].toLower();
-            const QStringList names = {QStringLiteral("synthetic"), QStringLiteral("last"),
-                                       QStringLiteral("all")};
-            batch.layout = names.contains(v) ? static_cast<int>(names.indexOf(v)) : -1;
-            if (batch.layout < 0 && parseInt(v, 0, &n) && n <= 2) batch.layout = static_cast<int>(n);
-            if (batch.layout < 0) {
-                say(QStringLiteral("korva-host: --layout takes synthetic, last, all, 0, 1 or 2, not '%1'")
-                        .arg(v));
-                return 2;
-            }
-        } else if (a == QLatin1String("--language") && hasValue && parseInt(args[++i], 0, &n))
-            session.language = static_cast<int>(n);
-        else if (a == QLatin1String("--company") && hasValue && parseInt(args[++i], 0, &n))
-            session.company = static_cast<int>(n);
-        else if (a == QLatin1String("--days") && hasValue && parseInt(args[++i], 1, &n))
-            demo.days = static_cast<int>(n);
-        else if (a == QLatin1String("--head-per-day") && hasValue && parseInt(args[++i], 1, &n))
-            demo.headPerDay = static_cast<int>(n);
-        else if (a == QLatin1String("--seed") && hasValue && parseInt(args[++i], 0, &n))
-            demo.seed = static_cast<quint64>(n);
-        else if (a == QLatin1String("--end-date") && hasValue) {
-            demo.endDate = QDate::fromString(args[++i], Qt::ISODate);
-            if (!demo.endDate.isValid()) {
-                say(QStringLiteral("korva-host: --end-date needs a date YYYY-MM-DD, not '%1'").arg(args[i]));
-                return 2;
-            }
-        } else {
-            if (i < args.size() && a.startsWith(QLatin1String("--")))
-                say(QStringLiteral("korva-host: invalid or incomplete option %1").arg(a));
-            return usage();
-        }
-    }
-    if (!createPath.isEmpty()) return createDemo(createPath, demo);
-    if (batch.enabled && batch.date.isEmpty()) {
-        say(QStringLiteral("korva-host: --report needs --date YYYY-MM-DD"));
-        return 2;
-    }
-    if (batch.enabled && batch.pdf.isEmpty() && batch.xlsx.isEmpty() && batch.csv.isEmpty()) {
-        say(QStringLiteral("korva-host: --report needs at least one of --pdf, --xlsx, --csv"));
-        return 2;
-    }
+};
 
+// Reads the command line into options; a non-negative result is the exit status (help, version or an error).
+int readOptions(const QStringList &arguments, Options &o)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The stand-in for the enterprise system's main program: opens the enterprise database (the embedded "
+        "demo "
+        "database by default, created on first run), hands its connection to the report library and shows "
+        "the "
+        "carcass weighing check report.\n\n"
+        "Modes:\n"
+        "  korva-host [--db PATH] [--non-modal] ...          the report form in a window\n"
+        "  korva-host --create-demo-db PATH [--days N] ...   a new demo database, no window\n"
+        "  korva-host --report --date YYYY-MM-DD --pdf FILE   the report written to files, no window;\n"
+        "                                                     exit 0 written, 3 no data, 1 failed, 2 bad "
+        "usage"));
+    const auto value = [&](const QString &name, const QString &valueName, const QString &help) {
+        QCommandLineOption option(name, help, valueName);
+        parser.addOption(option);
+        return option;
+    };
+    const auto flag = [&](const QString &name, const QString &help) {
+        QCommandLineOption option(name, help);
+        parser.addOption(option);
+        return option;
+    };
+    const auto db = value(QStringLiteral("db"), QStringLiteral("PATH"),
+                          QStringLiteral("The enterprise database file (default: the demo database)."));
+    const auto user = value(QStringLiteral("user"), QStringLiteral("USER"),
+                            QStringLiteral("The session's user (default KORVA)."));
+    const auto language = value(QStringLiteral("language"), QStringLiteral("N"),
+                                QStringLiteral("The session's language (1 to 3)."));
+    const auto company = value(QStringLiteral("company"), QStringLiteral("N"),
+                               QStringLiteral("The session's company (default 1)."));
+    const auto library = value(QStringLiteral("library"), QStringLiteral("PATH"),
+                               QStringLiteral("The report library (default: beside this program)."));
+    const auto nonModal =
+        flag(QStringLiteral("non-modal"), QStringLiteral("Shows the report form beside the host's window."));
+    const auto create =
+        value(QStringLiteral("create-demo-db"), QStringLiteral("PATH"),
+              QStringLiteral("Creates a demo database at PATH (which must not exist) and exits."));
+    const auto days = value(QStringLiteral("days"), QStringLiteral("N"),
+                            QStringLiteral("Demo: slaughter days (1 to 3660)."));
+    const auto head = value(QStringLiteral("head-per-day"), QStringLiteral("N"),
+                            QStringLiteral("Demo: head of cattle per day (1 to 100000)."));
+    const auto endDate = value(QStringLiteral("end-date"), QStringLiteral("YYYY-MM-DD"),
+                               QStringLiteral("Demo: the last slaughter day (default: today)."));
+    const auto seed = value(QStringLiteral("seed"), QStringLiteral("S"),
+                            QStringLiteral("Demo: the random generator's seed."));
+    const auto report =
+        flag(QStringLiteral("report"), QStringLiteral("Writes the report to files, without windows."));
+    const auto date = value(QStringLiteral("date"), QStringLiteral("YYYY-MM-DD"),
+                            QStringLiteral("Report: the slaughter date."));
+    const auto line = value(QStringLiteral("line"), QStringLiteral("ID"),
+                            QStringLiteral("Report: the slaughter line (default: all)."));
+    const auto layout =
+        value(QStringLiteral("layout"), QStringLiteral("NAME"),
+              QStringLiteral("Report: synthetic (0, default), last (1) or all (2) weighings."));
+    const auto camara = value(QStringLiteral("camara"), QStringLiteral("CODE"),
+                              QStringLiteral("Report: one chamber (default: all)."));
+    const auto order = value(QStringLiteral("order"), QStringLiteral("0|1"),
+                             QStringLiteral("Report: the analytic layouts' order (default 0)."));
+    const auto pdf =
+        value(QStringLiteral("pdf"), QStringLiteral("FILE"), QStringLiteral("Report: the PDF to write."));
+    const auto xlsx = value(QStringLiteral("xlsx"), QStringLiteral("FILE"),
+                            QStringLiteral("Report: the workbook to write."));
+    const auto csv = value(QStringLiteral("csv"), QStringLiteral("FILE"),
+                           QStringLiteral("Report: the CSV file to write."));
+
+    if (const int rc = cli::parse(parser, arguments); rc >= 0) return rc;
+    // A value that is itself an option means the value was left out ("--user --report").
+    for (const QString &name : parser.optionNames()) {
+        const QString v = parser.value(name);
+        if (v.startsWith(QLatin1String("--")))
+            return cli::usageError(parser,
+                                   QStringLiteral("--%1 needs a value, not the option %2").arg(name, v));
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return cli::usageError(
+            parser, QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    QString error;
+    const auto text = [&](const QCommandLineOption &option, QString *out) {
+        if (!parser.isSet(option) || !error.isEmpty()) return;
+        *out = parser.value(option);
+        if (out->isEmpty()) error = QStringLiteral("--%1 needs a value").arg(option.names().constLast());
+    };
+    const auto whole = [&](const QCommandLineOption &option, qint64 min, qint64 max, auto *out) {
+        if (!parser.isSet(option) || !error.isEmpty()) return;
+        bool ok = false;
+        const qint64 n = parser.value(option).toLongLong(&ok);
+        if (!ok || n < min || n > max)
+            error = QStringLiteral("--%1 takes a whole number from %2 to %3, not '%4'")
+                        .arg(option.names().constLast())
+                        .arg(min)
+                        .arg(max)
+                        .arg(parser.value(option));
+        else
+            *out = static_cast<std::remove_pointer_t<decltype(out)>>(n);
+    };
+    const auto number = [&](const QCommandLineOption &option, double *out) {
+        if (!parser.isSet(option) || !error.isEmpty()) return;
+        bool ok = false;
+        *out = parser.value(option).toDouble(&ok);
+        if (!ok || !std::isfinite(*out))
+            error = QStringLiteral("--%1 takes a number, not '%2'")
+                        .arg(option.names().constLast(), parser.value(option));
+    };
+    const auto day = [&](const QCommandLineOption &option, QDate *out) {
+        if (!parser.isSet(option) || !error.isEmpty()) return;
+        *out = QDate::fromString(parser.value(option), Qt::ISODate);
+        if (!out->isValid())
+            error = QStringLiteral("--%1 needs a date YYYY-MM-DD, not '%2'")
+                        .arg(option.names().constLast(), parser.value(option));
+    };
+    text(db, &o.dbPath);
+    text(user, &o.user);
+    text(library, &o.libraryPath);
+    text(create, &o.createPath);
+    whole(language, 0, std::numeric_limits<int>::max(), &o.session.language);
+    whole(company, 0, std::numeric_limits<int>::max(), &o.session.company);
+    whole(days, 1, 3660, &o.demo.days);
+    whole(head, 1, 100000, &o.demo.headPerDay);
+    whole(seed, 0, std::numeric_limits<qint64>::max(), &o.demo.seed);
+    day(endDate, &o.demo.endDate);
+    QDate reportDate;
+    day(date, &reportDate);
+    number(line, &o.batch.line);
+    number(camara, &o.batch.camara);
+    whole(order, 0, 1, &o.batch.order);
+    QString file;
+    text(pdf, &file), o.batch.pdf = file.toUtf8(), file.clear();
+    text(xlsx, &file), o.batch.xlsx = file.toUtf8(), file.clear();
+    text(csv, &file), o.batch.csv = file.toUtf8();
+    if (error.isEmpty() && parser.isSet(layout)) {
+        const QString v = parser.value(layout).toLower();
+        const QStringList names = {QStringLiteral("synthetic"), QStringLiteral("last"), QStringLiteral("all"),
+                                   QStringLiteral("0"),         QStringLiteral("1"),    QStringLiteral("2")};
+        if (names.contains(v))
+            o.batch.layout = static_cast<int>(names.indexOf(v) % 3);
+        else
+            error = QStringLiteral("--layout takes synthetic, last, all, 0, 1 or 2, not '%1'").arg(v);
+    }
+    if (!error.isEmpty()) return cli::usageError(parser, error);
+
+    o.modal = !parser.isSet(nonModal);
+    o.batch.enabled = parser.isSet(report);
+    o.batch.date = reportDate.isValid() ? reportDate.toString(Qt::ISODate).toUtf8() : QByteArray();
+    if (parser.isSet(create) && o.batch.enabled)
+        return cli::usageError(parser, QStringLiteral("--create-demo-db and --report are separate runs"));
+    if (parser.isSet(create)) o.mode = Options::Mode::CreateDemo;
+    if (o.batch.enabled) {
+        o.mode = Options::Mode::Report;
+        if (o.batch.date.isEmpty())
+            return cli::usageError(parser, QStringLiteral("--report needs --date YYYY-MM-DD"));
+        if (o.batch.pdf.isEmpty() && o.batch.xlsx.isEmpty() && o.batch.csv.isEmpty())
+            return cli::usageError(parser,
+                                   QStringLiteral("--report needs at least one of --pdf, --xlsx, --csv"));
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("korva-host"));
+    QCoreApplication::setApplicationVersion(cli::version());
+    cli::quietStartUpChatter();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    Options o;
+    if (const int rc = readOptions(arguments, o); rc >= 0) return rc;
+
+    // Only the form needs a display; a report run without windows draws offscreen.
+    if (o.mode == Options::Mode::Window && !cli::displayAvailable()) {
+        say(QStringLiteral("korva-host: no display to show the report form on (DISPLAY is not set); "
+                           "--report and --create-demo-db need none"));
+        return 2;
+    }
+    if (o.mode == Options::Mode::Report) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app(o.mode == Options::Mode::CreateDemo
+                                              ? new QCoreApplication(argc, argv)
+                                              : new QApplication(argc, argv));
+    if (o.mode == Options::Mode::CreateDemo) return createDemo(o.createPath, o.demo);
+
+    QString dbPath = o.dbPath;
     if (dbPath.isEmpty()) {
         dbPath = defaultDatabasePath();
         if (!QFileInfo::exists(dbPath)) {
             say(QStringLiteral("Creating the demo database %1 ...").arg(dbPath));
-            demo.user = user;
-            if (const int rc = createDemo(dbPath, demo)) return rc;
+            o.demo.user = o.user;
+            if (const int rc = createDemo(dbPath, o.demo)) return rc;
         }
     }
     const QString connection = db::Database::connectionNameForHandle(kHandle);
     try {
-        enterprise::openDatabase(dbPath, connection, user);
+        enterprise::openDatabase(dbPath, connection, o.user);
     } catch (const std::exception &e) {
         say(QStringLiteral("korva-host: %1").arg(QString::fromUtf8(e.what())));
         return 1;
     }
-    session.user = user;
-    session.databasePath = QFileInfo(dbPath).absoluteFilePath();
+    o.session.user = o.user;
+    o.session.databasePath = QFileInfo(dbPath).absoluteFilePath();
     int rc = 0;
     try {
-        prepareSession(connection, session);
-        rc = runReport(libraryPath.isEmpty() ? defaultLibraryPath() : libraryPath, modal, batch);
+        prepareSession(connection, o.session);
+        rc = runReport(o.libraryPath.isEmpty() ? defaultLibraryPath() : o.libraryPath, o.modal, o.batch);
     } catch (const std::exception &e) {
         say(QStringLiteral("korva-host: %1").arg(QString::fromUtf8(e.what())));
         rc = 1;

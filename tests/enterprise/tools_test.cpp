@@ -91,6 +91,96 @@ TEST_F(ToolsTest, OuterJoinOverTheDemoMatchesLeftJoin)
     EXPECT_TRUE(translated.out.contains(QStringLiteral("LEFT JOIN"))) << translated.out.toStdString();
 }
 
+// Both programs on a machine with or without a display: the exit status, the first line on standard output
+// or standard error, and nothing of Qt's own start-up notes.
+TEST_F(ToolsTest, CommandLineConventions)
+{
+    enum Display { None, Offscreen };
+    struct Case {
+        bool host; // else korva-sql
+        QStringList args;
+        Display display;
+        int exitCode;
+        const char
+            *firstLine; // of standard output when the status is 0 and it is given, else of standard error
+    };
+    const QString fresh = dir_.filePath(QStringLiteral("fresh.db"));
+    const QString ok = dir_.filePath(QStringLiteral("ok.db"));
+    const QString huge = QStringLiteral("4294967297");
+    const Case cases[] = {
+        {true, {QStringLiteral("--help")}, None, 0, "Usage: korva-host [options]"},
+        {true, {QStringLiteral("-h")}, None, 0, "Usage: korva-host [options]"},
+        {true, {QStringLiteral("--version")}, None, 0, "korva-host 0."},
+        {true, {QStringLiteral("--bogus")}, Offscreen, 2, "korva-host: Unknown option 'bogus'."},
+        {true, {QStringLiteral("--db")}, Offscreen, 2, "korva-host: Missing value after '--db'."},
+        {true,
+         {QStringLiteral("--create-demo-db"), QString()},
+         None,
+         2,
+         "korva-host: --create-demo-db needs a value"},
+        {true,
+         {QStringLiteral("--db"), ok, QStringLiteral("--user"), QStringLiteral("--create-demo-db"), fresh},
+         None,
+         2,
+         "korva-host: --user needs a value, not the option --create-demo-db"},
+        {true,
+         {QStringLiteral("--create-demo-db"), fresh, QStringLiteral("--days"), huge},
+         None,
+         2,
+         "korva-host: --days takes a whole number from 1 to 3660, not '4294967297'"},
+        {true,
+         {QStringLiteral("--create-demo-db"), fresh, QStringLiteral("--head-per-day"),
+          QStringLiteral("4294967298")},
+         None,
+         2,
+         "korva-host: --head-per-day takes a whole number from 1 to 100000, not '4294967298'"},
+        {true,
+         {QStringLiteral("--create-demo-db"), ok, QStringLiteral("--days"), QStringLiteral("1"),
+          QStringLiteral("--head-per-day"), QStringLiteral("10")},
+         None,
+         0,
+         nullptr},
+        {true,
+         {QStringLiteral("--db"), ok, QStringLiteral("--report"), QStringLiteral("--date"),
+          QStringLiteral("2020-01-01"), QStringLiteral("--pdf"), dir_.filePath(QStringLiteral("x.pdf"))},
+         None,
+         3,
+         "Não existem dados."},
+        {true, {QStringLiteral("--db"), ok}, None, 2, "korva-host: no display to show the report form on"},
+        {false, {QStringLiteral("--help")}, None, 0, "Usage: korva-sql [options] command [DB]"},
+        {false, {QStringLiteral("--version")}, None, 0, "korva-sql 0."},
+        {false, {}, None, 2, "korva-sql: a command is needed: translate or run"},
+        {false, {QStringLiteral("run")}, None, 2, "korva-sql: cannot 'run'"},
+        {false,
+         {QStringLiteral("translate"), QStringLiteral("--wide")},
+         None,
+         2,
+         "korva-sql: Unknown option 'wide'."},
+        {false, {QStringLiteral("translate")}, None, 0, "select 1 from dual;"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.host ? "korva-host " : "korva-sql ") + c.args.join(QLatin1Char(' ')).toStdString());
+        QProcessEnvironment env = env_;
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        if (c.display == None)
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        else
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const Result r = run(c.host ? QStringLiteral(KORVA_HOST_BIN) : QStringLiteral(KORVA_SQL_BIN), c.args,
+                             "select 1 from dual", env);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        if (c.firstLine) {
+            const QString &text = c.exitCode == 0 ? r.out : r.err;
+            EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.firstLine))) << text.toStdString();
+        }
+        EXPECT_FALSE(r.err.contains(QLatin1String("QStandardPaths"))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QLatin1String("Qt platform plugin"))) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(fresh));
+}
+
 TEST_F(ToolsTest, BadInputGivesAClearMessageAndNoFile)
 {
     struct Case {

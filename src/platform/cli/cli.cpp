@@ -1,0 +1,89 @@
+#include "cli/cli.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace cli
+{
+
+QString version()
+{
+    return QStringLiteral(KORVA_VERSION);
+}
+
+namespace
+{
+
+// Qt names the program from the application object, which may not exist yet while the arguments are read.
+QString helpText(const QCommandLineParser &parser)
+{
+    return parser.helpText().replace(QLatin1String("<executable_name>"), QCoreApplication::applicationName());
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+void filter(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // Notes of the platform about its own set-up, printed on every start on a server or in a container.
+    static const char *const chatter[] = {
+        "QStandardPaths: XDG_RUNTIME_DIR not set",
+        "QStandardPaths: runtime directory",
+        "QStandardPaths: wrong permissions on runtime directory",
+        "This plugin does not support propagateSizeHints()",
+    };
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) {
+        for (const char *note : chatter)
+            if (message.startsWith(QLatin1String(note))) return;
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
+
+void quietStartUpChatter()
+{
+    static const bool installed = [] {
+        previousHandler = qInstallMessageHandler(filter);
+        return true;
+    }();
+    (void)installed;
+}
+
+int usageError(const QCommandLineParser &parser, const QString &message)
+{
+    std::fprintf(stderr, "%s: %s\n%s", qPrintable(QCoreApplication::applicationName()), qPrintable(message),
+                 qPrintable(helpText(parser)));
+    return 2;
+}
+
+int parse(QCommandLineParser &parser, const QStringList &arguments)
+{
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help and exits."));
+    const QCommandLineOption showVersion(QStringLiteral("version"),
+                                         QStringLiteral("Shows the version and exits."));
+    parser.addOption(help);
+    parser.addOption(showVersion);
+    if (!parser.parse(arguments)) return usageError(parser, parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(helpText(parser)), stdout);
+        return 0;
+    }
+    if (parser.isSet(showVersion)) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(version()));
+        return 0;
+    }
+    return -1;
+}
+
+bool displayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace cli

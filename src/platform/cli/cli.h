@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+// What the project's command-line programs share: the version, the standard options and a quiet start.
+namespace cli
+{
+
+// The product version, as the build defines it.
+QString version();
+
+// Drops Qt's start-up notes that tell the user of a command nothing (the runtime folder and the like); every
+// other message goes on to standard error as before. Call before the application object exists.
+void quietStartUpChatter();
+
+// Adds --help and --version, parses, and answers what needs no further work: 0 after printing the help or the
+// version, 2 after naming a bad option or value (with the usage), -1 when the program goes on.
+int parse(QCommandLineParser &parser, const QStringList &arguments);
+
+// One line on standard error, prefixed with the program's name, then the usage; returns 2 for main.
+int usageError(const QCommandLineParser &parser, const QString &message);
+
+// True when windows can be shown: a platform is chosen, or an X or Wayland display is there.
+bool displayAvailable();
+
+} // namespace cli

@@ -1,8 +1,10 @@
 #include "enterprise/oracletranslator.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -253,6 +255,35 @@ const QSet<QString> &routines()
 int concatRightEnd(const Tokens &ts, int first);
 Tokens slice(const Tokens &ts, int from, int to);
 
+void translateNames(Tokens &ts);
+
+// A date's arithmetic: the date in ts[from, to) followed by + n, - n (days) or - date (days between)
+// becomes korva_date_arithmetic(date, operand, +1 | -1). Returns the index after the date expression.
+int applyDateArithmetic(Tokens &ts, int from, int to)
+{
+    const int op = nextSignificant(ts, to);
+    if (op >= static_cast<int>(ts.size()) || !(isOp(ts[op], "+") || isOp(ts[op], "-"))) return to;
+    const int first = nextSignificant(ts, op + 1);
+    const int literal = first < static_cast<int>(ts.size()) ? nextSignificant(ts, first + 1) : first;
+    const bool dateLiteral = isWord(ts[first], "DATE") && literal < static_cast<int>(ts.size()) &&
+                             ts[literal].kind == Kind::String;
+    const int stop = dateLiteral ? literal + 1 : concatRightEnd(ts, first);
+    if (stop < 0) return to;
+    const int pos = ts[from].pos;
+    Tokens operand = slice(ts, first, stop);
+    translateNames(operand);
+    Tokens args(ts.begin() + from, ts.begin() + to);
+    args.push_back(Token{Kind::Op, QStringLiteral(", "), pos, {}});
+    args.push_back(Token{Kind::Group, QString(), pos, std::move(operand)});
+    args.push_back(Token{Kind::Op, QStringLiteral(", "), pos, {}});
+    args.push_back(
+        Token{Kind::Number, isOp(ts[op], "-") ? QStringLiteral("-1") : QStringLiteral("1"), pos, {}});
+    ts.erase(ts.begin() + from, ts.begin() + stop);
+    ts.insert(ts.begin() + from, {word(QStringLiteral("korva_date_arithmetic")),
+                                  Token{Kind::Group, QString(), pos, std::move(args)}});
+    return from + 2;
+}
+
 void translateNames(Tokens &ts)
 {
     for (size_t i = 0; i < ts.size(); ++i) {
@@ -278,32 +309,158 @@ void translateNames(Tokens &ts)
             t = Token{Kind::Word, fn, pos, {}};
             ts.insert(ts.begin() + i + 1, Token{Kind::Group, QString(), pos, {}});
             ++i;
-            // SYSDATE + n, SYSDATE - n (days) and SYSDATE - date (days between): a date's arithmetic.
-            const int op = nextSignificant(ts, static_cast<int>(i) + 1);
-            if (!sysdate || op >= static_cast<int>(ts.size()) || !(isOp(ts[op], "+") || isOp(ts[op], "-")))
-                continue;
-            const int first = nextSignificant(ts, op + 1);
-            const int stop = concatRightEnd(ts, first);
-            if (stop < 0) continue;
-            Tokens operand = slice(ts, first, stop);
-            translateNames(operand);
-            Tokens args{
-                word(QStringLiteral("korva_sysdate")),
-                Token{Kind::Group, QString(), pos, {}},
-                Token{Kind::Op, QStringLiteral(", "), pos, {}},
-                Token{Kind::Group, QString(), pos, std::move(operand)},
-                Token{Kind::Op, QStringLiteral(", "), pos, {}},
-                Token{Kind::Number, isOp(ts[op], "-") ? QStringLiteral("-1") : QStringLiteral("1"), pos, {}}};
-            const int from = static_cast<int>(i) - 1;
-            ts.erase(ts.begin() + from, ts.begin() + stop);
-            ts.insert(ts.begin() + from, {word(QStringLiteral("korva_date_arithmetic")),
-                                          Token{Kind::Group, QString(), pos, std::move(args)}});
-            i = static_cast<size_t>(from) + 1;
+            if (sysdate) i = applyDateArithmetic(ts, static_cast<int>(i) - 1, static_cast<int>(i) + 1) - 1;
+        } else if (isWord(t, "DATE") &&
+                   nextSignificant(ts, static_cast<int>(i) + 1) < static_cast<int>(ts.size()) &&
+                   ts[nextSignificant(ts, static_cast<int>(i) + 1)].kind == Kind::String) {
+            // DATE 'YYYY-MM-DD' (checked before): the stored form of that day, with a date's arithmetic.
+            const int literal = nextSignificant(ts, static_cast<int>(i) + 1);
+            const QString day = ts[literal].text.mid(1, ts[literal].text.size() - 2);
+            t = Token{Kind::String, QLatin1Char('\'') + day + QStringLiteral(" 00:00:00'"), t.pos, {}};
+            ts.erase(ts.begin() + i + 1, ts.begin() + literal + 1);
+            i = applyDateArithmetic(ts, static_cast<int>(i), static_cast<int>(i) + 1) - 1;
         } else if (isWord(t, "MINUS")) {
             t.text = QStringLiteral("EXCEPT");
         } else if (t.kind == Kind::String && t.text == QLatin1String("''")) {
             t = Token{Kind::Word, QStringLiteral("NULL"), t.pos, {}};
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// What the embedded database supports: the functions below, each with Oracle's result (the ones SQLite
+// has with another meaning are registered per connection), and DATE 'YYYY-MM-DD' literals. Any other
+// call, and the constructs whose meaning would differ (CAST, TIMESTAMP and INTERVAL literals), are refused
+// here by name and position rather than left to SQLite.
+
+std::vector<Tokens> splitTop(const Tokens &ts, const std::function<bool(const Tokens &, int)> &isSeparator);
+
+struct Arity {
+    int min, max; // max < 0: no upper bound
+};
+
+const QHash<QString, Arity> &supportedFunctions()
+{
+    static const QHash<QString, Arity> map = {
+        // Aggregates and analytic functions (SQLite's own, with Oracle's meaning for one argument).
+        {QStringLiteral("COUNT"), {1, 1}},
+        {QStringLiteral("SUM"), {1, 1}},
+        {QStringLiteral("AVG"), {1, 1}},
+        {QStringLiteral("MIN"), {1, 1}},
+        {QStringLiteral("MAX"), {1, 1}},
+        {QStringLiteral("ROW_NUMBER"), {0, 0}},
+        {QStringLiteral("RANK"), {0, 0}},
+        {QStringLiteral("DENSE_RANK"), {0, 0}},
+        // Nulls and choices.
+        {QStringLiteral("NVL"), {2, 2}},
+        {QStringLiteral("NVL2"), {3, 3}},
+        {QStringLiteral("DECODE"), {3, -1}},
+        {QStringLiteral("NULLIF"), {2, 2}},
+        {QStringLiteral("COALESCE"), {2, -1}},
+        // Text.
+        {QStringLiteral("UPPER"), {1, 1}},
+        {QStringLiteral("LOWER"), {1, 1}},
+        {QStringLiteral("TRIM"), {1, 1}},
+        {QStringLiteral("LTRIM"), {1, 2}},
+        {QStringLiteral("RTRIM"), {1, 2}},
+        {QStringLiteral("SUBSTR"), {2, 3}},
+        {QStringLiteral("LENGTH"), {1, 1}},
+        {QStringLiteral("REPLACE"), {2, 3}},
+        {QStringLiteral("INSTR"), {2, 4}},
+        // Numbers (ROUND and TRUNC also of dates).
+        {QStringLiteral("ROUND"), {1, 2}},
+        {QStringLiteral("TRUNC"), {1, 2}},
+        {QStringLiteral("ABS"), {1, 1}},
+        {QStringLiteral("MOD"), {2, 2}},
+        {QStringLiteral("FLOOR"), {1, 1}},
+        {QStringLiteral("CEIL"), {1, 1}},
+        {QStringLiteral("SIGN"), {1, 1}},
+    };
+    return map;
+}
+
+// Words after which a parenthesis is no call.
+bool opensNonCall(const Token &t)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("IN"),      QStringLiteral("EXISTS"),   QStringLiteral("AS"),
+        QStringLiteral("VALUES"),  QStringLiteral("FROM"),     QStringLiteral("JOIN"),
+        QStringLiteral("ON"),      QStringLiteral("AND"),      QStringLiteral("OR"),
+        QStringLiteral("NOT"),     QStringLiteral("WHEN"),     QStringLiteral("THEN"),
+        QStringLiteral("ELSE"),    QStringLiteral("SELECT"),   QStringLiteral("WHERE"),
+        QStringLiteral("BY"),      QStringLiteral("OVER"),     QStringLiteral("USING"),
+        QStringLiteral("ALL"),     QStringLiteral("ANY"),      QStringLiteral("SOME"),
+        QStringLiteral("UNION"),   QStringLiteral("DISTINCT"), QStringLiteral("HAVING"),
+        QStringLiteral("CASE"),    QStringLiteral("IS"),       QStringLiteral("LIKE"),
+        QStringLiteral("BETWEEN"), QStringLiteral("SET"),      QStringLiteral("INTO"),
+        QStringLiteral("MINUS"),   QStringLiteral("EXCEPT"),   QStringLiteral("INTERSECT"),
+        QStringLiteral("WITH"),    QStringLiteral("PRIOR"),    QStringLiteral("ESCAPE"),
+        QStringLiteral("RETURN"),  QStringLiteral("UPDATE"),   QStringLiteral("DELETE"),
+        QStringLiteral("END"),
+    };
+    return t.kind == Kind::Word && words.contains(t.text.toUpper());
+}
+
+int argumentCount(const Tokens &args)
+{
+    const Tokens inner = trimmed(args);
+    if (nextSignificant(inner, 0) >= static_cast<int>(inner.size())) return 0;
+    return static_cast<int>(splitTop(inner, [](const Tokens &t, int i) { return isOp(t[i], ","); }).size());
+}
+
+void checkSupported(const Source &src, Tokens &ts)
+{
+    for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
+        Token &t = ts[i];
+        if (t.kind == Kind::Group) {
+            checkSupported(src, t.sub);
+            continue;
+        }
+        if (t.kind != Kind::Word && t.kind != Kind::Name) continue;
+        const int next = nextSignificant(ts, i + 1);
+        const bool literal = next < static_cast<int>(ts.size()) && ts[next].kind == Kind::String;
+        if (literal && isWord(t, "DATE")) {
+            const QString text = ts[next].text.mid(1, ts[next].text.size() - 2);
+            if (!QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid())
+                src.fail(
+                    QStringLiteral("the DATE literal '%1' (ORA-01861: literal does not match format string)")
+                        .arg(text),
+                    ts[next].pos);
+            continue;
+        }
+        if (literal && (isWord(t, "TIMESTAMP") || isWord(t, "INTERVAL")))
+            src.fail(QStringLiteral("a %1 literal, which the embedded database does not support")
+                         .arg(t.text.toUpper()),
+                     t.pos);
+        if (next >= static_cast<int>(ts.size()) || ts[next].kind != Kind::Group) continue;
+        if (opensNonCall(t) || isPlusMarker(ts[next])) continue;
+        // INSERT INTO table (columns), and WITH name (columns) AS.
+        const int prev = prevSignificant(ts, i - 1);
+        if (prev >= 0 && isWord(ts[prev], "INTO")) continue;
+        const int after = nextSignificant(ts, next + 1);
+        if (after < static_cast<int>(ts.size()) && isWord(ts[after], "AS")) continue;
+        const QString name = t.text.toUpper();
+        if (t.kind == Kind::Name) {
+            if (!OracleTranslator::routineName(t.text).isEmpty()) continue;
+        } else if (name == QLatin1String("CAST")) {
+            src.fail(QStringLiteral("CAST, which the embedded database does not support"), t.pos);
+        } else if (const auto f = supportedFunctions().constFind(name);
+                   f != supportedFunctions().constEnd()) {
+            const int n = argumentCount(ts[next].sub);
+            if (n < f->min || (f->max >= 0 && n > f->max))
+                src.fail(QStringLiteral("%1 with %2 argument(s) (ORA-00909: invalid number of arguments)")
+                             .arg(name)
+                             .arg(n),
+                         t.pos);
+            if (name == QLatin1String("TRIM") &&
+                std::any_of(ts[next].sub.begin(), ts[next].sub.end(),
+                            [](const Token &a) { return isWord(a, "FROM"); }))
+                src.fail(QStringLiteral("TRIM ... FROM, which the embedded database does not support"),
+                         t.pos);
+            continue;
+        }
+        src.fail(QStringLiteral("the unknown function %1 (ORA-00904: \"%1\": invalid identifier)").arg(name),
+                 t.pos);
     }
 }
 
@@ -712,8 +869,8 @@ int concatRightEnd(const Tokens &ts, int first)
     return stop;
 }
 
-// a || b || c  ->  nullif(ifnull(a,'') || ifnull(b,'') || ifnull(c,''), ''): Oracle skips nulls in a
-// concatenation and an empty result is null.
+// a || b || c  ->  nullif(korva_text(a) || korva_text(b) || korva_text(c), ''): Oracle skips nulls in a
+// concatenation, writes numbers its own way (.5) and an empty result is null.
 void translateConcat(const Source &src, Tokens &ts)
 {
     for (Token &t : ts)
@@ -737,11 +894,8 @@ void translateConcat(const Source &src, Tokens &ts)
         Tokens inner;
         for (size_t k = 0; k < operands.size(); ++k) {
             if (k > 0) inner.push_back(Token{Kind::Op, QStringLiteral(" || "), 0, {}});
-            inner.push_back(word(QStringLiteral("ifnull")));
-            Tokens arg = operands[k];
-            arg.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
-            arg.push_back(Token{Kind::String, QStringLiteral("''"), 0, {}});
-            inner.push_back(Token{Kind::Group, QString(), 0, std::move(arg)});
+            inner.push_back(word(QStringLiteral("korva_text")));
+            inner.push_back(Token{Kind::Group, QString(), 0, operands[k]});
         }
         inner.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
         inner.push_back(Token{Kind::String, QStringLiteral("''"), 0, {}});
@@ -935,7 +1089,8 @@ QString OracleTranslator::routineName(const QString &qualifiedName)
 QStringList OracleTranslator::translate(const QString &oracleSql) const
 {
     const Source src(oracleSql);
-    const Tokens ts = withoutTrailingSemicolons(tokenize(src));
+    Tokens ts = withoutTrailingSemicolons(tokenize(src));
+    checkSupported(src, ts);
     const int first = nextSignificant(ts, 0);
     if (first >= static_cast<int>(ts.size())) return {QString()};
     const Token &head = ts[first];

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -66,6 +67,15 @@ void resultText(sqlite3_context *ctx, const QString &s)
 {
     const QByteArray utf8 = s.toUtf8();
     sqlite3_result_text(ctx, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+}
+
+// Oracle has no empty string: an empty result is NULL.
+void resultTextOrNull(sqlite3_context *ctx, const QString &s)
+{
+    if (s.isEmpty())
+        sqlite3_result_null(ctx);
+    else
+        resultText(ctx, s);
 }
 
 void resultError(sqlite3_context *ctx, const QString &s)
@@ -367,40 +377,235 @@ bool isNumeric(sqlite3_value *v, double *out)
     return false;
 }
 
-// Oracle's DECODE: a null matches a null; numbers compare as numbers.
-bool decodeMatches(sqlite3_value *a, sqlite3_value *b)
+// A value as Oracle turns it into text: numbers without trailing zeros and without the zero before the point
+// (0.5 -> ".5"), text as it is.
+QString oracleText(sqlite3_value *v)
 {
-    const bool an = sqlite3_value_type(a) == SQLITE_NULL, bn = sqlite3_value_type(b) == SQLITE_NULL;
-    if (an || bn) return an && bn;
-    double x, y;
-    const bool aNum = sqlite3_value_type(a) == SQLITE_INTEGER || sqlite3_value_type(a) == SQLITE_FLOAT;
-    const bool bNum = sqlite3_value_type(b) == SQLITE_INTEGER || sqlite3_value_type(b) == SQLITE_FLOAT;
-    if ((aNum || bNum) && isNumeric(a, &x) && isNumeric(b, &y)) return x == y;
-    return textArg(a) == textArg(b);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        // 15 significant digits, written out without an exponent.
+        const int integerDigits = d == 0 ? 1 : static_cast<int>(std::floor(std::log10(std::fabs(d)))) + 1;
+        QString t = QString::number(d, 'f', std::clamp(15 - integerDigits, 0, 40));
+        if (t.contains(QLatin1Char('.'))) {
+            while (t.endsWith(QLatin1Char('0')))
+                t.chop(1);
+            if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+        }
+        if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
+        if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
+        return t == QLatin1String("-0") ? QStringLiteral("0") : t;
+    }
+    default:
+        return textArg(v);
+    }
 }
 
+// Oracle's DECODE: the expression and each search value are compared as the type of the first search value
+// (numbers as numbers, anything else as text); a null matches a null.
 void fnDecode(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (argc < 3)
         return resultError(ctx, QStringLiteral("ORA-00938: not enough arguments for function DECODE"));
+    const int firstType = sqlite3_value_type(argv[1]);
+    const bool numeric = firstType == SQLITE_INTEGER || firstType == SQLITE_FLOAT;
+    const bool exprNull = sqlite3_value_type(argv[0]) == SQLITE_NULL;
+    double exprNumber = 0;
+    if (numeric && !exprNull && !isNumeric(argv[0], &exprNumber))
+        return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
+    const QString exprText = numeric || exprNull ? QString() : oracleText(argv[0]);
     int i = 1;
-    for (; i + 1 < argc; i += 2)
-        if (decodeMatches(argv[0], argv[i])) return sqlite3_result_value(ctx, argv[i + 1]);
+    for (; i + 1 < argc; i += 2) {
+        const bool searchNull = sqlite3_value_type(argv[i]) == SQLITE_NULL;
+        bool match = false;
+        if (exprNull || searchNull) {
+            match = exprNull && searchNull;
+        } else if (numeric) {
+            double search = 0;
+            if (!isNumeric(argv[i], &search))
+                return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
+            match = search == exprNumber;
+        } else {
+            match = oracleText(argv[i]) == exprText;
+        }
+        if (match) return sqlite3_result_value(ctx, argv[i + 1]);
+    }
     if (i < argc) return sqlite3_result_value(ctx, argv[i]);
     sqlite3_result_null(ctx);
+}
+
+bool anyNull(int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return true;
+    return false;
+}
+
+// A whole-number argument as Oracle takes it: truncated toward zero. False (ORA-01722 reported) when it is
+// no number.
+bool wholeArg(sqlite3_context *ctx, sqlite3_value *v, qint64 *out)
+{
+    double d = 0;
+    if (!isNumeric(v, &d) || !std::isfinite(d)) {
+        resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
+        return false;
+    }
+    const double t = std::trunc(d);
+    *out = t > 4e18 ? qint64(4e18) : t < -4e18 ? qint64(-4e18) : static_cast<qint64>(t);
+    return true;
+}
+
+// SUBSTR(text, position [, length]): position 0 counts as 1, a negative one counts from the end; a length
+// below 1, a position outside the text and an empty result give NULL.
+void fnSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QString text = oracleText(argv[0]);
+    qint64 position = 0, length = 0;
+    if (!wholeArg(ctx, argv[1], &position) || (argc > 2 && !wholeArg(ctx, argv[2], &length))) return;
+    const qint64 n = text.size();
+    if (argc > 2 && length < 1) return sqlite3_result_null(ctx);
+    if (position == 0) position = 1;
+    if (position < 0) position += n + 1;
+    if (position < 1 || position > n) return sqlite3_result_null(ctx);
+    const qint64 available = n - position + 1;
+    resultTextOrNull(ctx, text.mid(position - 1, argc > 2 ? std::min(length, available) : available));
+}
+
+// LENGTH in characters; NULL for NULL (and so for the empty string).
+void fnLength(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const QString text = oracleText(argv[0]);
+    if (text.isEmpty()) return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, text.size());
+}
+
+// REPLACE(text, search [, replacement]): a null search changes nothing, a null replacement removes.
+void fnReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    QString text = oracleText(argv[0]);
+    const QString search = sqlite3_value_type(argv[1]) == SQLITE_NULL ? QString() : oracleText(argv[1]);
+    const QString replacement =
+        argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? oracleText(argv[2]) : QString();
+    if (!search.isEmpty()) text.replace(search, replacement);
+    resultTextOrNull(ctx, text);
+}
+
+// INSTR(text, sought [, position [, occurrence]]): 1-based place of the occurrence-th match searching from
+// position (backward from the end when negative), 0 when none.
+void fnInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QString text = oracleText(argv[0]);
+    const QString sought = oracleText(argv[1]);
+    if (sought.isEmpty()) return sqlite3_result_null(ctx);
+    qint64 position = 1, occurrence = 1;
+    if ((argc > 2 && !wholeArg(ctx, argv[2], &position)) ||
+        (argc > 3 && !wholeArg(ctx, argv[3], &occurrence)))
+        return;
+    if (occurrence < 1)
+        return resultError(ctx, QStringLiteral("ORA-01428: argument '%1' is out of range").arg(occurrence));
+    if (position == 0) return sqlite3_result_int64(ctx, 0);
+    const qint64 n = text.size();
+    qint64 at = -1;
+    if (position > 0) {
+        qint64 from = position - 1;
+        for (qint64 k = 0; k < occurrence && from <= n; ++k) {
+            at = from < n ? text.indexOf(sought, from) : -1;
+            if (at < 0) break;
+            from = at + 1;
+        }
+    } else {
+        qint64 from = n + position; // 0-based start of the last place a match may begin
+        for (qint64 k = 0; k < occurrence && from >= 0; ++k) {
+            at = text.lastIndexOf(sought, from);
+            if (at < 0) break;
+            from = at - 1;
+        }
+    }
+    sqlite3_result_int64(ctx, at < 0 ? 0 : at + 1);
+}
+
+// LTRIM and RTRIM of the characters of a set.
+template <int Sides> void fnTrimSet(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (anyNull(2, argv)) return sqlite3_result_null(ctx);
+    const QString t = oracleText(argv[0]);
+    const QString set = oracleText(argv[1]);
+    qsizetype from = 0, to = t.size();
+    if (Sides & 1)
+        while (from < to && set.contains(t[from]))
+            ++from;
+    if (Sides & 2)
+        while (to > from && set.contains(t[to - 1]))
+            --to;
+    resultTextOrNull(ctx, t.mid(from, to - from));
+}
+
+void resultNumber(sqlite3_context *ctx, double d)
+{
+    if (d == std::trunc(d) && std::fabs(d) < 9e15)
+        sqlite3_result_int64(ctx, static_cast<qint64>(d));
+    else
+        sqlite3_result_double(ctx, d);
+}
+
+// ABS, FLOOR, CEIL and SIGN of a number; text that is no number is an error, as in Oracle.
+template <int Which> void fnNumber(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    double x = 0;
+    if (!isNumeric(argv[0], &x)) return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
+    switch (Which) {
+    case 0:
+        return resultNumber(ctx, std::fabs(x));
+    case 1:
+        return resultNumber(ctx, std::floor(x));
+    case 2:
+        return resultNumber(ctx, std::ceil(x));
+    default:
+        return sqlite3_result_int64(ctx, x > 0 ? 1 : x < 0 ? -1 : 0);
+    }
+}
+
+// MOD(m, n) = m - n * TRUNC(m / n), and m itself when n is 0.
+void fnMod(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (anyNull(2, argv)) return sqlite3_result_null(ctx);
+    double m = 0, n = 0;
+    if (!isNumeric(argv[0], &m) || !isNumeric(argv[1], &n))
+        return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
+    resultNumber(ctx, n == 0 ? m : std::fmod(m, n));
+}
+
+// An operand of ||: Oracle's text of the value, and nothing for NULL.
+void fnText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return resultText(ctx, QString());
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
+    resultText(ctx, oracleText(argv[0]));
+}
+
+void fnNvl2(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) != SQLITE_NULL ? argv[1] : argv[2]);
 }
 
 // Oracle's UPPER and LOWER change accented letters too (SQLite's own change only a to z).
 void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    resultText(ctx, textArg(argv[0]).toUpper());
+    resultTextOrNull(ctx, textArg(argv[0]).toUpper());
 }
 
 void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    resultText(ctx, textArg(argv[0]).toLower());
+    resultTextOrNull(ctx, textArg(argv[0]).toLower());
 }
 
 void destroyState(void *p)
@@ -494,6 +699,23 @@ void registerSessionFunctions(sqlite3 *db, const QString &user)
         {"trim", 1, true, fnTrimBlanks<3>},
         {"ltrim", 1, true, fnTrimBlanks<1>},
         {"rtrim", 1, true, fnTrimBlanks<2>},
+        {"ltrim", 2, true, fnTrimSet<1>},
+        {"rtrim", 2, true, fnTrimSet<2>},
+        {"substr", 2, true, fnSubstr},
+        {"substr", 3, true, fnSubstr},
+        {"length", 1, true, fnLength},
+        {"replace", 2, true, fnReplace},
+        {"replace", 3, true, fnReplace},
+        {"instr", 2, true, fnInstr},
+        {"instr", 3, true, fnInstr},
+        {"instr", 4, true, fnInstr},
+        {"abs", 1, true, fnNumber<0>},
+        {"floor", 1, true, fnNumber<1>},
+        {"ceil", 1, true, fnNumber<2>},
+        {"sign", 1, true, fnNumber<3>},
+        {"mod", 2, true, fnMod},
+        {"nvl2", 3, true, fnNvl2},
+        {"korva_text", 1, true, fnText},
         {"korva_divisor", 1, true, fnDivisor},
         {"korva_date_arithmetic", 3, true, fnDateArithmetic},
     };

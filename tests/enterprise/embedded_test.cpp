@@ -465,3 +465,125 @@ TEST_F(EmbeddedDbTest, NoSilentWrongResults)
 }
 
 } // namespace
+
+namespace
+{
+
+// The supported functions with Oracle's documented results; an empty expected value is NULL.
+TEST_F(EmbeddedDbTest, FunctionsGiveOraclesResults)
+{
+    const struct {
+        const char *expression;
+        QVariant expected; // invalid: NULL
+    } cases[] = {
+        // SUBSTR: position 0 is 1, negative counts from the end, a length below 1 or a start outside is NULL.
+        {"substr('TechOnTheNet', 1, 4)", QStringLiteral("Tech")},
+        {"substr('TechOnTheNet', -3, 3)", QStringLiteral("Net")},
+        {"substr('TechOnTheNet', 6)", QStringLiteral("nTheNet")},
+        {"substr('TechOnTheNet', -8, 0)", {}},
+        {"substr('TechOnTheNet', -8, -1)", {}},
+        {"substr('abcdef', 0, 2)", QStringLiteral("ab")},
+        {"substr('abc', -5, 2)", {}},
+        {"substr('abc', 4)", {}},
+        {"substr('abcdef', 2.9, 2.9)", QStringLiteral("bc")},
+        {"substr(12345, 2, 3)", QStringLiteral("234")},
+        {"substr(null, 1, 2)", {}},
+        {"substr('abc', null)", {}},
+        // Empty results are NULL whatever produced them.
+        {"nvl(trim('  '), 'x')", QStringLiteral("x")},
+        {"nvl(replace('aa', 'a'), 'z')", QStringLiteral("z")},
+        {"nvl(upper(''), 'u')", QStringLiteral("u")},
+        {"nvl(rtrim('xx', 'x'), 'r')", QStringLiteral("r")},
+        {"nvl('' || '', 'n')", QStringLiteral("n")},
+        {"nvl(substr('abc', 2, 0), 's')", QStringLiteral("s")},
+        // REPLACE: a null search changes nothing, a null replacement removes.
+        {"replace('JACK and JUE', 'J', 'BL')", QStringLiteral("BLACK and BLUE")},
+        {"replace('abc', null, 'x')", QStringLiteral("abc")},
+        {"replace('abcb', 'b', null)", QStringLiteral("ac")},
+        {"replace('abcb', 'b')", QStringLiteral("ac")},
+        // LENGTH, INSTR, the trims of a set.
+        {"length('Ação')", 4},
+        {"length('')", {}},
+        {"length(0.5)", 2},
+        {"instr('CORPORATE FLOOR', 'OR', 3, 2)", 14},
+        {"instr('CORPORATE FLOOR', 'OR', -3, 2)", 2},
+        {"instr('abc', 'b')", 2},
+        {"instr('abc', 'z')", 0},
+        {"instr('abc', 'b', 0)", 0},
+        {"ltrim('xxyabc', 'xy')", QStringLiteral("abc")},
+        {"rtrim('abcxyx', 'xy')", QStringLiteral("abc")},
+        // DECODE compares as the first search value's type; NULL matches NULL.
+        {"decode(1, '01', 'num', 'str')", QStringLiteral("str")},
+        {"decode('01', 1, 'num', 'str')", QStringLiteral("num")},
+        {"decode(null, null, 'n', 'x')", QStringLiteral("n")},
+        {"decode(2, 1, 'a', 2, 'b')", QStringLiteral("b")},
+        {"decode(3, 1, 'a', 2, 'b')", {}},
+        // Numbers.
+        {"round(1234.5678, -2)", 1200},
+        {"trunc(1234.5678, -2)", 1200},
+        {"mod(11, 4)", 3},
+        {"mod(-11, 4)", -3},
+        {"mod(11, 0)", 11},
+        {"abs(-2.5)", 2.5},
+        {"floor(-2.1)", -3},
+        {"ceil(2.1)", 3},
+        {"sign(-7)", -1},
+        {"nvl2(null, 'a', 'b')", QStringLiteral("b")},
+        {"nvl2(0, 'a', 'b')", QStringLiteral("a")},
+        // Numbers in a concatenation are written as Oracle writes them.
+        {"0.5 || 'a'", QStringLiteral(".5a")},
+        {"1.0 || 'x'", QStringLiteral("1x")},
+        // DATE literals, with a date's arithmetic.
+        {"date '2026-12-16' + 1", QDateTime(QDate(2026, 12, 17), QTime(0, 0))},
+        {"date '2026-12-16' - date '2026-12-01'", 15},
+    };
+    for (const auto &c : cases) {
+        auto q = open(QStringLiteral("select %1 v from dual").arg(QString::fromUtf8(c.expression)));
+        const QVariant v = q->field(0).value();
+        if (!c.expected.isValid())
+            EXPECT_TRUE(v.isNull()) << c.expression << " gave " << v.toString().toStdString();
+        else if (c.expected.typeId() == QMetaType::Int || c.expected.typeId() == QMetaType::Double)
+            EXPECT_DOUBLE_EQ(v.toDouble(), c.expected.toDouble()) << c.expression;
+        else
+            EXPECT_EQ(v, c.expected) << c.expression;
+    }
+}
+
+// What the embedded database does not support is refused by the translator, by name and position.
+TEST_F(EmbeddedDbTest, UnsupportedConstructsAreRefusedByName)
+{
+    const struct {
+        const char *statement, *message;
+    } cases[] = {
+        {"select sinh(1) from dual",
+         "the unknown function SINH (ORA-00904: \"SINH\": invalid identifier) at line 1, column 8"},
+        {"select ifnull(null, 1) from dual", "ORA-00904: \"IFNULL\""},
+        {"select korva_user() from dual", "ORA-00904: \"KORVA_USER\""},
+        {"select korva.pkg_unknown.x(1) from dual", "ORA-00904: \"KORVA.PKG_UNKNOWN.X\""},
+        {"select cast(3.6 as integer) from dual", "CAST, which the embedded database does not support"},
+        {"select max(1, 2) from dual", "MAX with 2 argument(s) (ORA-00909"},
+        {"select substr('a') from dual", "SUBSTR with 1 argument(s)"},
+        {"select trim(leading 'x' from 'xa') from dual", "TRIM ... FROM"},
+        {"select timestamp '2026-01-01 00:00:00' from dual", "a TIMESTAMP literal"},
+        {"select date '2026-02-30' from dual", "the DATE literal '2026-02-30' (ORA-01861"},
+    };
+    for (const auto &c : cases) {
+        try {
+            open(QString::fromUtf8(c.statement));
+            ADD_FAILURE() << c.statement << " ran";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.message))) << e.what();
+        }
+    }
+    // A call of an unsupported function never reaches SQLite, where it could run with another meaning.
+    EXPECT_THROW(open(QStringLiteral("select instr('abc', 'b') from dual where rtrim('a', 'b', 'c') = 'a'")),
+                 std::exception);
+    for (const char *valid :
+         {"select count(*), sum(1), min(1), max(1), avg(1) from dual",
+          "select x from (select 1 x from dual) where exists (select 1 from dual) and 1 in (1, 2)",
+          "select row_number() over (order by 1) from dual"})
+        EXPECT_NO_THROW(open(QString::fromUtf8(valid))) << valid;
+    EXPECT_NO_THROW(prepare(QStringLiteral("begin korva.set_nls_parameters; end;"))->execSql());
+}
+
+} // namespace

@@ -221,6 +221,9 @@ TEST_F(ToolsTest, BadInputGivesAClearMessageAndNoFile)
             "select * from dual where sysdate > :d");
     EXPECT_EQ(badParam.exitCode, 1);
     EXPECT_TRUE(badParam.err.contains(QStringLiteral("not a valid date"))) << badParam.err.toStdString();
+    // The CSV header is quoted as the rows are: a column named with a comma stays one field.
+    const Result header = sql(run, "select nvl(NULL, 'B'), 1 x from dual");
+    EXPECT_EQ(header.out, QStringLiteral("\"nvl(NULL, 'B')\",x\nB,1\n"));
     const Result badSql = sql(run, "select * from a, b where a.x = b.x (+) or 1 = 1");
     EXPECT_EQ(badSql.exitCode, 1);
     EXPECT_TRUE(badSql.err.contains(QStringLiteral("Cannot translate"))) << badSql.err.toStdString();

@@ -39,10 +39,10 @@ TEST(OracleTranslator, OneCasePerConstruct)
          "select * from t where a = NULL or b <> 'x'"},
         {"MINUS", "select a from t minus select a from u", "select a from t EXCEPT select a from u"},
         {"concatenation skips nulls", "select a || '-' || b.c x from t b",
-         "select nullif(ifnull(a, '') || ifnull('-', '') || ifnull(b.c, ''), '') x from t b"},
+         "select nullif(korva_text(a) || korva_text('-') || korva_text(b.c), '') x from t b"},
         {"concatenation of calls inside CASE",
          "select case when x = 0 then 'A' else t.c || nvl(t.d, 'z') end from t",
-         "select case when x = 0 then 'A' else nullif(ifnull(t.c, '') || ifnull(nvl(t.d, 'z'), ''), '') end "
+         "select case when x = 0 then 'A' else nullif(korva_text(t.c) || korva_text(nvl(t.d, 'z')), '') end "
          "from t"},
         {"exact division, zero refused", "select a / b, (a-b) / nullif(c, 0) * 100, a/-b from t",
          "select a / korva_divisor(b), (a-b) / korva_divisor(nullif(c, 0)) * 100, a/korva_divisor(-b) from "

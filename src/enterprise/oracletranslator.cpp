@@ -63,6 +63,8 @@ bool isIdChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
 }
 
+constexpr size_t kMaxNesting = 200;
+
 Tokens tokenize(const Source &src)
 {
     const QString &s = src.text();
@@ -72,6 +74,7 @@ Tokens tokenize(const Source &src)
     while (i < n) {
         const QChar c = s[i];
         const int start = i;
+        if (c.isNull()) src.fail(QStringLiteral("a NUL character"), start);
         if (c.isSpace()) {
             while (i < n && s[i].isSpace())
                 ++i;
@@ -159,6 +162,9 @@ Tokens tokenize(const Source &src)
     std::vector<int> opens;
     for (Token &t : flat) {
         if (t.kind == Kind::Op && t.text == QLatin1String("(")) {
+            // The passes recurse once per level; real statements stay far below this.
+            if (stack.size() > kMaxNesting)
+                src.fail(QStringLiteral("parentheses nested deeper than %1").arg(kMaxNesting), t.pos);
             stack.emplace_back();
             opens.push_back(t.pos);
         } else if (t.kind == Kind::Op && t.text == QLatin1String(")")) {

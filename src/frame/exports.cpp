@@ -5,6 +5,9 @@
 #include "frame/Library.h"
 #include "frame/PesagemConferenciaCarcaca.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <cstdio>
 #include <string>
 
@@ -20,9 +23,10 @@ namespace
 {
 
 // Function-local: start-up runs from the loader, possibly before namespace-scope objects are constructed.
+// Per thread: a call refused on another thread must not overwrite the GUI thread's error.
 std::string &lastError()
 {
-    static std::string text;
+    static thread_local std::string text;
     return text;
 }
 std::string &startUpError()
@@ -43,10 +47,22 @@ template <typename F> void guarded(F body)
     }
 }
 
+// The exports belong to the host's GUI thread: windows, the database connection and the library's state live
+// there. A call from another thread is refused and changes nothing.
+void requireGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        throw std::runtime_error(
+            "The report library is called from a thread other than the host's GUI thread; "
+            "nothing was done");
+}
+
 // The library stays mapped after the host unloads it (Qt's type registry points into it), so a later load
 // runs no loader hook: a call after LibExit starts the library afresh, as a new load would.
 void requireStarted()
 {
+    requireGuiThread();
     if (frame::isStarted()) return;
     if (!startUpError().empty()) throw std::runtime_error(startUpError());
     frame::startUp();
@@ -96,6 +112,7 @@ KORVA_API void KORVA_CALL Ex_F_RPesagemConferenciaCarcaca(uint32_t, uint8_t moda
 KORVA_API void KORVA_CALL LibExit(void)
 {
     guarded([] {
+        requireGuiThread();
         frame::shutDown();
         startUpError().clear();
     });

@@ -143,6 +143,34 @@ TEST(OracleTranslator, RefusesWhatItCannotTranslateAndSaysWhere)
     }
 }
 
+// Hostile input: refused with a clear error, never a crash or a cut statement.
+TEST(OracleTranslator, HostileInputIsRefused)
+{
+    const auto nested = [](int depth) {
+        return QStringLiteral("select ") + QString(depth, QLatin1Char('(')) + QStringLiteral("1") +
+               QString(depth, QLatin1Char(')')) + QStringLiteral(" from dual");
+    };
+    EXPECT_NO_THROW(OracleTranslator().translate(nested(150)));
+    for (int depth : {201, 30000}) {
+        try {
+            OracleTranslator().translate(nested(depth));
+            ADD_FAILURE() << depth << " levels translated";
+        } catch (const TranslateError &e) {
+            EXPECT_TRUE(e.construct.contains(QStringLiteral("nested deeper than 200"))) << e.what();
+        }
+    }
+    QString withNul = QStringLiteral("delete from t where banda = 1");
+    withNul += QChar(0);
+    withNul += QStringLiteral(" and 1 = 0");
+    try {
+        OracleTranslator().translate(withNul);
+        ADD_FAILURE() << "a NUL was translated";
+    } catch (const TranslateError &e) {
+        EXPECT_TRUE(e.construct.contains(QStringLiteral("NUL"))) << e.what();
+        EXPECT_EQ(e.column, 30);
+    }
+}
+
 TEST(OracleTranslator, ValuesToAndFromStorage)
 {
     const OracleTranslator t;

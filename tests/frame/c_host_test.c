@@ -3,6 +3,7 @@
 #include "frame/PesagemConferenciaCarcaca.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,6 +26,21 @@ static void check(int ok, const char *what, const char *detail)
         ++failed;
         fprintf(stderr, "FAILED: %s (%s)\n", what, detail ? detail : "");
     }
+}
+
+/* A call from a thread other than the host's GUI thread: refused, with its own last error. */
+struct ThreadCall {
+    ExFRPesagemConferenciaCarcacaFn show;
+    KorvaLastErrorFn lastError;
+    int refused;
+};
+
+static void *callFromWorker(void *arg)
+{
+    struct ThreadCall *call = arg;
+    call->show(0, 0);
+    call->refused = strstr(call->lastError(), "thread") != NULL;
+    return NULL;
 }
 
 int main(int argc, char **argv)
@@ -60,6 +76,13 @@ int main(int argc, char **argv)
         /* Before any successful DBSync the library connects by itself (the after-connect steps run). */
         show(0, 0);
         check(lastError()[0] == '\0', "non-modal report shown", lastError());
+
+        struct ThreadCall call = {show, lastError, 0};
+        pthread_t worker;
+        if (pthread_create(&worker, NULL, callFromWorker, &call) == 0)
+            pthread_join(worker, NULL);
+        check(call.refused, "a call from another thread is refused", NULL);
+        check(lastError()[0] == '\0', "the GUI thread's last error stays its own", lastError());
 
         libExit();
         check(lastError()[0] == '\0', "LibExit", lastError());

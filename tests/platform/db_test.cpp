@@ -185,6 +185,40 @@ TEST_F(DbTest, RejectedStatementNamesItsFirstLine)
                  DbError);
 }
 
+// A NUL would make the database run only the text before it; the statement is refused whole. A role's
+// password never appears in an error.
+TEST_F(DbTest, StatementsThatMustNotRunAsWritten)
+{
+    const auto rows = [] {
+        Query c(QStringLiteral("data_base"));
+        c.setSql(QStringLiteral("select count(*) n from camara"));
+        c.open();
+        return c.fieldByName(QStringLiteral("N")).asInteger();
+    };
+    const qint64 before = rows();
+    QString cut = QStringLiteral("delete from camara");
+    cut += QChar(0);
+    cut += QStringLiteral(" where 1 = 0");
+    Query q(QStringLiteral("data_base"));
+    q.setSql(cut);
+    try {
+        q.execSql();
+        ADD_FAILURE() << "a statement with a NUL ran";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("NUL character at offset 18"))) << e.what();
+    }
+    EXPECT_EQ(rows(), before);
+
+    Query role(QStringLiteral("data_base"));
+    role.setSql(QStringLiteral("set role r_korva identified by \"Segredo1\""));
+    try {
+        role.execSql();
+        ADD_FAILURE() << "SET ROLE ran on plain SQLite";
+    } catch (const DbError &e) {
+        EXPECT_FALSE(e.message().contains(QStringLiteral("Segredo1"))) << e.what();
+    }
+}
+
 TEST_F(DbTest, NavigationAndFieldsFollowTheOriginalSemantics)
 {
     Query q(QStringLiteral("data_base"));

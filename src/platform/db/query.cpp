@@ -103,15 +103,29 @@ Database &Query::database() const
     return *d;
 }
 
+namespace
+{
+// SET ROLE ... IDENTIFIED BY carries a password, whoever runs it.
+bool carriesSecret(const QString &sql)
+{
+    return firstKeyword(sql) == QLatin1String("SET") &&
+           sql.contains(QLatin1String("IDENTIFIED"), Qt::CaseInsensitive);
+}
+} // namespace
+
 void Query::fail(const QString &reason) const
 {
-    const QString line = secretStatement_ ? QString() : firstLine(sqlText());
+    const QString line = secretStatement_ || carriesSecret(sqlText()) ? QString() : firstLine(sqlText());
     throw DbError(line.isEmpty() ? reason.trimmed() : reason.trimmed() + QStringLiteral("\nSQL: ") + line);
 }
 
 Query::Prepared Query::prepare(Database &database) const
 {
     if (firstLine(sqlText()).isEmpty()) fail(QStringLiteral("The query has no statement"));
+    // The database would stop reading at a NUL and run the text before it: refuse the whole statement.
+    if (const qsizetype nul = sqlText().indexOf(QChar(0)); nul >= 0)
+        throw DbError(
+            QStringLiteral("The statement holds a NUL character at offset %1; nothing was run").arg(nul));
     Prepared p;
     try {
         p.connection = database.connection();

@@ -262,6 +262,27 @@ int concatRightEnd(const Tokens &ts, int first);
 Tokens slice(const Tokens &ts, int from, int to);
 
 void translateNames(Tokens &ts);
+bool isClauseWord(const Token &t);
+
+// True when ts[at] is a whole item of a select list, without an alias: select SYSDATE from ..., select a,
+// USER.
+bool aloneInSelectList(const Tokens &ts, int at)
+{
+    const int prev = prevSignificant(ts, at - 1);
+    const int next = nextSignificant(ts, at + 1);
+    const bool endsItem =
+        next >= static_cast<int>(ts.size()) || isOp(ts[next], ",") || isWord(ts[next], "FROM");
+    if (!endsItem || prev < 0) return false;
+    if (isWord(ts[prev], "SELECT") || isWord(ts[prev], "DISTINCT")) return true;
+    if (!isOp(ts[prev], ",")) return false;
+    for (int k = prev - 1; k >= 0; --k) {
+        if (isWord(ts[k], "SELECT")) return true;
+        if (isClauseWord(ts[k]) || isWord(ts[k], "BY") || isWord(ts[k], "SET") || isWord(ts[k], "VALUES") ||
+            isWord(ts[k], "INTO"))
+            return false;
+    }
+    return false;
+}
 
 // A date's arithmetic: the date in ts[from, to) followed by + n, - n (days) or - date (days between)
 // becomes korva_date_arithmetic(date, operand, +1 | -1). Returns the index after the date expression.
@@ -311,11 +332,19 @@ void translateNames(Tokens &ts)
         } else if (isWord(t, "USER") || isWord(t, "SYSDATE")) {
             const bool sysdate = isWord(t, "SYSDATE");
             const QString fn = sysdate ? QStringLiteral("korva_sysdate") : QStringLiteral("korva_user");
+            const QString oracleName = t.text.toUpper();
+            const bool alone = aloneInSelectList(ts, static_cast<int>(i));
             const int pos = t.pos;
             t = Token{Kind::Word, fn, pos, {}};
             ts.insert(ts.begin() + i + 1, Token{Kind::Group, QString(), pos, {}});
             ++i;
-            if (sysdate) i = applyDateArithmetic(ts, static_cast<int>(i) - 1, static_cast<int>(i) + 1) - 1;
+            // The column keeps Oracle's name (SYSDATE, USER), not the function's.
+            if (alone) {
+                ts.insert(ts.begin() + i + 1, word(QStringLiteral(" AS \"%1\"").arg(oracleName)));
+                ++i;
+            } else if (sysdate) {
+                i = applyDateArithmetic(ts, static_cast<int>(i) - 1, static_cast<int>(i) + 1) - 1;
+            }
         } else if (isWord(t, "DATE") &&
                    nextSignificant(ts, static_cast<int>(i) + 1) < static_cast<int>(ts.size()) &&
                    ts[nextSignificant(ts, static_cast<int>(i) + 1)].kind == Kind::String) {
@@ -1123,9 +1152,17 @@ QVariant OracleTranslator::toStorage(const QVariant &value) const
     case QMetaType::QString:
         return value.toString().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : value;
     case QMetaType::QDate:
-        return dateTimeToStorage(QDateTime(value.toDate(), QTime(0, 0)));
-    case QMetaType::QDateTime:
-        return dateTimeToStorage(value.toDateTime());
+    case QMetaType::QDateTime: {
+        const QDateTime dt =
+            value.typeId() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
+        // Stored as text, a date must keep four digits of year to compare and read back as a date.
+        if (!dt.isValid()) return QVariant(QMetaType(QMetaType::QString));
+        if (dt.date().year() < 1 || dt.date().year() > 9999)
+            throw std::runtime_error(
+                ("the date " + dt.toString(Qt::ISODate).toStdString() + " is outside the years 1 to 9999")
+                    .c_str());
+        return dateTimeToStorage(dt);
+    }
     default:
         return value;
     }

@@ -383,6 +383,10 @@ int readOptions(const QStringList &arguments, Options &o)
         else
             error = QStringLiteral("--layout takes synthetic, last, all, 0, 1 or 2, not '%1'").arg(v);
     }
+    if (error.isEmpty() && o.demo.endDate.isValid() && o.demo.endDate.addDays(1 - o.demo.days).year() < 1)
+        error = QStringLiteral("--days %1 before --end-date %2 reaches before the year 1")
+                    .arg(o.demo.days)
+                    .arg(o.demo.endDate.toString(Qt::ISODate));
     if (!error.isEmpty()) return cli::usageError(parser, error);
 
     o.modal = !parser.isSet(nonModal);

@@ -35,6 +35,11 @@ TEST(OracleTranslator, OneCasePerConstruct)
         {"SYSDATE, DUAL, quoted alias", "SELECT SYSDATE \"Data\" FROM DUAL",
          "SELECT korva_sysdate() \"Data\" FROM DUAL"},
         {"USER", "select trim(user) u from dual", "select trim(korva_user()) u from dual"},
+        {"SYSDATE and USER keep their names as whole select items",
+         "select sysdate, x.a, user from t x where x.d < sysdate order by user",
+         "select korva_sysdate() AS \"SYSDATE\", x.a, korva_user() AS \"USER\" from t x where x.d < "
+         "korva_sysdate() "
+         "order by korva_user() NULLS LAST"},
         {"empty literal is null", "select * from t where a = '' or b <> 'x'",
          "select * from t where a = NULL or b <> 'x'"},
         {"MINUS", "select a from t minus select a from u", "select a from t EXCEPT select a from u"},
@@ -178,6 +183,9 @@ TEST(OracleTranslator, ValuesToAndFromStorage)
     EXPECT_TRUE(t.toStorage(QStringLiteral("")).isNull());
     EXPECT_EQ(t.toStorage(QStringLiteral("x")).toString(), QStringLiteral("x"));
     EXPECT_EQ(t.toStorage(QDate(2026, 12, 16)).toString(), QStringLiteral("2026-12-16 00:00:00"));
+    EXPECT_THROW(t.toStorage(QDate(10000, 1, 1)), std::runtime_error);
+    EXPECT_THROW(t.toStorage(QDateTime(QDate(-1, 1, 1), QTime(0, 0))), std::runtime_error);
+    EXPECT_EQ(t.toStorage(QDate(1, 1, 1)).toString(), QStringLiteral("0001-01-01 00:00:00"));
     EXPECT_EQ(t.toStorage(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))).toString(),
               QStringLiteral("2026-01-02 03:04:05"));
     EXPECT_EQ(t.fromStorage(QStringLiteral("2026-01-02 03:04:05")).toDateTime(),

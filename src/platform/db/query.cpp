@@ -156,7 +156,13 @@ void runOne(QSqlQuery &q, const PositionalSql &statement, const Params &params,
         if (!p) fail(QStringLiteral("Parameter '%1' not found").arg(name));
         if (p->dataType() == DataType::Unknown) fail(QStringLiteral("No value for parameter '%1'").arg(name));
         QVariant v = p->isNull() ? nullOf(p->dataType()) : p->value();
-        if (translator) v = translator->toStorage(v);
+        if (translator) {
+            try {
+                v = translator->toStorage(v);
+            } catch (const std::exception &e) {
+                fail(QStringLiteral("Parameter '%1': %2").arg(name, QString::fromUtf8(e.what())));
+            }
+        }
         q.addBindValue(v);
     }
     if (!q.exec()) {

@@ -85,10 +85,12 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
     {
         QSqlQuery q(c);
         if (!q.exec(QStringLiteral("SELECT version FROM \"korva.schema_version\"")) || !q.next())
-            failOpen(connectionName, QStringLiteral("The file %1 is no enterprise database (%2)")
-                                         .arg(path, q.lastError().databaseText().isEmpty()
-                                                        ? QStringLiteral("no schema version")
-                                                        : q.lastError().databaseText()));
+            failOpen(
+                connectionName,
+                QStringLiteral("The file %1 is no complete enterprise database (%2); a demo database is made "
+                               "anew with korva-host --create-demo-db PATH")
+                    .arg(path, q.lastError().databaseText().isEmpty() ? QStringLiteral("no schema version")
+                                                                      : q.lastError().databaseText()));
         if (q.value(0).toInt() != kSchemaVersion)
             failOpen(connectionName,
                      QStringLiteral("The database %1 has schema version %2; this program needs %3")

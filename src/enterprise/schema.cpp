@@ -7,6 +7,12 @@
 #include <QFileInfo>
 #include <QSqlError>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace enterprise
 {
 
@@ -106,10 +112,35 @@ QStringList schemaStatements()
     };
 }
 
+namespace
+{
+
+void removeWithCompanions(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+}
+
+} // namespace
+
 QSqlDatabase createDatabase(const QString &path, const QString &connectionName, const QString &user)
 {
-    if (QFileInfo::exists(path))
-        throw db::DbError(QStringLiteral("The database file %1 already exists").arg(path));
+    // Created here, exclusively and readable by the owner only (the role's salted hash is inside; SQLite
+    // gives its -wal and -shm files the same rights); an existing file or a symbolic link, even a dangling
+    // one, is never opened or replaced.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = path.isEmpty() ? -1
+                                  : ::open(native.constData(),
+                                           O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EEXIST || QFileInfo(path).isSymLink())
+            throw db::DbError(QStringLiteral("The database file %1 already exists").arg(path));
+        throw db::DbError(QStringLiteral("Cannot create the database file %1: %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    ::close(fd);
     const QString setup = connectionName + QStringLiteral("-create");
     {
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), setup);
@@ -118,6 +149,7 @@ QSqlDatabase createDatabase(const QString &path, const QString &connectionName, 
             const QString error = c.lastError().text();
             c = QSqlDatabase();
             QSqlDatabase::removeDatabase(setup);
+            removeWithCompanions(path);
             throw db::DbError(QStringLiteral("Cannot create the database file %1: %2").arg(path, error));
         }
         try {
@@ -131,9 +163,7 @@ QSqlDatabase createDatabase(const QString &path, const QString &connectionName, 
             c.close();
             c = QSqlDatabase();
             QSqlDatabase::removeDatabase(setup);
-            QFile::remove(path);
-            QFile::remove(path + QStringLiteral("-wal"));
-            QFile::remove(path + QStringLiteral("-shm"));
+            removeWithCompanions(path);
             throw;
         }
         c.close();

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibrary>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -29,11 +30,15 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <type_traits>
+
+#include <unistd.h>
 
 namespace
 {
@@ -66,38 +71,73 @@ QString demoRolePassword()
     return password;
 }
 
-int createDemo(const QString &path, const enterprise::DemoOptions &options)
+// Creates the demo database at path. Runs that create the same path wait for each other (a lock beside it);
+// the database is built under a temporary name and linked into place only when complete, never over a file
+// that exists, so a killed or failed run leaves no file under the final name and deletes nothing it did not
+// create. With reuseExisting, a database another run created meanwhile is taken as it is.
+int createDemo(const QString &path, const enterprise::DemoOptions &options, bool reuseExisting = false)
 {
-    if (QFileInfo::exists(path)) {
+    const QFileInfo target(path);
+    if (target.isSymLink()) {
+        say(QStringLiteral("korva-host: %1 is a symbolic link; nothing was written").arg(path));
+        return 1;
+    }
+    if (!QDir().mkpath(target.absolutePath())) {
+        say(QStringLiteral("korva-host: cannot create the folder %1").arg(target.absolutePath()));
+        return 1;
+    }
+    QLockFile lock(target.absoluteFilePath() + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0); // stale only when its process is gone
+    if (!lock.lock()) {
+        say(QStringLiteral("korva-host: cannot lock %1.lock; nothing was written").arg(path));
+        return 1;
+    }
+    if (QFileInfo(target.absoluteFilePath()).exists()) {
+        if (reuseExisting) return 0;
         say(QStringLiteral("korva-host: %1 already exists; nothing was written").arg(path));
         return 1;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString partial = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                            QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
+    const auto removePartial = [&] {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(partial + suffix);
+    };
+    removePartial(); // left by an earlier run of this process id that was killed
     const QString connection = QStringLiteral("korva-host-create");
+    enterprise::DemoOptions o = options;
+    enterprise::DemoSummary summary;
     try {
-        enterprise::DemoOptions o = options;
         o.rolePassword = demoRolePassword();
-        QSqlDatabase c = enterprise::createDatabase(path, connection, o.user);
-        const auto summary = enterprise::generateDemoData(c, o);
+        QSqlDatabase c = enterprise::createDatabase(partial, connection, o.user);
+        summary = enterprise::generateDemoData(c, o);
         c = QSqlDatabase();
-        enterprise::closeDatabase(connection);
-        say(QStringLiteral("Demo database %1: %2 carcasses, %3 check weighings, %4 rows, %5 days up to %6")
-                .arg(path)
-                .arg(summary.carcasses)
-                .arg(summary.checkWeighings)
-                .arg(summary.rows)
-                .arg(o.days)
-                .arg(o.endDate.toString(Qt::ISODate)));
-        return 0;
+        enterprise::closeDatabase(connection); // the last connection: the WAL goes into the file
     } catch (const std::exception &e) {
         enterprise::closeDatabase(connection);
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
+        removePartial();
         say(QStringLiteral("korva-host: cannot create the demo database: %1")
                 .arg(QString::fromUtf8(e.what())));
         return 1;
     }
+    const QByteArray from = QFile::encodeName(partial), to = QFile::encodeName(target.absoluteFilePath());
+    if (::link(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        removePartial();
+        if (error == EEXIST && reuseExisting) return 0;
+        say(QStringLiteral("korva-host: cannot put the demo database at %1: %2")
+                .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+        return 1;
+    }
+    removePartial();
+    say(QStringLiteral("Demo database %1: %2 carcasses, %3 check weighings, %4 rows, %5 days up to %6")
+            .arg(path)
+            .arg(summary.carcasses)
+            .arg(summary.checkWeighings)
+            .arg(summary.rows)
+            .arg(o.days)
+            .arg(o.endDate.toString(Qt::ISODate)));
+    return 0;
 }
 
 struct Session {
@@ -437,7 +477,7 @@ int main(int argc, char **argv)
         if (!QFileInfo::exists(dbPath)) {
             say(QStringLiteral("Creating the demo database %1 ...").arg(dbPath));
             o.demo.user = o.user;
-            if (const int rc = createDemo(dbPath, o.demo)) return rc;
+            if (const int rc = createDemo(dbPath, o.demo, true)) return rc;
         }
     }
     const QString connection = db::Database::connectionNameForHandle(kHandle);

@@ -1,9 +1,13 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -185,6 +189,65 @@ TEST_F(ToolsTest, CommandLineConventions)
         EXPECT_FALSE(r.err.contains(QLatin1String("Qt platform plugin"))) << r.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(fresh));
+}
+
+// Creating a demo database: concurrent runs end with one complete database, a killed run leaves nothing under
+// the final name, the file is the owner's only, and a symbolic link is never followed.
+TEST_F(ToolsTest, DemoCreationIsSafe)
+{
+    const QStringList small{QStringLiteral("--days"), QStringLiteral("2"), QStringLiteral("--head-per-day"),
+                            QStringLiteral("40")};
+    const auto start = [&](const QStringList &args, const QProcessEnvironment &env) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(KORVA_HOST_BIN), args);
+        return p;
+    };
+    // Two explicit creations of one path: one writes it, the other says it exists.
+    const QString both = dir_.filePath(QStringLiteral("both.db"));
+    auto a = start(QStringList{QStringLiteral("--create-demo-db"), both} + small, env_);
+    auto b = start(QStringList{QStringLiteral("--create-demo-db"), both} + small, env_);
+    ASSERT_TRUE(a->waitForFinished(120000) && b->waitForFinished(120000));
+    EXPECT_EQ(QList<int>({a->exitCode(), b->exitCode()}) == QList<int>({0, 1}) ||
+                  QList<int>({a->exitCode(), b->exitCode()}) == QList<int>({1, 0}),
+              true)
+        << a->exitCode() << " " << b->exitCode();
+    EXPECT_EQ(QFileInfo(both).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    const Result opened =
+        sql({QStringLiteral("run"), both}, "select count(*) n from korva_pec.carcaca_pesagem");
+    EXPECT_EQ(opened.exitCode, 0) << opened.err.toStdString();
+
+    // Two hosts on the default first run: both run the report on the one database.
+    QProcessEnvironment fresh = env_;
+    fresh.insert(QStringLiteral("KORVA_DATA_DIR"), dir_.filePath(QStringLiteral("data")));
+    const QStringList report{QStringLiteral("--report"), QStringLiteral("--date"),
+                             QStringLiteral("2000-01-01"), QStringLiteral("--csv"),
+                             dir_.filePath(QStringLiteral("x.csv"))};
+    auto c = start(report + small, fresh);
+    auto d = start(report + small, fresh);
+    ASSERT_TRUE(c->waitForFinished(120000) && d->waitForFinished(120000));
+    EXPECT_EQ(c->exitCode(), 3) << c->readAllStandardError().toStdString(); // no data on that day, but it ran
+    EXPECT_EQ(d->exitCode(), 3) << d->readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("data/demo.db"))));
+
+    // Killed while writing: nothing under the final name.
+    const QString killed = dir_.filePath(QStringLiteral("killed.db"));
+    auto e = start({QStringLiteral("--create-demo-db"), killed, QStringLiteral("--days"),
+                    QStringLiteral("400"), QStringLiteral("--head-per-day"), QStringLiteral("3000")},
+                   env_);
+    ASSERT_TRUE(e->waitForStarted());
+    QThread::msleep(700);
+    e->kill();
+    e->waitForFinished();
+    EXPECT_FALSE(QFile::exists(killed));
+
+    // A dangling symbolic link is refused, not followed.
+    const QString link = dir_.filePath(QStringLiteral("link.db"));
+    ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("nowhere/target.db")), link));
+    const Result viaLink = host(QStringList{QStringLiteral("--create-demo-db"), link} + small);
+    EXPECT_EQ(viaLink.exitCode, 1);
+    EXPECT_TRUE(viaLink.err.contains(QStringLiteral("symbolic link"))) << viaLink.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("nowhere/target.db"))));
 }
 
 TEST_F(ToolsTest, BadInputGivesAClearMessageAndNoFile)

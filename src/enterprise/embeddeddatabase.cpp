@@ -49,8 +49,10 @@ void pinLocalTimeZone()
     Q_UNUSED(pinned);
 }
 
-[[noreturn]] void failOpen(const QString &connectionName, const QString &message)
+// The caller's handle goes first, so that the connection is removed without Qt's "still in use" warning.
+[[noreturn]] void failOpen(QSqlDatabase &connection, const QString &connectionName, const QString &message)
 {
+    connection = QSqlDatabase();
     closeDatabase(connectionName);
     throw db::DbError(message);
 }
@@ -77,22 +79,32 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
     c.setDatabaseName(path);
     c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!c.open())
-        failOpen(connectionName,
+        failOpen(c, connectionName,
                  QStringLiteral("Cannot open the database file %1: %2").arg(path, c.lastError().text()));
     sqlite3 *handle = handleOf(c);
     if (!handle)
-        failOpen(connectionName, QStringLiteral("The SQLite driver gives no handle for %1").arg(path));
+        failOpen(c, connectionName, QStringLiteral("The SQLite driver gives no handle for %1").arg(path));
     {
         QSqlQuery q(c);
-        if (!q.exec(QStringLiteral("SELECT version FROM \"korva.schema_version\"")) || !q.next())
+        const bool read = q.exec(QStringLiteral("SELECT version FROM \"korva.schema_version\"")) && q.next();
+        // A WAL database keeps its shared memory file beside it: a folder without write access cannot open
+        // it.
+        if (!read && !QFileInfo(info.absolutePath()).isWritable() &&
+            !QFileInfo::exists(path + QStringLiteral("-shm")))
             failOpen(
-                connectionName,
+                c, connectionName,
+                QStringLiteral("Cannot open the database file %1: its folder %2 is not writable, and the "
+                               "database needs to write its -shm file there (%3)")
+                    .arg(path, info.absolutePath(), q.lastError().databaseText()));
+        if (!read)
+            failOpen(
+                c, connectionName,
                 QStringLiteral("The file %1 is no complete enterprise database (%2); a demo database is made "
                                "anew with korva-host --create-demo-db PATH")
                     .arg(path, q.lastError().databaseText().isEmpty() ? QStringLiteral("no schema version")
                                                                       : q.lastError().databaseText()));
         if (q.value(0).toInt() != kSchemaVersion)
-            failOpen(connectionName,
+            failOpen(c, connectionName,
                      QStringLiteral("The database %1 has schema version %2; this program needs %3")
                          .arg(path)
                          .arg(q.value(0).toInt())
@@ -103,7 +115,7 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
         // Oracle compares LIKE patterns with letter case.
         exec(c, QStringLiteral("PRAGMA case_sensitive_like = ON"));
     } catch (const db::DbError &e) {
-        failOpen(connectionName, e.message());
+        failOpen(c, connectionName, e.message());
     }
     // A double-quoted name is always a name, as in Oracle (SQLite would take an unknown one for a text).
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int *>(nullptr));
@@ -111,7 +123,7 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
     try {
         registerSessionFunctions(handle, user);
     } catch (const db::DbError &e) {
-        failOpen(connectionName, e.message());
+        failOpen(c, connectionName, e.message());
     }
     db::setConnectionTranslator(connectionName, translator());
     return c;
@@ -127,8 +139,18 @@ void closeDatabase(const QString &connectionName)
     db::setConnectionTranslator(connectionName, nullptr);
 }
 
+QString rolePasswordProblem(const QString &password)
+{
+    if (password.isEmpty()) return QStringLiteral("the role password is empty");
+    for (QChar c : password)
+        if (c == QLatin1Char('"') || c.category() == QChar::Other_Control)
+            return QStringLiteral("the role password holds a double quote or a control character");
+    return QString();
+}
+
 void setRolePassword(QSqlDatabase &connection, const QString &role, const QString &password)
 {
+    if (const QString problem = rolePasswordProblem(password); !problem.isEmpty()) throw db::DbError(problem);
     const QString salt = QString::number(QRandomGenerator::system()->generate64(), 16);
     QSqlQuery q(connection);
     q.prepare(QStringLiteral(

@@ -17,7 +17,13 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
 // Closes and forgets a connection opened above.
 void closeDatabase(const QString &connectionName);
 
-// Sets the password that SET ROLE checks for a role (stored as a salted hash).
+// Why a role password cannot be used, or empty when it can: the library sends it as a quoted name in
+// SET ROLE ... IDENTIFIED BY "...", which holds no double quote and no control character, and it is not
+// empty.
+QString rolePasswordProblem(const QString &password);
+
+// Sets the password that SET ROLE checks for a role (stored as a salted hash); refuses one that
+// rolePasswordProblem finds fault with, since no connection could then give it.
 void setRolePassword(QSqlDatabase &connection, const QString &role, const QString &password);
 
 // SYSDATE is the local clock plus this offset (seconds); tests move the server clock with it. The variable

@@ -109,6 +109,11 @@ int createDemo(const QString &path, const enterprise::DemoOptions &options, bool
     enterprise::DemoSummary summary;
     try {
         o.rolePassword = demoRolePassword();
+        // Checked before anything is written: a password no connection can give would lock the database.
+        if (const QString problem = enterprise::rolePasswordProblem(o.rolePassword); !problem.isEmpty())
+            throw std::runtime_error(
+                (problem + QStringLiteral(" (KORVA_ROLE_PASSWORD or the secrets file); nothing was written"))
+                    .toStdString());
         QSqlDatabase c = enterprise::createDatabase(partial, connection, o.user);
         summary = enterprise::generateDemoData(c, o);
         c = QSqlDatabase();

@@ -140,9 +140,15 @@ TEST_F(EnterpriseTest, CompanyPackageAndPermission)
 
 TEST_F(EnterpriseTest, RolePasswordIsCheckedAndNeverStoredInTheClear)
 {
-    enterprise::setRolePassword(connection_, QStringLiteral("KORVA_USER"), QStringLiteral("s3gr\"edo'"));
+    // Only passwords the library can send are accepted (no double quote, no control character, not empty).
+    for (const char *unusable : {"s3gr\"edo", "", "tab\there"})
+        EXPECT_THROW(enterprise::setRolePassword(connection_, QStringLiteral("KORVA_USER"),
+                                                 QString::fromUtf8(unusable)),
+                     DbError)
+            << unusable;
+    enterprise::setRolePassword(connection_, QStringLiteral("KORVA_USER"), QStringLiteral("s3gr edo'"));
     auto role = [&](const QString &stmt) { prepare(stmt)->execSql(); };
-    EXPECT_NO_THROW(role(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"s3gr\"\"edo'\"")));
+    EXPECT_NO_THROW(role(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"s3gr edo'\"")));
     for (const char *wrong : {"SET ROLE KORVA_USER IDENTIFIED BY \"errada\"",
                               "SET ROLE KORVA_USER IDENTIFIED BY x", "SET ROLE KORVA_USER"}) {
         try {
@@ -332,7 +338,7 @@ TEST(EmbeddedDatabaseFiles, BadFilesGiveClearErrorsAndNothingIsWritten)
         enterprise::openDatabase(foreign, QStringLiteral("c3"), QStringLiteral("KORVA"));
         ADD_FAILURE();
     } catch (const DbError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("no enterprise database"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no complete enterprise database"))) << e.what();
     }
     EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("c3")));
     EXPECT_THROW(enterprise::createDatabase(foreign, QStringLiteral("c4"), QStringLiteral("KORVA")), DbError);

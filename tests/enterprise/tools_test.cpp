@@ -276,6 +276,27 @@ TEST_F(ToolsTest, BadInputGivesAClearMessageAndNoFile)
     EXPECT_FALSE(QFile::exists(newDb));
     EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("missing.db"))));
 
+    // Role passwords that no connection could give are refused before anything is written.
+    for (const char *password : {"", "com\"aspas", "com\ttab", "linha\nnova"}) {
+        QProcessEnvironment withPassword = env_;
+        withPassword.insert(QStringLiteral("KORVA_ROLE_PASSWORD"), QString::fromUtf8(password));
+        const Result refused = run(QStringLiteral(KORVA_HOST_BIN),
+                                   {QStringLiteral("--create-demo-db"), newDb}, {}, withPassword);
+        EXPECT_EQ(refused.exitCode, 1) << password;
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("the role password"))) << refused.err.toStdString();
+        EXPECT_FALSE(QFile::exists(newDb)) << password;
+    }
+
+    // A secrets "file" that is a folder is named as such (not as readable by others).
+    QProcessEnvironment odd = env_;
+    odd.insert(QStringLiteral("KORVA_CONFIG_DIR"), dir_.filePath(QStringLiteral("odd")));
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("odd/secrets"))));
+    const Result folder =
+        run(QStringLiteral(KORVA_HOST_BIN), {QStringLiteral("--create-demo-db"), newDb}, {}, odd);
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_TRUE(folder.err.contains(QStringLiteral("is not a plain file"))) << folder.err.toStdString();
+    EXPECT_FALSE(QFile::exists(newDb));
+
     ASSERT_EQ(host({QStringLiteral("--create-demo-db"), db_, QStringLiteral("--days"), QStringLiteral("1"),
                     QStringLiteral("--head-per-day"), QStringLiteral("10")})
                   .exitCode,

@@ -32,6 +32,10 @@ QList<QPair<QString, QString>> readSecrets()
     QList<QPair<QString, QString>> entries;
     QFile file(DeploymentSettings::secretsPath());
     if (!file.exists()) return entries;
+    if (!QFileInfo(file.fileName()).isFile())
+        throw SettingsError(
+            "The secrets file " + file.fileName().toStdString() +
+            " is not a plain file (a folder or a device); put the settings file in its place");
     const QFileDevice::Permissions open = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                           QFileDevice::ReadOther | QFileDevice::WriteOther |
                                           QFileDevice::ExeGroup | QFileDevice::ExeOther;

@@ -36,6 +36,47 @@ void BM_Linha(benchmark::State &s)
     translate(s, report::sqlLinha());
 }
 
+// Long generated statements: the time must grow in proportion to the length (n items).
+QString repeated(const QString &head, const QString &item, const QString &separator, int n,
+                 const QString &tail)
+{
+    QStringList items;
+    items.reserve(n);
+    for (int i = 0; i < n; ++i)
+        items << item.arg(i);
+    return head + items.join(separator) + tail;
+}
+void BM_OrderByNames(benchmark::State &s)
+{
+    translate(s, repeated(QStringLiteral("select a from t order by "), QStringLiteral("c%1"),
+                          QStringLiteral(", "), static_cast<int>(s.range(0)), QString()));
+}
+void BM_Divisions(benchmark::State &s)
+{
+    translate(s, repeated(QStringLiteral("select "), QStringLiteral("a%1 / b"), QStringLiteral(", "),
+                          static_cast<int>(s.range(0)), QStringLiteral(" from t")));
+}
+void BM_Concatenations(benchmark::State &s)
+{
+    translate(s, repeated(QStringLiteral("select "), QStringLiteral("a%1 || b"), QStringLiteral(", "),
+                          static_cast<int>(s.range(0)), QStringLiteral(" from t")));
+}
+void BM_OuterJoins(benchmark::State &s)
+{
+    const int n = static_cast<int>(s.range(0));
+    QStringList from{QStringLiteral("t0")}, where;
+    for (int i = 1; i < n; ++i) {
+        from << QStringLiteral("t%1").arg(i);
+        where << QStringLiteral("t%1.x (+) = t0.x").arg(i);
+    }
+    translate(s, QStringLiteral("select 1 from ") + from.join(QStringLiteral(", ")) +
+                     QStringLiteral(" where ") + where.join(QStringLiteral(" and ")));
+}
+BENCHMARK(BM_OrderByNames)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Divisions)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Concatenations)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OuterJoins)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_Sintetico);
 BENCHMARK(BM_Analitico);
 BENCHMARK(BM_TodasPesagens);

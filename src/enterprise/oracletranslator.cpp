@@ -69,7 +69,29 @@ Tokens tokenize(const Source &src)
 {
     const QString &s = src.text();
     const int n = s.size();
-    Tokens flat;
+    // Tokens go straight into the list of their parenthesis level.
+    std::vector<Tokens> stack(1);
+    std::vector<int> opens;
+    const auto emit = [&](Token t) {
+        if (t.kind == Kind::Op && t.text == QLatin1String("(")) {
+            // The passes recurse once per level; real statements stay far below this.
+            if (stack.size() > kMaxNesting)
+                src.fail(QStringLiteral("parentheses nested deeper than %1").arg(kMaxNesting), t.pos);
+            stack.emplace_back();
+            opens.push_back(t.pos);
+        } else if (t.kind == Kind::Op && t.text == QLatin1String(")")) {
+            if (stack.size() == 1) src.fail(QStringLiteral("an unbalanced ')'"), t.pos);
+            Token g{Kind::Group, QString(), opens.back(), std::move(stack.back())};
+            stack.pop_back();
+            opens.pop_back();
+            stack.back().push_back(std::move(g));
+        } else {
+            stack.back().push_back(std::move(t));
+        }
+    };
+    // Blanks keep only what matters to the text around them (a line break ends a -- comment); shared texts
+    // cost no allocation.
+    static const QString blank = QStringLiteral(" "), lineBreak = QStringLiteral("\n");
     int i = 0;
     while (i < n) {
         const QChar c = s[i];
@@ -78,16 +100,19 @@ Tokens tokenize(const Source &src)
         if (c.isSpace()) {
             while (i < n && s[i].isSpace())
                 ++i;
-            flat.push_back({Kind::Space, s.mid(start, i - start), start, {}});
+            emit({Kind::Space,
+                  QStringView(s).mid(start, i - start).contains(QLatin1Char('\n')) ? lineBreak : blank,
+                  start,
+                  {}});
         } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
             while (i < n && s[i] != QLatin1Char('\n'))
                 ++i;
-            flat.push_back({Kind::Comment, s.mid(start, i - start), start, {}});
+            emit({Kind::Comment, s.mid(start, i - start), start, {}});
         } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
             const int end = s.indexOf(QLatin1String("*/"), i + 2);
             if (end < 0) src.fail(QStringLiteral("an unterminated comment"), start);
             i = end + 2;
-            flat.push_back({Kind::Comment, s.mid(start, i - start), start, {}});
+            emit({Kind::Comment, s.mid(start, i - start), start, {}});
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             ++i;
             while (true) {
@@ -105,7 +130,7 @@ Tokens tokenize(const Source &src)
                 }
                 ++i;
             }
-            flat.push_back(
+            emit(
                 {c == QLatin1Char('\'') ? Kind::String : Kind::QuotedId, s.mid(start, i - start), start, {}});
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
             while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.')))
@@ -117,12 +142,12 @@ Tokens tokenize(const Source &src)
                 while (i < n && s[i].isDigit())
                     ++i;
             }
-            flat.push_back({Kind::Number, s.mid(start, i - start), start, {}});
+            emit({Kind::Number, s.mid(start, i - start), start, {}});
         } else if (c == QLatin1Char(':') && i + 1 < n && isIdChar(s[i + 1])) {
             ++i;
             while (i < n && isIdChar(s[i]))
                 ++i;
-            flat.push_back({Kind::Param, s.mid(start, i - start), start, {}});
+            emit({Kind::Param, s.mid(start, i - start), start, {}});
         } else if (isIdStart(c)) {
             // A dotted name: parts joined by '.' with no blanks (alias.column, schema.table,
             // package.routine).
@@ -147,34 +172,14 @@ Tokens tokenize(const Source &src)
                 break;
             }
             const QString t = s.mid(start, i - start);
-            flat.push_back({t.contains(QLatin1Char('.')) ? Kind::Name : Kind::Word, t, start, {}});
+            emit({t.contains(QLatin1Char('.')) ? Kind::Name : Kind::Word, t, start, {}});
         } else {
             static const char *const two[] = {"||", "<>", "!=", "<=", ">=", ":=", "=>", "**"};
             QString op(c);
             for (const char *t : two)
                 if (s.mid(i, 2) == QLatin1String(t)) op = QString::fromLatin1(t);
             i += op.size();
-            flat.push_back({Kind::Op, op, start, {}});
-        }
-    }
-    // Nest parentheses.
-    std::vector<Tokens> stack(1);
-    std::vector<int> opens;
-    for (Token &t : flat) {
-        if (t.kind == Kind::Op && t.text == QLatin1String("(")) {
-            // The passes recurse once per level; real statements stay far below this.
-            if (stack.size() > kMaxNesting)
-                src.fail(QStringLiteral("parentheses nested deeper than %1").arg(kMaxNesting), t.pos);
-            stack.emplace_back();
-            opens.push_back(t.pos);
-        } else if (t.kind == Kind::Op && t.text == QLatin1String(")")) {
-            if (stack.size() == 1) src.fail(QStringLiteral("an unbalanced ')'"), t.pos);
-            Token g{Kind::Group, QString(), opens.back(), std::move(stack.back())};
-            stack.pop_back();
-            opens.pop_back();
-            stack.back().push_back(std::move(g));
-        } else {
-            stack.back().push_back(std::move(t));
+            emit({Kind::Op, op, start, {}});
         }
     }
     if (stack.size() != 1) src.fail(QStringLiteral("an unbalanced '('"), opens.back());
@@ -763,11 +768,12 @@ void translateOuterJoins(const Source &src, Tokens &ts)
         if (t.kind == Kind::Group) translateOuterJoins(src, t.sub);
     // Query blocks at this level: from each SELECT to the next set operator.
     Tokens out;
+    out.reserve(ts.size());
     Tokens block;
     bool inBlock = false;
     auto flush = [&]() {
         if (inBlock) rewriteBlock(src, block);
-        out.insert(out.end(), block.begin(), block.end());
+        out.insert(out.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
         block.clear();
     };
     for (Token &t : ts) {
@@ -910,15 +916,26 @@ void translateConcat(const Source &src, Tokens &ts)
 {
     for (Token &t : ts)
         if (t.kind == Kind::Group) translateConcat(src, t.sub);
-    for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
-        if (!isOp(ts[i], "||")) continue;
-        const int leftLast = prevSignificant(ts, i - 1);
-        const int start = concatLeftStart(ts, leftLast);
+    if (std::none_of(ts.begin(), ts.end(), [](const Token &t) { return isOp(t, "||"); })) return;
+    // Built into a new list (each token moved once), so that long statements translate in linear time.
+    Tokens out;
+    out.reserve(ts.size());
+    const int n = static_cast<int>(ts.size());
+    for (int i = 0; i < n;) {
+        if (!isOp(ts[i], "||")) {
+            out.push_back(std::move(ts[i]));
+            ++i;
+            continue;
+        }
+        // The left operand is the tail of what is already built.
+        const int leftLast = prevSignificant(out, static_cast<int>(out.size()) - 1);
+        const int start = concatLeftStart(out, leftLast);
         if (start < 0) src.fail(QStringLiteral("the left operand of ||"), ts[i].pos);
-        std::vector<Tokens> operands{slice(ts, start, leftLast + 1)};
+        std::vector<Tokens> operands{slice(out, start, leftLast + 1)};
+        out.resize(start);
         int end = i;
         int op = i;
-        while (op < static_cast<int>(ts.size()) && isOp(ts[op], "||")) {
+        while (op < n && isOp(ts[op], "||")) {
             const int first = nextSignificant(ts, op + 1);
             const int stop = concatRightEnd(ts, first);
             if (stop < 0) src.fail(QStringLiteral("the right operand of ||"), ts[op].pos);
@@ -930,16 +947,15 @@ void translateConcat(const Source &src, Tokens &ts)
         for (size_t k = 0; k < operands.size(); ++k) {
             if (k > 0) inner.push_back(Token{Kind::Op, QStringLiteral(" || "), 0, {}});
             inner.push_back(word(QStringLiteral("korva_text")));
-            inner.push_back(Token{Kind::Group, QString(), 0, operands[k]});
+            inner.push_back(Token{Kind::Group, QString(), 0, std::move(operands[k])});
         }
         inner.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
         inner.push_back(Token{Kind::String, QStringLiteral("''"), 0, {}});
-        Tokens replacement{word(QStringLiteral("nullif")),
-                           Token{Kind::Group, QString(), 0, std::move(inner)}};
-        ts.erase(ts.begin() + start, ts.begin() + end);
-        ts.insert(ts.begin() + start, replacement.begin(), replacement.end());
-        i = start + 1;
+        out.push_back(word(QStringLiteral("nullif")));
+        out.push_back(Token{Kind::Group, QString(), 0, std::move(inner)});
+        i = end;
     }
+    ts = std::move(out);
 }
 
 // a / b -> a / korva_divisor(b): Oracle numbers divide exactly (SQLite integers would truncate) and a
@@ -948,19 +964,31 @@ void translateDivision(const Source &src, Tokens &ts)
 {
     for (Token &t : ts)
         if (t.kind == Kind::Group) translateDivision(src, t.sub);
-    for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
-        if (!isOp(ts[i], "/")) continue;
-        int first = nextSignificant(ts, i + 1);
-        int opStart = first;
-        if (first < static_cast<int>(ts.size()) && (isOp(ts[first], "-") || isOp(ts[first], "+")))
+    if (std::none_of(ts.begin(), ts.end(), [](const Token &t) { return isOp(t, "/"); })) return;
+    Tokens out;
+    out.reserve(ts.size());
+    const int n = static_cast<int>(ts.size());
+    for (int i = 0; i < n;) {
+        const bool division = isOp(ts[i], "/");
+        const int at = ts[i].pos;
+        out.push_back(std::move(ts[i]));
+        if (!division) {
+            ++i;
+            continue;
+        }
+        const int opStart = nextSignificant(ts, i + 1);
+        for (int k = i + 1; k < opStart; ++k)
+            out.push_back(std::move(ts[k]));
+        int first = opStart;
+        if (first < n && (isOp(ts[first], "-") || isOp(ts[first], "+")))
             first = nextSignificant(ts, first + 1);
         const int stop = primaryEndFrom(ts, first);
-        if (stop < 0) src.fail(QStringLiteral("the divisor of /"), ts[i].pos);
-        const Tokens operand = slice(ts, opStart, stop);
-        ts.erase(ts.begin() + opStart, ts.begin() + stop);
-        ts.insert(ts.begin() + opStart,
-                  {word(QStringLiteral("korva_divisor")), Token{Kind::Group, QString(), 0, operand}});
+        if (stop < 0) src.fail(QStringLiteral("the divisor of /"), at);
+        out.push_back(word(QStringLiteral("korva_divisor")));
+        out.push_back(Token{Kind::Group, QString(), 0, slice(ts, opStart, stop)});
+        i = stop;
     }
+    ts = std::move(out);
 }
 
 // ORDER BY items get Oracle's null placement: last ascending, first descending.
@@ -968,41 +996,62 @@ void translateOrderBy(Tokens &ts)
 {
     for (Token &t : ts)
         if (t.kind == Kind::Group) translateOrderBy(t.sub);
-    for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
-        if (!isWord(ts[i], "ORDER")) continue;
-        const int by = nextSignificant(ts, i + 1);
-        if (by >= static_cast<int>(ts.size()) || !isWord(ts[by], "BY")) continue;
+    if (std::none_of(ts.begin(), ts.end(), [](const Token &t) { return isWord(t, "ORDER"); })) return;
+    Tokens out;
+    out.reserve(ts.size());
+    const int n = static_cast<int>(ts.size());
+    for (int i = 0; i < n;) {
+        const int by = isWord(ts[i], "ORDER") ? nextSignificant(ts, i + 1) : n;
+        if (by >= n || !isWord(ts[by], "BY")) {
+            out.push_back(std::move(ts[i]));
+            ++i;
+            continue;
+        }
         int end = by + 1;
-        while (end < static_cast<int>(ts.size()) && !isWord(ts[end], "LIMIT") && !isWord(ts[end], "ROWS") &&
+        while (end < n && !isWord(ts[end], "LIMIT") && !isWord(ts[end], "ROWS") &&
                !isWord(ts[end], "RANGE") && !isWord(ts[end], "FOR") && !isWord(ts[end], "UNION") &&
                !isOp(ts[end], ";"))
             ++end;
-        // Walk the items backwards so that insertions keep earlier indices valid.
-        int itemEnd = end;
-        for (int k = end - 1; k >= by; --k) {
-            if (k > by && !isOp(ts[k], ",")) continue;
-            const int itemStart = k + 1;
+        for (int k = i; k <= by; ++k)
+            out.push_back(std::move(ts[k]));
+        // Each item, up to its comma: NULLS LAST / FIRST after its last word unless it says where nulls go.
+        int itemStart = by + 1;
+        while (itemStart <= end) {
+            int itemEnd = itemStart;
+            while (itemEnd < end && !isOp(ts[itemEnd], ","))
+                ++itemEnd;
             bool hasNulls = false;
             int lastSig = -1;
             for (int m = itemStart; m < itemEnd; ++m) {
                 if (isWord(ts[m], "NULLS")) hasNulls = true;
                 if (!insignificant(ts[m])) lastSig = m;
             }
-            if (!hasNulls && lastSig >= 0) {
-                const bool desc = isWord(ts[lastSig], "DESC");
-                ts.insert(ts.begin() + lastSig + 1,
-                          word(desc ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST")));
+            const bool desc = lastSig >= 0 && isWord(ts[lastSig], "DESC");
+            for (int m = itemStart; m < itemEnd; ++m) {
+                out.push_back(std::move(ts[m]));
+                if (m == lastSig && !hasNulls)
+                    out.push_back(
+                        word(desc ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST")));
             }
-            itemEnd = k;
+            if (itemEnd < end) out.push_back(std::move(ts[itemEnd])); // the comma
+            itemStart = itemEnd + 1;
         }
-        i = by;
+        i = end;
     }
+    ts = std::move(out);
+}
+
+bool containsPlusMarkerDeep(const Tokens &ts)
+{
+    for (const Token &t : ts)
+        if (isPlusMarker(t) || (t.kind == Kind::Group && containsPlusMarkerDeep(t.sub))) return true;
+    return false;
 }
 
 QString translateQuery(const Source &src, Tokens ts)
 {
     translateNames(ts);
-    translateOuterJoins(src, ts);
+    if (containsPlusMarkerDeep(ts)) translateOuterJoins(src, ts);
     translateConcat(src, ts);
     translateDivision(src, ts);
     translateOrderBy(ts);

@@ -1,0 +1,274 @@
+// Fuzzing the Oracle translator: statements generated over its vocabulary (select lists, (+) joins, nvl,
+// decode, nulls first/last, unions, sysdate, user, dual, quotes, comments, nesting), some of them damaged on
+// purpose. A worker process translates them in order and reports its progress through a pipe; the driver
+// restarts it after a crash or a hang and names the statement that caused it.
+//
+//   translator_fuzz [--count N] [--seed S] [--seconds T] [--show]
+//
+// Exit status 0 when every statement was translated or refused with an error, 1 when any crashed or hung.
+
+#include "enterprise/oracletranslator.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+class Generator
+{
+public:
+    explicit Generator(std::uint64_t seed) : rng_(seed) {}
+
+    QString statement()
+    {
+        QString s = query(0);
+        if (chance(15)) s += QStringLiteral(" union ") + query(1);
+        if (chance(10)) s += QStringLiteral(" minus ") + query(1);
+        if (chance(25)) s = damage(s);
+        return s;
+    }
+
+private:
+    bool chance(int percent) { return pick(100) < percent; }
+    int pick(int n) { return static_cast<int>(rng_() % static_cast<std::uint64_t>(n)); }
+    template <typename T> const T &oneOf(const std::vector<T> &v) { return v[pick(static_cast<int>(v.size()))]; }
+
+    QString name() { return QStringLiteral("%1.c%2").arg(QChar(u'a' + pick(4))).arg(pick(5)); }
+
+    QString literal()
+    {
+        switch (pick(6)) {
+        case 0:
+            return QString::number(pick(1000));
+        case 1:
+            return QString::number(pick(1000) / 7.0, 'f', 3);
+        case 2:
+            return QStringLiteral("'it''s'");
+        case 3:
+            return QStringLiteral("''");
+        case 4:
+            return QStringLiteral(":p%1").arg(pick(3));
+        default:
+            return QStringLiteral("null");
+        }
+    }
+
+    QString expression(int depth)
+    {
+        if (depth > 6) return chance(50) ? name() : literal();
+        switch (pick(16)) {
+        case 0:
+            return QStringLiteral("nvl(%1, %2)").arg(expression(depth + 1), expression(depth + 1));
+        case 1: {
+            QString d = QStringLiteral("decode(") + expression(depth + 1);
+            for (int k = 0, n = 1 + pick(3); k < n; ++k)
+                d += QStringLiteral(", ") + literal() + QStringLiteral(", ") + expression(depth + 1);
+            if (chance(50)) d += QStringLiteral(", ") + expression(depth + 1);
+            return d + QLatin1Char(')');
+        }
+        case 2:
+            return expression(depth + 1) + QStringLiteral(" || ") + expression(depth + 1);
+        case 3:
+            return expression(depth + 1) + QStringLiteral(" / ") + expression(depth + 1);
+        case 4:
+            return QStringLiteral("sysdate ") + (chance(50) ? QStringLiteral("- ") : QStringLiteral("+ ")) +
+                   expression(depth + 1);
+        case 5:
+            return QStringLiteral("user");
+        case 6:
+            return QLatin1Char('(') + expression(depth + 1) + QLatin1Char(')');
+        case 7:
+            return QStringLiteral("case when %1 = %2 then %3 else %4 end")
+                .arg(expression(depth + 1), literal(), expression(depth + 1), expression(depth + 1));
+        case 8:
+            return QLatin1Char('(') + query(depth + 1) + QLatin1Char(')');
+        case 9:
+            return oneOf(std::vector<QString>{QStringLiteral("round"), QStringLiteral("trunc"),
+                                              QStringLiteral("substr"), QStringLiteral("sinh"),
+                                              QStringLiteral("max"), QStringLiteral("cast")}) +
+                   QLatin1Char('(') + expression(depth + 1) + QStringLiteral(", ") + literal() + QLatin1Char(')');
+        case 10:
+            return QStringLiteral("-") + expression(depth + 1);
+        case 11:
+            return expression(depth + 1) + QStringLiteral(" * ") + expression(depth + 1);
+        case 12:
+            return QStringLiteral("date '2026-12-1%1'").arg(pick(10));
+        default:
+            return chance(50) ? name() : literal();
+        }
+    }
+
+    QString query(int depth)
+    {
+        QStringList items;
+        for (int k = 0, n = 1 + pick(4); k < n; ++k)
+            items << expression(depth + 1) + (chance(30) ? QStringLiteral(" x%1").arg(k) : QString());
+        QStringList tables;
+        const int n = 1 + pick(3);
+        for (int k = 0; k < n; ++k)
+            tables << (chance(20) ? QStringLiteral("dual") : QStringLiteral("korva_pec.t%1 %2").arg(k).arg(QChar(u'a' + k)));
+        QString s = QStringLiteral("select ") + items.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
+                    tables.join(QStringLiteral(", "));
+        QStringList where;
+        for (int k = 1; k < n; ++k)
+            where << QStringLiteral("%1.c1%2 = a.c1").arg(QChar(u'a' + k), chance(60) ? QStringLiteral(" (+)") : QString());
+        if (chance(40)) where << expression(depth + 1) + QStringLiteral(" = ") + literal();
+        if (!where.isEmpty()) s += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+        if (chance(20)) s += QStringLiteral(" /* note */");
+        if (chance(30))
+            s += QStringLiteral(" order by ") + name() +
+                 oneOf(std::vector<QString>{QString(), QStringLiteral(" desc"), QStringLiteral(" nulls first"),
+                                            QStringLiteral(" desc nulls last")});
+        if (chance(10)) s += QStringLiteral(" -- end\n");
+        return s;
+    }
+
+    // Damage: cut, repeat or swap a piece, or drop in a character the grammar does not expect.
+    QString damage(QString s)
+    {
+        if (s.isEmpty()) return s;
+        const int at = pick(static_cast<int>(s.size()));
+        switch (pick(5)) {
+        case 0:
+            return s.left(at);
+        case 1:
+            return s.insert(at, s.mid(at, 1 + pick(20)));
+        case 2:
+            return s.remove(at, 1 + pick(10));
+        case 3:
+            return s.insert(at, QString(1 + pick(300), QLatin1Char('(')));
+        default:
+            return s.insert(at, oneOf(std::vector<QString>{QStringLiteral("'"), QStringLiteral("\""),
+                                                           QStringLiteral("(+)"), QStringLiteral(")"),
+                                                           QStringLiteral("||"), QStringLiteral("/*"),
+                                                           QString(QChar(0)), QStringLiteral(";")}));
+        }
+    }
+
+    std::mt19937_64 rng_;
+};
+
+// Translates statements first..count-1, writing each index to the pipe before translating it.
+[[noreturn]] void work(std::uint64_t seed, long first, long count, int out)
+{
+    Generator g(seed);
+    const enterprise::OracleTranslator t;
+    for (long i = 0; i < count; ++i) {
+        const QString s = g.statement();
+        if (i < first) continue;
+        if (write(out, &i, sizeof i) != sizeof i) _exit(3);
+        try {
+            t.translate(s);
+        } catch (const std::exception &) {
+            // refused with an error: what the translator must do with what it does not understand
+        }
+    }
+    _exit(0);
+}
+
+QString statementAt(std::uint64_t seed, long index)
+{
+    Generator g(seed);
+    QString s;
+    for (long i = 0; i <= index; ++i)
+        s = g.statement();
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    long count = 100000;
+    std::uint64_t seed = 1;
+    double seconds = 0; // 0: no limit
+    bool show = false;
+    for (int i = 1; i < argc; ++i) {
+        const auto value = [&] { return i + 1 < argc ? argv[++i] : ""; };
+        if (!std::strcmp(argv[i], "--count"))
+            count = std::atol(value());
+        else if (!std::strcmp(argv[i], "--seed"))
+            seed = std::strtoull(value(), nullptr, 10);
+        else if (!std::strcmp(argv[i], "--seconds"))
+            seconds = std::atof(value());
+        else if (!std::strcmp(argv[i], "--show"))
+            show = true;
+        else {
+            std::fprintf(stderr, "usage: translator_fuzz [--count N] [--seed S] [--seconds T] [--show]\n");
+            return 2;
+        }
+    }
+    if (show) {
+        Generator g(seed);
+        for (long i = 0; i < count; ++i)
+            std::printf("%s\n", qPrintable(g.statement()));
+        return 0;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    long next = 0, crashes = 0, hangs = 0, done = 0;
+    while (next < count && (seconds <= 0 || elapsed() < seconds)) {
+        int fds[2];
+        if (pipe(fds) != 0) return 1;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            work(seed, next, count, fds[1]);
+        }
+        close(fds[1]);
+        long current = next - 1;
+        bool hung = false;
+        while (true) {
+            pollfd p{fds[0], POLLIN, 0};
+            const int ready = poll(&p, 1, 1000); // a statement gets a second
+            if (ready == 0) {
+                hung = true;
+                kill(child, SIGKILL);
+                break;
+            }
+            long index = 0;
+            const ssize_t got = read(fds[0], &index, sizeof index);
+            if (got != sizeof index) break; // the worker ended
+            current = index;
+            if (seconds > 0 && elapsed() >= seconds) {
+                kill(child, SIGKILL);
+                break;
+            }
+        }
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const bool clean = !hung && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        done = current + 1;
+        if (clean) {
+            next = count;
+            done = count;
+        } else if (hung || (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL) ||
+                   (WIFEXITED(status) && WEXITSTATUS(status) != 0)) {
+            (hung ? hangs : crashes)++;
+            std::fprintf(stderr, "%s at statement %ld (seed %llu): %s\n", hung ? "HANG" : "CRASH", current,
+                         static_cast<unsigned long long>(seed),
+                         qPrintable(statementAt(seed, current).left(300)));
+            next = current + 1;
+        } else {
+            next = current + 1; // stopped at the time limit
+        }
+    }
+    std::printf("%ld statements, %ld crashes, %ld hangs, %.1f s\n", done, crashes, hangs, elapsed());
+    return crashes || hangs ? 1 : 0;
+}

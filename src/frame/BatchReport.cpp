@@ -1,5 +1,6 @@
 #include "frame/BatchReport.h"
 
+#include "app/application.h"
 #include "app/silentabort.h"
 #include "app/uiservices.h"
 #include "db/field.h"
@@ -17,6 +18,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <memory>
 #include <stdexcept>
@@ -153,6 +155,15 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
     if (request.order < 0 || request.order > 1) throw std::runtime_error("The order must be 0 or 1");
     if (!request.date.isValid()) throw std::runtime_error("The slaughter date is missing");
     BatchUiServices ui;
+    // No window may wait for a user here: an error that a form event hands to the application goes into the
+    // run's result instead of the exception dialog.
+    app::Application &application = app::Application::instance();
+    const app::Application::ExceptionHandler interactive = application.exceptionHandler();
+    QString handled;
+    application.setExceptionHandler([&handled](std::exception_ptr e) {
+        if (handled.isEmpty()) handled = app::exceptionMessage(e);
+    });
+    const auto restore = qScopeGuard([&] { application.setExceptionHandler(interactive); });
     OwnedForm<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
     const auto failed = [&]() -> std::runtime_error {
         return std::runtime_error(
@@ -185,9 +196,11 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
         if (!request.xlsx.isEmpty()) writeXlsx(*query, request.xlsx);
         if (!request.csv.isEmpty()) writeCsv(*query, request.csv);
     } catch (const app::SilentAbort &) {
+        if (!handled.isEmpty()) throw std::runtime_error(handled.toStdString());
         if (!ui.messages.isEmpty() && ui.messages.last() == kNoData) return ReportOutcome::NoData;
         throw failed();
     }
+    if (!handled.isEmpty()) throw std::runtime_error(handled.toStdString());
     return ReportOutcome::Written;
 }
 

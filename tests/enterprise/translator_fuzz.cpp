@@ -44,7 +44,10 @@ public:
 private:
     bool chance(int percent) { return pick(100) < percent; }
     int pick(int n) { return static_cast<int>(rng_() % static_cast<std::uint64_t>(n)); }
-    template <typename T> const T &oneOf(const std::vector<T> &v) { return v[pick(static_cast<int>(v.size()))]; }
+    template <typename T> const T &oneOf(const std::vector<T> &v)
+    {
+        return v[pick(static_cast<int>(v.size()))];
+    }
 
     QString name() { return QStringLiteral("%1.c%2").arg(QChar(u'a' + pick(4))).arg(pick(5)); }
 
@@ -99,7 +102,8 @@ private:
             return oneOf(std::vector<QString>{QStringLiteral("round"), QStringLiteral("trunc"),
                                               QStringLiteral("substr"), QStringLiteral("sinh"),
                                               QStringLiteral("max"), QStringLiteral("cast")}) +
-                   QLatin1Char('(') + expression(depth + 1) + QStringLiteral(", ") + literal() + QLatin1Char(')');
+                   QLatin1Char('(') + expression(depth + 1) + QStringLiteral(", ") + literal() +
+                   QLatin1Char(')');
         case 10:
             return QStringLiteral("-") + expression(depth + 1);
         case 11:
@@ -119,19 +123,22 @@ private:
         QStringList tables;
         const int n = 1 + pick(3);
         for (int k = 0; k < n; ++k)
-            tables << (chance(20) ? QStringLiteral("dual") : QStringLiteral("korva_pec.t%1 %2").arg(k).arg(QChar(u'a' + k)));
+            tables << (chance(20) ? QStringLiteral("dual")
+                                  : QStringLiteral("korva_pec.t%1 %2").arg(k).arg(QChar(u'a' + k)));
         QString s = QStringLiteral("select ") + items.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
                     tables.join(QStringLiteral(", "));
         QStringList where;
         for (int k = 1; k < n; ++k)
-            where << QStringLiteral("%1.c1%2 = a.c1").arg(QChar(u'a' + k), chance(60) ? QStringLiteral(" (+)") : QString());
+            where << QStringLiteral("%1.c1%2 = a.c1")
+                         .arg(QChar(u'a' + k), chance(60) ? QStringLiteral(" (+)") : QString());
         if (chance(40)) where << expression(depth + 1) + QStringLiteral(" = ") + literal();
         if (!where.isEmpty()) s += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
         if (chance(20)) s += QStringLiteral(" /* note */");
         if (chance(30))
-            s += QStringLiteral(" order by ") + name() +
-                 oneOf(std::vector<QString>{QString(), QStringLiteral(" desc"), QStringLiteral(" nulls first"),
-                                            QStringLiteral(" desc nulls last")});
+            s +=
+                QStringLiteral(" order by ") + name() +
+                oneOf(std::vector<QString>{QString(), QStringLiteral(" desc"), QStringLiteral(" nulls first"),
+                                           QStringLiteral(" desc nulls last")});
         if (chance(10)) s += QStringLiteral(" -- end\n");
         return s;
     }

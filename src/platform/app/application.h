@@ -27,6 +27,7 @@ public:
     // An empty handler uninstalls the current one.
     void setExceptionHandler(ExceptionHandler handler);
     bool hasExceptionHandler() const { return static_cast<bool>(handler_); }
+    ExceptionHandler exceptionHandler() const { return handler_; }
 
     // The title shown on the standard error box.
     void setTitle(const QString &title) { title_ = title; }

@@ -30,8 +30,12 @@ struct Column {
     int width; // 0: the rest
 };
 const Column kColumns[] = {
-    {"CODIGO_EMPRESA", "Empresa", 76}, {"DATA", "Data", 74},           {"CHAVE", "Chave", 69},
-    {"ESPECIE", "Espécie", 126},       {"DOCUMENTO", "Documento", 146}, {"DESCRICAO", "Descrição", 0},
+    {"CODIGO_EMPRESA", "Empresa", 76},
+    {"DATA", "Data", 74},
+    {"CHAVE", "Chave", 69},
+    {"ESPECIE", "Espécie", 126},
+    {"DOCUMENTO", "Documento", 146},
+    {"DESCRICAO", "Descrição", 0},
 };
 
 } // namespace
@@ -136,22 +140,6 @@ void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint(QObject *)
     pplbPeriodo->caption = sPeriodoContabil;
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::showModal()
-{
-    QEventLoop loop;
-    loop_ = &loop;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible()) loop.exec(); // until the form is hidden: B_Sair, Escape or the window's close button
-    loop_ = nullptr;
-}
-
-void TF_ProcessarContabilizacaoInconsistencia::hideEvent(QHideEvent *event)
-{
-    TF_Single_Form5::hideEvent(event);
-    if (loop_) loop_->quit();
-}
-
 void TF_ProcessarContabilizacaoInconsistencia::buildReport()
 {
     Q_Relatorio = new rw::QueryDataSource(Q_Inconsistencia);
@@ -171,8 +159,9 @@ void TF_ProcessarContabilizacaoInconsistencia::buildReport()
         f.italic = italic;
         return f;
     };
-    const auto label = [&](rw::Band *band, const QString &text, double left, double top, double width, double size,
-                           bool bold = false, bool italic = false, rw::Align align = rw::Align::Left) {
+    const auto label = [&](rw::Band *band, const QString &text, double left, double top, double width,
+                           double size, bool bold = false, bool italic = false,
+                           rw::Align align = rw::Align::Left) {
         auto *l = band->add<rw::Label>();
         l->caption = text;
         l->font = font(size, bold, italic);
@@ -188,8 +177,8 @@ void TF_ProcessarContabilizacaoInconsistencia::buildReport()
 
     rw::Band *header = Relatorio->header();
     header->height = 38.1;
-    label(header, QStringLiteral("Relação Inconsistências Contabilização"), 99.748, 11.377, 97.102, 14, true, false,
-          rw::Align::Right);
+    label(header, QStringLiteral("Relação Inconsistências Contabilização"), 99.748, 11.377, 97.102, 14, true,
+          false, rw::Align::Right);
     line(header, 18.256);
     label(header, QStringLiteral("Empresa:"), 0.794, 20.638, 14, 9, false, true);
     pplbEmpresa = label(header, QString(), 15.610, 20.638, 113.242, 9, false, true);

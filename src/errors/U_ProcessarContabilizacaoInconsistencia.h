@@ -2,7 +2,6 @@
 
 #include "forms/C_Form5.h"
 
-class QEventLoop;
 class QLabel;
 class QToolButton;
 class TDBGrid;
@@ -31,9 +30,6 @@ public:
     void B_ImprimeClick(QObject *sender);
     void RelatorioBeforePrint(QObject *sender);
 
-    // Shows the form modally; returns when it is closed.
-    void showModal();
-
     QWidget *ToolButton1;
     QToolButton *B_Imprime;
     TDBGrid *cxGrid1;
@@ -47,11 +43,7 @@ public:
     QString sEmpresaContabil;
     QString sPeriodoContabil;
 
-protected:
-    void hideEvent(QHideEvent *event) override;
-
 private:
-    QEventLoop *loop_ = nullptr;
     void showColumns();
     void buildReport();
 };

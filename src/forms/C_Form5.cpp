@@ -5,9 +5,11 @@
 #include "forms/FormParts.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -75,6 +77,24 @@ void destroyForm(QWidget *form)
 {
     if (auto *single = qobject_cast<TF_Single_Form5 *>(form)) single->DoDestroy();
     delete form;
+}
+
+void TF_Single_Form5::showModal()
+{
+    QEventLoop loop;
+    QPointer<TF_Single_Form5> self(this);
+    modalLoop_ = &loop;
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    if (isVisible()) loop.exec();
+    if (self) modalLoop_ = nullptr;
+}
+
+void TF_Single_Form5::hideEvent(QHideEvent *event)
+{
+    TF_Global_Form5::hideEvent(event);
+    if (modalLoop_) modalLoop_->quit();
 }
 
 bool TF_Single_Form5::event(QEvent *event)

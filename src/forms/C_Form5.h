@@ -39,6 +39,9 @@ public:
     // Runs the destruction handler once, while the derived form still exists: a destructor could only reach
     // the base's. destroyForm and a deferred delete (close with delete-on-close) call it before deleting.
     void DoDestroy();
+    // Shows the form application-modal and returns when it is hidden (closed by B_Sair, Escape or the
+    // window's close button) or destroyed.
+    void showModal();
 
     QToolButton *B_Sair;
     QMenu *PopupMenu3;
@@ -55,9 +58,11 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     bool destroyed_ = false;
+    class QEventLoop *modalLoop_ = nullptr;
 };
 
 // Runs a form's destruction handler (when it is one of ours) and deletes it.

@@ -1,5 +1,19 @@
 #include "forms/C_Print_Form5.h"
 
+#include "db/field.h"
+#include "db/query.h"
+#include "forms/C_Form5.h"
+#include "forms/U_RelatorioExportar.h"
+#include "reportwriter/report.h"
+#include "text/dateformat.h"
+#include "text/numberformat.h"
+#include "xlsx/xlsxwriter.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
+
 #include "app/application.h"
 #include "app/silentabort.h"
 #include "app/uiservices.h"
@@ -235,4 +249,159 @@ bool TF_Print_Form5::eventFilter(QObject *watched, QEvent *event)
 {
     if (previewEnterKey(this, watched, event, [this](QChar &key) { FormKeyPress(this, key); })) return true;
     return QWidget::eventFilter(watched, event);
+}
+
+TF_Print_Form5 *F_Print_Form5 = nullptr;
+
+namespace
+{
+
+bool overwriteRefused(const QString &path)
+{
+    return QFileInfo::exists(path) &&
+           app::messageDlg(
+               QStringLiteral("O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?"),
+               app::MsgIcon::Warning, app::Yes | app::No) != app::Yes;
+}
+
+} // namespace
+
+void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, rw::Report *report, int NumeroTotalColunas)
+{
+    F_RelatorioExportar = createForm<TF_RelatorioExportar>(app::Application::instance().ownerWindow());
+    OwnedForm<TF_RelatorioExportar> dialog(F_RelatorioExportar);
+    dialog->Q_Registro = Q_Registro;
+    dialog->ppRelatorio = report;
+    dialog->NumeroTotalColunas = NumeroTotalColunas;
+    dialog->showModal();
+    F_RelatorioExportar = nullptr;
+}
+
+void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &path)
+{
+    try {
+        xlsx::SheetWriter sheet(path, QStringLiteral("Relatório"));
+        Q_Registro->first();
+        const int fields = Q_Registro->fieldCount();
+        for (int c = 0; c < fields; ++c)
+            sheet.writeString(0, c, Q_Registro->field(c).displayLabel());
+        int row = 0;
+        while (!Q_Registro->eof()) {
+            ++row;
+            for (int c = 0; c < fields; ++c) {
+                const db::Field &f = Q_Registro->field(c);
+                if (f.isNull()) continue; // an empty cell, not a zero or an 1899 date
+                switch (f.dataType()) {
+                case db::DataType::Float:
+                    sheet.writeNumber(row, c, f.asFloat());
+                    break;
+                case db::DataType::Integer:
+                    sheet.writeNumber(row, c, f.asInteger());
+                    break;
+                case db::DataType::Date:
+                case db::DataType::DateTime:
+                    sheet.writeDateTime(row, c, f.asDateTime());
+                    break;
+                default:
+                    sheet.writeString(row, c, f.displayText());
+                }
+            }
+            Q_Registro->next();
+        }
+        sheet.commit();
+        if (app::ui().messageBox(QStringLiteral(".:: Processo Concluído ::."),
+                                 QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"),
+                                 app::MsgIcon::Question, app::Yes | app::No) == app::Yes)
+            abrir_planilha(path);
+    } catch (const std::exception &) {
+        app::messageDlg(
+            QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: "
+                           "Office ou OpenOffice."),
+            app::MsgIcon::Information, app::Ok);
+    }
+}
+
+void TF_Print_Form5::exportar_pdf(rw::Report *report, const QString &path)
+{
+    if (overwriteRefused(path)) return;
+    report->deviceType = QStringLiteral("PDFFile");
+    report->textFileName = path;
+    report->showPrintDialog = false;
+    report->print();
+    app::messageDlg(QStringLiteral("Relatório exportado com sucesso"), app::MsgIcon::Information, app::Ok);
+}
+
+void TF_Print_Form5::exportar_excel(db::Query *Q_Registro, const QString &path, int NumeroTotalColunas)
+{
+    if (overwriteRefused(path)) return;
+    // No spreadsheet application offers its automation here: the same rules, written by the workbook writer.
+    xlsx::SheetWriter sheet(path, QStringLiteral("Relatório"));
+    if (NumeroTotalColunas == 0) NumeroTotalColunas = Q_Registro->fieldCount();
+    NumeroTotalColunas = std::min(NumeroTotalColunas, Q_Registro->fieldCount());
+    std::vector<double> widths(std::max(NumeroTotalColunas, 0), 8.43); // the sheet's default column width
+    {
+        const app::CursorGuard wait(Qt::WaitCursor);
+        int j = 1;
+        Q_Registro->first();
+        while (!Q_Registro->eof()) {
+            for (int i = 1; i <= NumeroTotalColunas; ++i) {
+                const db::Field &f = Q_Registro->field(i - 1);
+                double &width = widths[i - 1];
+                if (j == 1) {
+                    const QString title = f.displayLabel();
+                    if (width < title.size()) width = title.size() + 3;
+                    sheet.writeString(0, i - 1, title);
+                }
+                const QString text = f.isNull() ? QString() : f.asString();
+                if (!f.isNull() && width < text.size()) width = text.size() + 10;
+                double number = 0;
+                QDate date;
+                if (text::tryStrToFloat(text, &number))
+                    sheet.writeNumber(j, i - 1, number);
+                else if (text::tryStrToDate(text, &date))
+                    sheet.writeDateTime(j, i - 1,
+                                        f.dataType() == db::DataType::DateTime ||
+                                                f.dataType() == db::DataType::Date
+                                            ? f.asDateTime()
+                                            : QDateTime(date, QTime(0, 0)));
+                else if (!text.isEmpty())
+                    sheet.writeString(j, i - 1, text);
+            }
+            ++j;
+            Q_Registro->next();
+        }
+    }
+    for (int i = 0; i < NumeroTotalColunas; ++i)
+        sheet.setColumnWidth(i, widths[i]);
+    sheet.commit();
+    app::messageDlg(QStringLiteral("Relatório exportado com sucesso"), app::MsgIcon::Information, app::Ok);
+}
+
+void TF_Print_Form5::abrir_planilha(const QString &path)
+{
+    try {
+        abrir_excel(path);
+    } catch (const std::exception &) {
+        try {
+            abrir_openoffice(path);
+        } catch (const std::exception &) {
+            app::ui().messageBox(
+                QStringLiteral(".:: Advertência ::."),
+                QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\n"
+                               "Verifique se algum destes softwares estão instalado!"),
+                app::MsgIcon::Warning, app::Ok);
+        }
+    }
+}
+
+void TF_Print_Form5::abrir_excel(const QString &path)
+{
+    // The desktop's program for workbooks stands in for the spreadsheet application.
+    if (!app::ui().openWithDesktop(path)) throw std::runtime_error("No program opens the workbook");
+}
+
+void TF_Print_Form5::abrir_openoffice(const QString &path)
+{
+    if (!app::ui().startProgram(QStringLiteral("soffice"), {QStringLiteral("--calc"), path}))
+        throw std::runtime_error("LibreOffice is not installed");
 }

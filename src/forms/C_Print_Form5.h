@@ -70,6 +70,17 @@ public:
     virtual void B_ImprimeClick(QObject *sender);
     void Preview(QObject *sender, rw::Report *report);
 
+    // Export services for derived report forms: the export dialog, a dataset to a workbook (typed cells), a
+    // report to PDF, and a dataset to a workbook by the rules of the spreadsheet automation (texts read as
+    // numbers or dates). Opening a written workbook tries the desktop's program, then LibreOffice Calc.
+    void exportar_relatorio(db::Query *Q_Registro, rw::Report *ppRelatorio, int NumeroTotalColunas);
+    void exportar_excel2(db::Query *Q_Registro, const QString &caminho);
+    void exportar_pdf(rw::Report *ppRelatorio, const QString &caminho);
+    void exportar_excel(db::Query *Q_Registro, const QString &caminho, int NumeroTotalColunas);
+    void abrir_planilha(const QString &path);
+    void abrir_excel(const QString &path);
+    void abrir_openoffice(const QString &path);
+
     bool running() const { return BotaoClicado; }
 
 protected:
@@ -85,3 +96,6 @@ private:
     ClickHandler EventoVisualizaFilho;
     ClickHandler EventoImprimeFilho;
 };
+
+// The hidden print form whose services the export dialog runs.
+extern TF_Print_Form5 *F_Print_Form5;

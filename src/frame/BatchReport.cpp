@@ -56,6 +56,8 @@ public:
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     bool printDialog(QWidget *, QPrinter *) override { return false; }
+    bool openWithDesktop(const QString &) override { return false; }
+    bool startProgram(const QString &, const QStringList &) override { return false; }
 
 private:
     app::UiServices *previous_;

@@ -190,6 +190,16 @@ TF_RPesagemConferenciaCarcaca::TF_RPesagemConferenciaCarcaca(QWidget *owner) : T
     edtCamara->OnExit = [this](TNumEdit *) { edtCamaraExit(edtCamara); };
     connect(btnCamara, &QToolButton::clicked, this, app::guarded([this] { btnCamaraClick(btnCamara); }));
     rgTipo->OnClick = [this](QObject *s) { rgTipoClick(s); };
+    // Export: the chosen layout's rows (every column) and its report, run with the form's current parameters.
+    B_Exportar->setVisible(true);
+    connect(B_Exportar, &QToolButton::clicked, this, app::guarded([this] { B_ExportarClick(B_Exportar); }));
+}
+
+void TF_RPesagemConferenciaCarcaca::B_ExportarClick(QObject *)
+{
+    rw::Report *report = AbreRelatorio();
+    if (!report) return;
+    exportar_relatorio(queryOf(report), report, 0);
 }
 
 TF_RPesagemConferenciaCarcaca::~TF_RPesagemConferenciaCarcaca()

@@ -56,6 +56,7 @@ public:
     void FormCreate(QObject *sender) override;
     void FormShow(QObject *sender) override;
     void B_VisualizaClick(QObject *sender) override;
+    void B_ExportarClick(QObject *sender);
     void edtCamaraKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
     void btnCamaraClick(QObject *sender);
     void edtCamaraExit(QObject *sender);

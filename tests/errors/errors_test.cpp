@@ -83,7 +83,8 @@ protected:
     QString postingError()
     {
         try {
-            open(QStringLiteral("select korva_fis.pkg_contabilizacao.contabiliza_online(1, '4711') from dual"));
+            open(QStringLiteral(
+                "select korva_fis.pkg_contabilizacao.contabiliza_online(1, '4711') from dual"));
         } catch (const std::exception &e) {
             return QString::fromUtf8(e.what()).section(QLatin1Char('\n'), 0, 0);
         }
@@ -129,7 +130,8 @@ TEST_F(ErrorsTest, WhenTheLookupGivesNothingOrFails)
     QString shown;
     EXPECT_NO_THROW(shown = translate(QStringLiteral("ORA-00942: table or view does not exist")));
     EXPECT_EQ(shown, QStringLiteral("ORA-00942: table or view does not exist"));
-    EXPECT_TRUE(F_Erro->sMensagemTecnica.startsWith(QStringLiteral("ORA-00942: table or view does not exist\r\n")));
+    EXPECT_TRUE(
+        F_Erro->sMensagemTecnica.startsWith(QStringLiteral("ORA-00942: table or view does not exist\r\n")));
     EXPECT_TRUE(F_Erro->sMensagemTecnica.contains(QStringLiteral("Mensagem do banco indisponível")));
     DataModule_Library->Database1->attach(kHandle);
 }
@@ -158,7 +160,8 @@ TEST_F(ErrorsTest, AccountingErrorsListTheirInconsistencies)
     EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
 
     // Nothing staged: no window; the clean-up still empties a row left in the table.
-    raw(QStringLiteral("INSERT INTO \"korva_fis.inconsistencia_contabilizacao\" (codigo_empresa) VALUES (9)"));
+    raw(QStringLiteral(
+        "INSERT INTO \"korva_fis.inconsistencia_contabilizacao\" (codigo_empresa) VALUES (9)"));
     raw(QStringLiteral("DELETE FROM \"korva_fis.inconsistencia_contabilizacao\""));
     bool shown = false;
     QTimer guard;
@@ -169,13 +172,15 @@ TEST_F(ErrorsTest, AccountingErrorsListTheirInconsistencies)
         }
     });
     guard.start(5);
-    F_Erro->Translate(nullptr, std::make_exception_ptr(db::DbError(QStringLiteral("ORA-20500: CTB_ONLINE - x"))));
+    F_Erro->Translate(nullptr,
+                      std::make_exception_ptr(db::DbError(QStringLiteral("ORA-20500: CTB_ONLINE - x"))));
     guard.stop();
     EXPECT_FALSE(shown) << "an empty list is never shown";
     EXPECT_EQ(inconsistencies(), 0);
 
     // The recording fails: the error leaves the handler, nothing is cleared.
-    raw(QStringLiteral("INSERT INTO \"korva_fis.inconsistencia_contabilizacao\" (codigo_empresa) VALUES (9)"));
+    raw(QStringLiteral(
+        "INSERT INTO \"korva_fis.inconsistencia_contabilizacao\" (codigo_empresa) VALUES (9)"));
     raw(QStringLiteral("ALTER TABLE \"korva_fis.inconsistencia_contabilizacao\" RENAME TO gone"));
     postingError();
     EXPECT_THROW(F_Erro->Translate(nullptr, std::make_exception_ptr(db::DbError(error))), std::exception);
@@ -187,11 +192,12 @@ TEST_F(ErrorsTest, AccountingErrorsListTheirInconsistencies)
 // reads the company (or <Todas>) and the period; the footer count is grouped by thousands.
 TEST_F(ErrorsTest, TheListAndItsReport)
 {
-    const QString longText = QStringLiteral("Lançamento sem conta contábil ").repeated(12) + QStringLiteral("FIM");
+    const QString longText =
+        QStringLiteral("Lançamento sem conta contábil ").repeated(12) + QStringLiteral("FIM");
     ASSERT_GT(longText.size(), 250);
-    auto insert = prepare(QStringLiteral(
-        "insert into korva_fis.inconsistencia_contabilizacao (codigo_empresa, data, chave, especie, documento, "
-        "descricao_erro) values (1, :d, 'K1', :e, 'DOC', :t)"));
+    auto insert = prepare(QStringLiteral("insert into korva_fis.inconsistencia_contabilizacao "
+                                         "(codigo_empresa, data, chave, especie, documento, "
+                                         "descricao_erro) values (1, :d, 'K1', :e, 'DOC', :t)"));
     insert->paramByName(QStringLiteral("d")).setAsDate(QDate(2026, 12, 16));
     insert->paramByName(QStringLiteral("e")).setAsString(QStringLiteral("NFE"));
     insert->paramByName(QStringLiteral("t")).setAsString(longText);
@@ -200,11 +206,13 @@ TEST_F(ErrorsTest, TheListAndItsReport)
     insert->paramByName(QStringLiteral("t")).setAsString(QStringLiteral("curta"));
     insert->execSql();
 
-    OwnedForm<TF_ProcessarContabilizacaoInconsistencia> form(createForm<TF_ProcessarContabilizacaoInconsistencia>());
+    OwnedForm<TF_ProcessarContabilizacaoInconsistencia> form(
+        createForm<TF_ProcessarContabilizacaoInconsistencia>());
     db::Query *q = form->Q_Inconsistencia;
     ASSERT_EQ(q->recordCount(), 2);
     q->first();
-    EXPECT_EQ(q->fieldByName(QStringLiteral("ESPECIE")).asString(), QStringLiteral("CTB")) << "same date: by kind";
+    EXPECT_EQ(q->fieldByName(QStringLiteral("ESPECIE")).asString(), QStringLiteral("CTB"))
+        << "same date: by kind";
     q->next();
     EXPECT_EQ(q->fieldByName(QStringLiteral("DESCRICAO")).asString(), longText.left(250));
     EXPECT_EQ(form->cxGrid1->model()->columnCount(), 6);
@@ -223,8 +231,8 @@ TEST_F(ErrorsTest, TheListAndItsReport)
     p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
-    for (const char *s : {"Relação Inconsistências Contabilização", "Empresa:", "FRIGORIFICO UM", "Período:",
-                          "Descrição", "FIM", "Emissão:", "Pag.:"})
+    for (const char *s : {"Relação Inconsistências Contabilização", "Empresa:", "FRIGORIFICO UM",
+                          "Período:", "Descrição", "FIM", "Emissão:", "Pag.:"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
 
     // Company 0 reads <Todas>; a large list's count is grouped.
@@ -233,7 +241,8 @@ TEST_F(ErrorsTest, TheListAndItsReport)
     raw(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
                        "INSERT INTO \"korva_fis.inconsistencia_contabilizacao\" (codigo_empresa, data) "
                        "SELECT 1, '2026-12-16 00:00:00' FROM n"));
-    OwnedForm<TF_ProcessarContabilizacaoInconsistencia> all(createForm<TF_ProcessarContabilizacaoInconsistencia>());
+    OwnedForm<TF_ProcessarContabilizacaoInconsistencia> all(
+        createForm<TF_ProcessarContabilizacaoInconsistencia>());
     EXPECT_EQ(all->sEmpresaContabil, QStringLiteral("<Todas>"));
     EXPECT_EQ(all->footerCount->text(), QStringLiteral("Total:1.202"));
 }

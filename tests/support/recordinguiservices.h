@@ -26,6 +26,11 @@ public:
     // Answers for the next file dialogs; without one, the dialog is cancelled.
     std::deque<QString> fileAnswers;
     bool printDialogAnswer = true;
+    // Programs started ("desktop FILE" for the desktop's handler): the desktop opens a file when
+    // desktopOpens, a program starts when it is in programsOnPath.
+    QStringList started;
+    bool desktopOpens = false;
+    QStringList programsOnPath;
     int printDialogs = 0;
 
     std::vector<Message> messages;
@@ -44,6 +49,17 @@ public:
     void setClipboardText(const QString &text) override { clipboard = text; }
     QString saveFileName(QWidget *, const QString &caption, const QString &, const QString &) override;
     QString openFileName(QWidget *, const QString &caption, const QString &, const QString &) override;
+    bool openWithDesktop(const QString &path) override
+    {
+        if (desktopOpens) started << QStringLiteral("desktop ") + path;
+        return desktopOpens;
+    }
+    bool startProgram(const QString &program, const QStringList &arguments) override
+    {
+        if (!programsOnPath.contains(program)) return false;
+        started << (QStringList{program} + arguments).join(QLatin1Char(' '));
+        return true;
+    }
     bool printDialog(QWidget *, QPrinter *) override
     {
         ++printDialogs;

@@ -20,6 +20,8 @@ public:
     QString openFileName(QWidget *parent, const QString &caption, const QString &directory,
                          const QString &filter) override;
     bool printDialog(QWidget *parent, QPrinter *printer) override;
+    bool openWithDesktop(const QString &path) override;
+    bool startProgram(const QString &program, const QStringList &arguments) override;
 };
 
 } // namespace app

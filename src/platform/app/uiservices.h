@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 #include <functional>
@@ -46,6 +47,11 @@ public:
                                  const QString &filter) = 0;
     // Shows the print dialog for the printer; false when the user cancels.
     virtual bool printDialog(QWidget *parent, QPrinter *printer) = 0;
+    // Opens a file with the desktop's program for its type; false when there is none or it did not start.
+    virtual bool openWithDesktop(const QString &path) = 0;
+    // Starts a program found on the PATH, detached from this one; false when it is not there or did not
+    // start.
+    virtual bool startProgram(const QString &program, const QStringList &arguments) = 0;
 };
 
 // Texts of the standard message boxes by key: the captions "Warning", "Error", "Information", "Confirm" and

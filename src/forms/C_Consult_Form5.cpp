@@ -16,7 +16,8 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget *owner) : TF_Single_Form5(owner)
 {
     setObjectName(QStringLiteral("F_Consult_Form5"));
     setWindowTitle(QStringLiteral("F_Consult_Form5"));
-    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowSystemMenuHint);
     B_Sair->setToolTip(QStringLiteral("Fechar a janela"));
     ToolButton1 = new QWidget(ToolBar1);
     ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
@@ -24,7 +25,8 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget *owner) : TF_Single_Form5(owner)
     auto *bar = static_cast<QHBoxLayout *>(ToolBar1->layout());
     bar->insertWidget(bar->count() - 1, ToolButton1);
     const auto button = [this](const char *name, const char *caption, const char *hint) {
-        QToolButton *b = addToolButton(QString::fromLatin1(name), QString::fromUtf8(caption), QString::fromUtf8(hint));
+        QToolButton *b =
+            addToolButton(QString::fromLatin1(name), QString::fromUtf8(caption), QString::fromUtf8(hint));
         b->setFixedSize(65, 26);
         return b;
     };
@@ -45,7 +47,8 @@ TF_Consult_Form5::~TF_Consult_Form5()
 
 void TF_Consult_Form5::B_LocalizaClick(QObject *)
 {
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
 }
 
 void TF_Consult_Form5::CliqueTitulo(TDBGrid *grid, int column)

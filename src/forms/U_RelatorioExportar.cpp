@@ -75,11 +75,13 @@ void TF_RelatorioExportar::b_arquivoClick(QObject *)
 {
     // The chooser offers the chosen format's extension.
     const bool pdf = formatIndex() != 0;
-    QString chosen = app::ui().saveFileName(this, QStringLiteral("Salvar"), caminho->text(),
-                                            pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("Excel (*.xlsx)"));
+    QString chosen =
+        app::ui().saveFileName(this, QStringLiteral("Salvar"), caminho->text(),
+                               pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("Excel (*.xlsx)"));
     if (chosen.isEmpty()) return;
     const QString extension = pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
-    if (!chosen.endsWith(extension, Qt::CaseInsensitive) && QFileInfo(chosen).suffix().isEmpty()) chosen += extension;
+    if (!chosen.endsWith(extension, Qt::CaseInsensitive) && QFileInfo(chosen).suffix().isEmpty())
+        chosen += extension;
     caminho->setText(chosen);
 }
 
@@ -87,8 +89,9 @@ void TF_RelatorioExportar::B_LocalizaClick(QObject *sender)
 {
     TF_Consult_Form5::B_LocalizaClick(sender);
     if (caminho->text().isEmpty()) {
-        app::messageDlg(QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"),
-                        app::MsgIcon::Information, app::Ok);
+        app::messageDlg(
+            QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"),
+            app::MsgIcon::Information, app::Ok);
         caminho->setFocus();
         return;
     }

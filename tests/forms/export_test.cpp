@@ -29,17 +29,18 @@ protected:
     void SetUp() override
     {
         EmbeddedDbTest::SetUp();
-        raw(QStringLiteral("INSERT INTO \"korva_mat.camara\" VALUES (1, 30, 'CAMARA C', 3), (2, 10, 'CAMARA A', 1), "
-                           "(3, 20, NULL, 2)"));
+        raw(QStringLiteral(
+            "INSERT INTO \"korva_mat.camara\" VALUES (1, 30, 'CAMARA C', 3), (2, 10, 'CAMARA A', 1), "
+            "(3, 20, NULL, 2)"));
     }
     // A workbook read back: sheet names, then each row's cells as Python repr.
     QString readBack(const QString &file)
     {
-        const QString script = QStringLiteral(
-            "import openpyxl,sys\n"
-            "wb = openpyxl.load_workbook(sys.argv[1])\n"
-            "print(wb.sheetnames)\n"
-            "for row in wb.active.iter_rows(values_only=True): print(row)\n");
+        const QString script =
+            QStringLiteral("import openpyxl,sys\n"
+                           "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                           "print(wb.sheetnames)\n"
+                           "for row in wb.active.iter_rows(values_only=True): print(row)\n");
         QProcess p;
         p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
         p.waitForFinished(30000);
@@ -75,17 +76,20 @@ TEST_F(ExportTest, CliqueTituloRewritesTheSortLines)
         QStringList expected; // the lines after the click
         const char *order;
     } cases[] = {
-        {{QStringLiteral("select codigo_camara codigo, descricao from korva_mat.camara"), QStringLiteral("where 1 = 1"),
-          QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("order by descricao")},
+        {{QStringLiteral("select codigo_camara codigo, descricao from korva_mat.camara"),
+          QStringLiteral("where 1 = 1"), QStringLiteral("/* Clausula ORDER BY */"),
+          QStringLiteral("order by descricao")},
          0,
-         {QStringLiteral("select codigo_camara codigo, descricao from korva_mat.camara"), QStringLiteral("where 1 = 1"),
-          QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("ORDER BY \"codigo\"")},
+         {QStringLiteral("select codigo_camara codigo, descricao from korva_mat.camara"),
+          QStringLiteral("where 1 = 1"), QStringLiteral("/* Clausula ORDER BY */"),
+          QStringLiteral("ORDER BY \"codigo\"")},
          "10 20 30"},
-        {{QStringLiteral("select codigo_camara codigo, descricao from korva_mat.camara"), QStringLiteral("where 1 = 1")},
+        {{QStringLiteral("select codigo_camara codigo, descricao from korva_mat.camara"),
+          QStringLiteral("where 1 = 1")},
          1,
-         {QStringLiteral("select codigo_camara codigo, descricao from korva_mat.camara"), QStringLiteral("where 1 = 1"),
-          QStringLiteral("/* Clausula WHERE */"), QStringLiteral("/* Clausula ORDER BY */"),
-          QStringLiteral("ORDER BY \"descricao\"")},
+         {QStringLiteral("select codigo_camara codigo, descricao from korva_mat.camara"),
+          QStringLiteral("where 1 = 1"), QStringLiteral("/* Clausula WHERE */"),
+          QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("ORDER BY \"descricao\"")},
          "10 30 20"},
         {{QStringLiteral("select codigo_camara \"Código Câmara\" from korva_mat.camara"),
           QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("/* Clausula ORDER BY */"),
@@ -154,7 +158,8 @@ TEST_F(ExportTest, TheExportDialog)
         dialog->caminho->setText(out_.filePath(QString::fromLatin1(c.typed)));
         ui_.answers.push_back(app::No); // "view the workbook?"
         dialog->B_Localiza->click();
-        EXPECT_TRUE(QFile::exists(out_.filePath(QString::fromLatin1(c.written)))) << c.format << " " << c.typed;
+        EXPECT_TRUE(QFile::exists(out_.filePath(QString::fromLatin1(c.written))))
+            << c.format << " " << c.typed;
     }
     EXPECT_FALSE(QFile::exists(out_.filePath(QStringLiteral("outra.PDF.pdf"))));
     EXPECT_TRUE(ui_.started.isEmpty()) << "declined: nothing opened";
@@ -174,16 +179,17 @@ TEST_F(ExportTest, WorkbooksReadBack)
 {
     TF_Print_Form5 form;
     const QString typed = out_.filePath(QStringLiteral("typed.xlsx"));
-    auto rows = query(QStringLiteral(
-        "select codigo_camara codigo, numero_camara / 2 metade, descricao, date '2026-12-16' dia from korva_mat.camara "
-        "order by 1"));
+    auto rows = query(QStringLiteral("select codigo_camara codigo, numero_camara / 2 metade, descricao, date "
+                                     "'2026-12-16' dia from korva_mat.camara "
+                                     "order by 1"));
     ui_.answers.push_back(app::Yes); // view it: neither program is there
     form.exportar_excel2(rows.get(), typed);
-    EXPECT_EQ(readBack(typed), QStringLiteral("['Relatório']\n"
-                                              "('codigo', 'metade', 'descricao', 'dia')\n"
-                                              "(10, 0.5, 'CAMARA A', datetime.datetime(2026, 12, 16, 0, 0))\n"
-                                              "(20, 1, None, datetime.datetime(2026, 12, 16, 0, 0))\n"
-                                              "(30, 1.5, 'CAMARA C', datetime.datetime(2026, 12, 16, 0, 0))"));
+    EXPECT_EQ(readBack(typed),
+              QStringLiteral("['Relatório']\n"
+                             "('codigo', 'metade', 'descricao', 'dia')\n"
+                             "(10, 0.5, 'CAMARA A', datetime.datetime(2026, 12, 16, 0, 0))\n"
+                             "(20, 1, None, datetime.datetime(2026, 12, 16, 0, 0))\n"
+                             "(30, 1.5, 'CAMARA C', datetime.datetime(2026, 12, 16, 0, 0))"));
     ASSERT_FALSE(ui_.messages.empty());
     EXPECT_EQ(ui_.messages.back().caption, QStringLiteral(".:: Advertência ::."));
     EXPECT_TRUE(ui_.started.isEmpty());
@@ -196,8 +202,8 @@ TEST_F(ExportTest, WorkbooksReadBack)
 
     // The automation rules: "12,5" is a number, a date text a date, other text text; three columns only.
     const QString automation = out_.filePath(QStringLiteral("automation.xlsx"));
-    auto texts = query(QStringLiteral(
-        "select '12,5' numero, '16/12/2026' dia, 'texto' palavra, 'quarta' quarta from dual"));
+    auto texts = query(
+        QStringLiteral("select '12,5' numero, '16/12/2026' dia, 'texto' palavra, 'quarta' quarta from dual"));
     form.exportar_excel(texts.get(), automation, 3);
     EXPECT_EQ(readBack(automation), QStringLiteral("['Relatório']\n('numero', 'dia', 'palavra')\n"
                                                    "(12.5, datetime.datetime(2026, 12, 16, 0, 0), 'texto')"));

@@ -9,6 +9,7 @@
 #include "forms/NumEdit.h"
 #include "forms/RadioGroup.h"
 #include "forms/U_Preview.h"
+#include "forms/U_RelatorioExportar.h"
 #include "frame/BatchReport.h"
 #include "modal.h"
 #include "recordinguiservices.h"
@@ -277,6 +278,33 @@ TEST_F(ReportFormTest, VisualizaShowsThePreviewAndImprimePrints)
     ASSERT_TRUE(QFile::exists(file));
     const QString text = run({QStringLiteral("pdftotext"), file, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Conferência de Frio (Analítico)"))) << text.toStdString();
+}
+
+// Exportar runs the chosen layout with the form's parameters and hands its rows and report to the export
+// dialog, which writes the workbook.
+TEST_F(ReportFormTest, ExportarWritesTheChosenLayout)
+{
+    show();
+    form_->edtDataAbate->setDate(day());
+    form_->rgTipo->setItemIndex(2);
+    form_->rgTipoClick(form_->rgTipo);
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("todas.xlsx"));
+    db::Query *handed = nullptr;
+    onNextModal([&](QWidget *w) {
+        auto *dialog = qobject_cast<TF_RelatorioExportar *>(w);
+        ASSERT_NE(dialog, nullptr);
+        handed = dialog->Q_Registro;
+        EXPECT_EQ(dialog->ppRelatorio, form_->ppRelatorioAnaliticoTodasPesagens);
+        dialog->caminho->setText(file);
+        ui_.answers.push_back(app::No);
+        dialog->B_Localiza->click();
+        dialog->close();
+    });
+    ASSERT_TRUE(form_->B_Exportar->isVisible());
+    form_->B_Exportar->click();
+    EXPECT_EQ(handed, form_->Q_RelatorioAnaliticoTodasPesagens);
+    EXPECT_TRUE(QFile::exists(file));
 }
 
 TEST_F(ReportFormTest, RunWithoutWindowsWritesTheReportAndItsRows)

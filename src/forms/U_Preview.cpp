@@ -2,16 +2,25 @@
 
 #include "app/application.h"
 #include "forms/FormParts.h"
+#include "reportwriter/pagemodel.h"
 #include "text/numberformat.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 TF_Preview *F_Preview = nullptr;
@@ -123,13 +132,64 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     for (const char *item : kZoomItems)
         AdrockComboBox1->addItem(QString::fromUtf8(item));
     bar->addWidget(Panel3);
+
+    Panel4 = new QFrame(ToolBar1);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    static_cast<QFrame *>(Panel4)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel4->setFixedSize(230, 49);
+    auto *label4 = navyLabel(Panel4, QStringLiteral("Label4"), QStringLiteral("Localizar"));
+    label4->move(8, 3);
+    E_Localizar = new QLineEdit(Panel4);
+    E_Localizar->setObjectName(QStringLiteral("E_Localizar"));
+    E_Localizar->setToolTip(QStringLiteral("Localizar um texto no relatório (Ctrl+F, F3, Shift+F3)"));
+    E_Localizar->setClearButtonEnabled(true);
+    E_Localizar->setGeometry(7, 21, 120, 22);
+    L_Localizar = navyLabel(Panel4, QStringLiteral("L_Localizar"), QString());
+    L_Localizar->setGeometry(132, 21, 94, 22);
+    bar->addWidget(Panel4);
+    B_Painel = toolButton(ToolBar1, QStringLiteral("B_Painel"), QStringLiteral("&Painel"),
+                          QStringLiteral("Mostrar ou ocultar a estrutura e as miniaturas"),
+                          QStyle::SP_FileDialogListView);
+    B_Painel->setCheckable(true);
+    B_Painel->setChecked(true);
+    bar->addWidget(B_Painel);
     bar->addStretch();
     root->addWidget(ToolBar1);
 
-    ppViewer1 = new rw::Viewer(this);
+    auto *body = new QSplitter(Qt::Horizontal, this);
+    body->setObjectName(QStringLiteral("Splitter1"));
+    body->setChildrenCollapsible(false);
+    SidePanel = new QTabWidget(body);
+    SidePanel->setObjectName(QStringLiteral("SidePanel"));
+    SidePanel->setMinimumWidth(160);
+    Outline = new QTreeWidget(SidePanel);
+    Outline->setObjectName(QStringLiteral("Outline"));
+    Outline->setHeaderHidden(true);
+    SidePanel->addTab(Outline, QStringLiteral("Estrutura"));
+    Thumbnails = new QListWidget(SidePanel);
+    Thumbnails->setObjectName(QStringLiteral("Thumbnails"));
+    Thumbnails->setViewMode(QListView::IconMode);
+    Thumbnails->setIconSize(QSize(120, 120));
+    Thumbnails->setMovement(QListView::Static);
+    Thumbnails->setResizeMode(QListView::Adjust);
+    Thumbnails->setFlow(QListView::TopToBottom);
+    Thumbnails->setWrapping(false);
+    Thumbnails->setSpacing(6);
+    SidePanel->addTab(Thumbnails, QStringLiteral("Miniaturas"));
+    ppViewer1 = new rw::Viewer(body);
     ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
     ppViewer1->setFocusPolicy(Qt::NoFocus);
-    root->addWidget(ppViewer1, 1);
+    body->addWidget(SidePanel);
+    body->addWidget(ppViewer1);
+    body->setStretchFactor(0, 0);
+    body->setStretchFactor(1, 1);
+    body->setSizes({190, 790});
+    root->addWidget(body, 1);
+    outlineTimer_ = new QTimer(this);
+    outlineTimer_->setSingleShot(true);
+    outlineTimer_->setInterval(150);
+    thumbnailTimer_ = new QTimer(this);
+    thumbnailTimer_->setInterval(0);
 
     auto *panel1 = new QWidget(this);
     panel1->setObjectName(QStringLiteral("Panel1"));
@@ -155,6 +215,13 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     PopupMenu1->addSeparator();
     Sair1 = menuItem(this, PopupMenu1, QStringLiteral("Sair1"), QStringLiteral("Sair"),
                      QKeySequence(Qt::Key_Escape));
+    PopupMenu1->addSeparator();
+    Localizar1 = menuItem(this, PopupMenu1, QStringLiteral("Localizar1"), QStringLiteral("Localizar ..."),
+                          QKeySequence(Qt::CTRL | Qt::Key_F));
+    Proximo1 = menuItem(this, PopupMenu1, QStringLiteral("Proximo1"), QStringLiteral("Localizar próximo"),
+                        QKeySequence(Qt::Key_F3));
+    Anterior1 = menuItem(this, PopupMenu1, QStringLiteral("Anterior1"), QStringLiteral("Localizar anterior"),
+                         QKeySequence(Qt::SHIFT | Qt::Key_F3));
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(mapToGlobal(p)); });
@@ -173,6 +240,29 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     connect(Irparapgina1, &QAction::triggered, this, guarded([this] { NumEdit1->setFocus(); }));
     connect(Zoom1, &QAction::triggered, this, guarded([this] { AdrockComboBox1->setFocus(); }));
     connect(Sair1, &QAction::triggered, this, guarded([this] { B_Sair->click(); }));
+    connect(Localizar1, &QAction::triggered, this, [this] {
+        E_Localizar->setFocus();
+        E_Localizar->selectAll();
+    });
+    connect(Proximo1, &QAction::triggered, this, guarded([this] { findNext(); }));
+    connect(Anterior1, &QAction::triggered, this, guarded([this] { findPrevious(); }));
+    connect(E_Localizar, &QLineEdit::returnPressed, this, guarded([this] {
+                if (E_Localizar->text() == searched_ && !matches_.empty())
+                    findNext();
+                else
+                    findText(E_Localizar->text());
+            }));
+    connect(B_Painel, &QToolButton::toggled, SidePanel, &QWidget::setVisible);
+    connect(ppViewer1, &rw::Viewer::pagesChanged, this, [this] {
+        outlineTimer_->start();
+        addThumbnails();
+    });
+    connect(outlineTimer_, &QTimer::timeout, this, [this] { rebuildOutline(); });
+    connect(thumbnailTimer_, &QTimer::timeout, this, [this] { renderSomeThumbnails(); });
+    connect(Outline, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { ppViewer1->gotoPage(item->data(0, Qt::UserRole).toInt() + 1); });
+    connect(Thumbnails, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { ppViewer1->gotoPage(Thumbnails->row(item) + 1); });
     NumEdit1->OnEnter = [this](TNumEdit *) { NumEdit1Enter(); };
     NumEdit1->OnExit = [this](TNumEdit *) { NumEdit1Exit(); };
     NumEdit1->OnKeyDown = [this](TNumEdit *, int &key, Qt::KeyboardModifiers shift) {
@@ -329,10 +419,128 @@ void TF_Preview::AdrockComboBox1Change()
 
 void TF_Preview::ppViewer1PageChange()
 {
+    markMatchesOnPage();
+    if (Thumbnails->count() >= ppViewer1->absolutePageNo() && ppViewer1->absolutePageNo() > 0)
+        Thumbnails->setCurrentRow(ppViewer1->absolutePageNo() - 1);
     NumEdit1->setValue(ppViewer1->absolutePageNo());
 }
 
 void TF_Preview::ppViewer1StatusChange()
 {
     L_Status->setText(ppViewer1->status());
+}
+
+void TF_Preview::rebuildOutline()
+{
+    const rw::Document *doc = ppViewer1->document();
+    Outline->clear();
+    if (!doc) return;
+    const QString page = QStringLiteral("Página %1");
+    for (const rw::OutlineNode &node : rw::outlineOf(*doc)) {
+        auto *item = new QTreeWidgetItem(Outline);
+        item->setText(0, node.caption.isEmpty() ? page.arg(node.page + 1) : node.caption);
+        item->setData(0, Qt::UserRole, node.page);
+        if (node.caption.isEmpty()) continue;
+        for (int p : node.pages) {
+            auto *child = new QTreeWidgetItem(item);
+            child->setText(0, page.arg(p + 1));
+            child->setData(0, Qt::UserRole, p);
+        }
+    }
+}
+
+void TF_Preview::addThumbnails()
+{
+    const int pages = ppViewer1->pageCount();
+    if (pages < Thumbnails->count()) {
+        Thumbnails->clear();
+        thumbnailsRendered_ = 0;
+    }
+    QPixmap blank(84, 120);
+    blank.fill(Qt::white);
+    while (Thumbnails->count() < pages)
+        new QListWidgetItem(QIcon(blank), QString::number(Thumbnails->count() + 1), Thumbnails);
+    if (thumbnailsRendered_ < pages) thumbnailTimer_->start();
+}
+
+// A few thumbnails per turn of the event loop, so that paging never waits for them.
+void TF_Preview::renderSomeThumbnails()
+{
+    const rw::Document *doc = ppViewer1->document();
+    if (!doc || !SidePanel->isVisible()) return thumbnailTimer_->stop();
+    QElapsedTimer slice;
+    slice.start();
+    const QSizeF paper = ppViewer1->report() ? ppViewer1->report()->page.paperMm : QSizeF(297, 210);
+    while (thumbnailsRendered_ < Thumbnails->count() &&
+           thumbnailsRendered_ < static_cast<int>(doc->pages.size()) && slice.elapsed() < 15) {
+        const double scale = 120.0 / std::max(paper.width(), paper.height()); // pixels per mm
+        QImage image(QSize(qRound(paper.width() * scale), qRound(paper.height() * scale)),
+                     QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale / rw::kPointsPerMm, scale / rw::kPointsPerMm);
+        rw::paintPage(p, doc->pages[thumbnailsRendered_]);
+        p.end();
+        Thumbnails->item(thumbnailsRendered_)->setIcon(QIcon(QPixmap::fromImage(image)));
+        ++thumbnailsRendered_;
+    }
+    if (thumbnailsRendered_ >= Thumbnails->count()) thumbnailTimer_->stop();
+}
+
+void TF_Preview::findText(const QString &text)
+{
+    searched_ = text;
+    matches_.clear();
+    currentMatch_ = -1;
+    if (text.trimmed().isEmpty()) {
+        L_Localizar->clear();
+        ppViewer1->setHighlights({});
+        return;
+    }
+    ppViewer1->finishGeneration();
+    if (const rw::Document *doc = ppViewer1->document()) matches_ = rw::findText(*doc, text);
+    if (matches_.empty()) {
+        L_Localizar->setText(QStringLiteral("Texto não encontrado"));
+        ppViewer1->setHighlights({});
+        return;
+    }
+    // The first match on the shown page or after it.
+    const int shown = ppViewer1->absolutePageNo() - 1;
+    int first = 0;
+    for (int i = 0; i < static_cast<int>(matches_.size()); ++i)
+        if (matches_[i].page >= shown) {
+            first = i;
+            break;
+        }
+    showMatch(first);
+}
+
+void TF_Preview::findNext()
+{
+    if (E_Localizar->text() != searched_ || matches_.empty()) return findText(E_Localizar->text());
+    showMatch((currentMatch_ + 1) % matchCount());
+}
+
+void TF_Preview::findPrevious()
+{
+    if (E_Localizar->text() != searched_ || matches_.empty()) return findText(E_Localizar->text());
+    showMatch((currentMatch_ - 1 + matchCount()) % matchCount());
+}
+
+void TF_Preview::showMatch(int index)
+{
+    currentMatch_ = index;
+    ppViewer1->gotoPage(matches_[index].page + 1);
+    L_Localizar->setText(QStringLiteral("%1 de %2").arg(index + 1).arg(matches_.size()));
+    markMatchesOnPage();
+}
+
+void TF_Preview::markMatchesOnPage()
+{
+    std::vector<QRectF> boxes;
+    const int shown = ppViewer1->absolutePageNo() - 1;
+    for (const rw::TextMatch &m : matches_)
+        if (m.page == shown) boxes.push_back(m.rect);
+    ppViewer1->setHighlights(boxes);
 }

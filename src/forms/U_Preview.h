@@ -7,8 +7,13 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QMenu;
+class QTabWidget;
+class QTimer;
 class QToolButton;
+class QTreeWidget;
 
 // The print preview window: the report's pages on screen, with paging, zoom and printing.
 class TF_Preview : public QDialog
@@ -41,6 +46,25 @@ public:
     QAction *Zoom1;
     QAction *Sair1;
 
+    // Aids beside the viewer: the outline of groups and pages, page thumbnails, and a text search.
+    QToolButton *B_Painel;
+    QTabWidget *SidePanel;
+    QTreeWidget *Outline;
+    QListWidget *Thumbnails;
+    QWidget *Panel4;
+    QLineEdit *E_Localizar;
+    QLabel *L_Localizar;
+    QAction *Localizar1;
+    QAction *Proximo1;
+    QAction *Anterior1;
+
+    // Finds the text on every page and shows the first match from the shown page on; "n de m" or
+    // "Texto não encontrado" beside the box.
+    void findText(const QString &text);
+    void findNext();
+    void findPrevious();
+    int matchCount() const { return static_cast<int>(matches_.size()); }
+
     bool executed() const { return Executed; }
 
 protected:
@@ -61,7 +85,19 @@ protected:
     void ppViewer1StatusChange();
 
 private:
+    void rebuildOutline();
+    void addThumbnails();
+    void renderSomeThumbnails();
+    void showMatch(int index);
+    void markMatchesOnPage();
+
     bool Executed = false;
+    std::vector<rw::TextMatch> matches_;
+    int currentMatch_ = -1;
+    QString searched_;
+    QTimer *outlineTimer_;
+    QTimer *thumbnailTimer_;
+    int thumbnailsRendered_ = 0;
 };
 
 extern TF_Preview *F_Preview;

@@ -230,6 +230,13 @@ void chamberGroup(rw::Report &r, std::initializer_list<double> separators,
                   std::initializer_list<TotalField> fields)
 {
     rw::Group *g = r.addGroup(QStringLiteral("CODIGO_CAMARA"), 4.233);
+    // The preview's outline names each chamber as the page does.
+    g->outlineCaption = [&r] {
+        const rw::DataSource *d = r.dataSource();
+        return QStringLiteral("Câmara %1 - %2")
+            .arg(d->value(QStringLiteral("CODIGO_CAMARA")).toString(),
+                 d->value(QStringLiteral("DESCRICAO_CAMARA")).toString());
+    };
     Band *f = g->footer.get();
     for (double x : separators)
         vRule(f, x, 0, f->height);

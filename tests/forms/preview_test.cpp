@@ -1,13 +1,20 @@
 #include "forms/U_Preview.h"
 #include "modal.h"
 #include "recordinguiservices.h"
+#include "reportwriter/pagemodel.h"
+#include "reportwriter/report.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +219,106 @@ TEST(Preview, NothingIsLaidOutAfterTheWindowCloses)
         QCoreApplication::processEvents();
     EXPECT_FALSE(again.ppViewer1->generating());
     EXPECT_EQ(again.ppViewer1->pageCount(), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// Three chambers over four pages (17 lines a page): A on pages 1-2, B on 2-3, C from the last line of page 3.
+struct GroupedReport {
+    rw::Report report;
+    rw::RowsDataSource rows;
+    GroupedReport()
+    {
+        for (int i = 0; i < 60; ++i) {
+            const QString chamber = i < 20   ? QStringLiteral("A")
+                                    : i < 50 ? QStringLiteral("B")
+                                             : QStringLiteral("C");
+            const QString name = i == 3    ? QStringLiteral("Lote Açaí 3")
+                                 : i == 45 ? QStringLiteral("lote acai 45")
+                                           : QStringLiteral("Linha %1").arg(i);
+            rows.append({{QStringLiteral("CAMARA"), chamber}, {QStringLiteral("NOME"), name}});
+        }
+        report.setDataSource(&rows);
+        report.header()->height = 20;
+        report.footer()->height = 5;
+        report.detail()->height = 10;
+        auto *n = report.detail()->add<rw::DBText>(QStringLiteral("nome"));
+        n->dataField = QStringLiteral("NOME");
+        n->box = QRectF(3, 0.5, 60, 4);
+        rw::Group *g = report.addGroup(QStringLiteral("CAMARA"), 0);
+        g->outlineCaption = [this] {
+            return QStringLiteral("Câmara ") + rows.value(QStringLiteral("CAMARA")).toString();
+        };
+    }
+};
+
+// The outline has a node per chamber with the pages it lies on; a click on a node or a thumbnail moves the
+// viewer; hiding the panel changes nothing printed.
+TEST(PreviewAids, OutlineAndThumbnails)
+{
+    GroupedReport r;
+    const rw::Document &whole = r.report.generate();
+    ASSERT_EQ(whole.pages.size(), 4u);
+    const std::vector<rw::OutlineNode> outline = rw::outlineOf(whole);
+    ASSERT_EQ(outline.size(), 3u);
+    const struct {
+        const char *caption;
+        std::vector<int> pages;
+    } expected[] = {{"Câmara A", {0, 1}}, {"Câmara B", {1, 2}}, {"Câmara C", {2, 3}}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(outline[i].caption, QString::fromUtf8(expected[i].caption));
+        EXPECT_EQ(outline[i].pages, expected[i].pages) << expected[i].caption;
+    }
+
+    withPreview(r.report, [](TF_Preview *p) {
+        p->ppViewer1->finishGeneration();
+        QTest::qWait(300); // the outline follows the pages a moment later; thumbnails render in slices
+        ASSERT_EQ(p->Outline->topLevelItemCount(), 3);
+        EXPECT_EQ(p->Outline->topLevelItem(1)->text(0), QStringLiteral("Câmara B"));
+        EXPECT_EQ(p->Outline->topLevelItem(1)->childCount(), 2);
+        Q_EMIT p->Outline->itemClicked(p->Outline->topLevelItem(2), 0);
+        EXPECT_EQ(p->ppViewer1->absolutePageNo(), 3);
+        Q_EMIT p->Outline->itemClicked(p->Outline->topLevelItem(2)->child(1), 0);
+        EXPECT_EQ(p->ppViewer1->absolutePageNo(), 4);
+        ASSERT_EQ(p->Thumbnails->count(), 4);
+        Q_EMIT p->Thumbnails->itemClicked(p->Thumbnails->item(1));
+        EXPECT_EQ(p->ppViewer1->absolutePageNo(), 2);
+        EXPECT_EQ(p->Thumbnails->currentRow(), 1) << "the current page is marked";
+        p->B_Painel->setChecked(false);
+        EXPECT_FALSE(p->SidePanel->isVisible());
+    });
+    EXPECT_EQ(r.report.generate().dump(), whole.dump()) << "the panel changes nothing on paper";
+}
+
+// Search: case and accents do not matter, matches are highlighted on the shown page, F3 and Shift+F3 move
+// across pages and wrap.
+TEST(PreviewAids, SearchAcrossPages)
+{
+    GroupedReport r;
+    withPreview(r.report, [](TF_Preview *p) {
+        p->ppViewer1->gotoPage(2);
+        QTest::keyClick(p, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(p->E_Localizar->hasFocus());
+        QTest::keyClicks(p->E_Localizar, QStringLiteral("LOTE ACAI"));
+        QTest::keyClick(p->E_Localizar, Qt::Key_Return);
+        EXPECT_EQ(p->matchCount(), 2);
+        EXPECT_EQ(p->ppViewer1->absolutePageNo(), 3) << "the first match from the shown page on";
+        EXPECT_EQ(p->L_Localizar->text(), QStringLiteral("2 de 2"));
+        EXPECT_EQ(p->ppViewer1->highlights().size(), 1u);
+        QTest::keyClick(p, Qt::Key_F3);
+        EXPECT_EQ(p->ppViewer1->absolutePageNo(), 1) << "wraps to the first";
+        EXPECT_EQ(p->L_Localizar->text(), QStringLiteral("1 de 2"));
+        QTest::keyClick(p, Qt::Key_F3, Qt::ShiftModifier);
+        EXPECT_EQ(p->ppViewer1->absolutePageNo(), 3);
+        p->ppViewer1->gotoPage(2);
+        EXPECT_TRUE(p->ppViewer1->highlights().empty()) << "no match on page 2";
+        p->findText(QStringLiteral("não há"));
+        EXPECT_EQ(p->L_Localizar->text(), QStringLiteral("Texto não encontrado"));
+        EXPECT_EQ(p->matchCount(), 0);
+    });
 }
 
 } // namespace

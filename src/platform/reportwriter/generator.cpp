@@ -128,6 +128,7 @@ struct Generator::State {
     bool summaryDone = false;
     double y = 0;
     double bodyTop = 0;
+    double lastBandHeight = 0; // of the band printed last
     double footerTop = 0;
     std::map<const Component *, QString> lastPrinted;
 
@@ -273,6 +274,7 @@ struct Generator::State {
             y += hh;
         }
         bodyTop = y;
+        page.bodyTopMm = bodyTop;
     }
 
     void closePage()
@@ -300,6 +302,7 @@ struct Generator::State {
         }
         render(*band, y, h);
         y += h;
+        lastBandHeight = h;
     }
 
     QVariant keyAt(int r, const QString &field)
@@ -346,15 +349,27 @@ bool Generator::nextPage()
             const int r = s.row;
             // Group headers where a group starts; an outer group's start starts the inner ones again.
             bool outerStarts = false;
-            for (const auto &g : groups) {
+            std::vector<OutlineEntry> starting;
+            for (size_t level = 0; level < groups.size(); ++level) {
+                const Group &g = *groups[level];
                 const bool starts =
-                    r == 0 || outerStarts || s.keyAt(r - 1, g->breakField) != s.keyAt(r, g->breakField);
+                    r == 0 || outerStarts || s.keyAt(r - 1, g.breakField) != s.keyAt(r, g.breakField);
                 outerStarts = outerStarts || starts;
                 s.data->moveTo(r);
-                if (starts) s.print(g->header.get());
+                if (!starts) continue;
+                starting.push_back(
+                    {static_cast<int>(level),
+                     g.outlineCaption ? g.outlineCaption() : s.data->value(g.breakField).toString(), 0});
+                s.print(g.header.get());
             }
             s.data->moveTo(r);
             s.print(s.report->detail_.get());
+            // The groups start where their first line went (the line may have opened a page).
+            const double lineTop = s.y - s.lastBandHeight;
+            for (OutlineEntry &e : starting) {
+                e.topMm = lineTop;
+                s.page.groupStarts.push_back(std::move(e));
+            }
             // Group footers after the last line of a group, innermost first; an outer break ends inner
             // groups.
             bool outerBreak = false;

@@ -245,4 +245,49 @@ void paintPage(QPainter &painter, const Page &page)
     }
 }
 
+QString searchKey(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString key;
+    key.reserve(decomposed.size());
+    for (QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing) key += c;
+    return key.toCaseFolded();
+}
+
+std::vector<TextMatch> findText(const Document &document, const QString &text)
+{
+    std::vector<TextMatch> found;
+    const QString key = searchKey(text.trimmed());
+    if (key.isEmpty()) return found;
+    for (size_t p = 0; p < document.pages.size(); ++p)
+        for (const PageItem &item : document.pages[p].items)
+            if (item.kind == PageItem::Kind::Text && searchKey(item.text).contains(key))
+                found.push_back({static_cast<int>(p), item.rect});
+    return found;
+}
+
+std::vector<OutlineNode> outlineOf(const Document &document)
+{
+    std::vector<OutlineNode> nodes;
+    for (size_t p = 0; p < document.pages.size(); ++p) {
+        const Page &page = document.pages[p];
+        const int index = static_cast<int>(p);
+        bool continued = !nodes.empty();
+        for (const OutlineEntry &e : page.groupStarts) {
+            if (e.level != 0) continue;
+            // The group before lies on this page too when something of it comes before this start.
+            if (continued && e.topMm > page.bodyTopMm + 0.01 && nodes.back().pages.back() != index)
+                nodes.back().pages.push_back(index);
+            continued = false;
+            nodes.push_back({e.caption, index, {index}});
+        }
+        if (continued && nodes.back().pages.back() != index) nodes.back().pages.push_back(index);
+    }
+    if (nodes.empty())
+        for (size_t p = 0; p < document.pages.size(); ++p)
+            nodes.push_back({QString(), static_cast<int>(p), {static_cast<int>(p)}});
+    return nodes;
+}
+
 } // namespace rw

@@ -39,9 +39,18 @@ struct PageItem {
     QString name;              // the component that made it
 };
 
+// A group that starts on a page: its nesting level (0 outermost), its caption and where its first line is.
+struct OutlineEntry {
+    int level = 0;
+    QString caption;
+    double topMm = 0;
+};
+
 struct Page {
     int number = 0;
     std::vector<PageItem> items;
+    std::vector<OutlineEntry> groupStarts;
+    double bodyTopMm = 0; // below the page header
 };
 
 // Pages of positioned primitives: what every device paints.
@@ -52,6 +61,24 @@ struct Document {
     // One line per item, for tests and diffs.
     QString dump() const;
 };
+
+// The outline of a document: a node per outermost group with the pages it lies on (a group continues on the
+// page where the next one starts when something of it comes first), or a node per page without groups.
+struct OutlineNode {
+    QString caption;
+    int page = 0;           // 0-based page of the node (the group's first page)
+    std::vector<int> pages; // 0-based pages the group lies on
+};
+std::vector<OutlineNode> outlineOf(const Document &document);
+
+// A text found on a page: the item's box. Matching ignores case and accents; a text is found inside one item.
+struct TextMatch {
+    int page = 0; // 0-based
+    QRectF rect;
+};
+std::vector<TextMatch> findText(const Document &document, const QString &text);
+// The form text is compared in: without accents, case folded.
+QString searchKey(const QString &text);
 
 // A QFont that is `pointSize` high in a painter whose logical unit is the point, on this device.
 QFont qtFont(const Font &font, const QPaintDevice *device);

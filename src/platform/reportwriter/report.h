@@ -114,6 +114,8 @@ public:
 // A group breaks when its field's value changes; its footer prints after the last line of the group.
 struct Group {
     QString breakField;
+    // The group's name in the preview's outline, read at its first line; the break value when not set.
+    std::function<QString()> outlineCaption;
     std::unique_ptr<Band> header; // height 0 in the library's reports
     std::unique_ptr<Band> footer;
 };

@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <limits>
+
 namespace rw
 {
 
@@ -39,6 +41,9 @@ protected:
         const double pxPerPoint = s / kPointsPerMm;
         p.scale(pxPerPoint, pxPerPoint);
         paintPage(p, *page);
+        for (const QRectF &box : viewer_->highlights())
+            p.fillRect(QRectF(box.topLeft() * kPointsPerMm, box.size() * kPointsPerMm),
+                       QColor(255, 200, 0, 110));
     }
 
 private:
@@ -113,7 +118,9 @@ void Viewer::printToDevices()
     current_ = 0;
     setStatus(QStringLiteral("Gerando páginas..."));
     generator_->nextPage();
+    highlights_.clear();
     showPage(1);
+    Q_EMIT pagesChanged();
     if (generating())
         QTimer::singleShot(0, this, [this] { continueGeneration(); });
     else
@@ -137,6 +144,7 @@ void Viewer::continueGeneration()
         setStatus(QString());
         return;
     }
+    Q_EMIT pagesChanged();
     if (generating()) {
         setStatus(QStringLiteral("Gerando páginas... %1").arg(pageCount()));
         QTimer::singleShot(0, this, [this] { continueGeneration(); });
@@ -147,8 +155,17 @@ void Viewer::continueGeneration()
 
 void Viewer::ensurePage(int page)
 {
+    const int before = pageCount();
     while (generating() && pageCount() < page)
         generator_->nextPage();
+    if (pageCount() != before) Q_EMIT pagesChanged();
+}
+
+void Viewer::finishGeneration()
+{
+    ensurePage(std::numeric_limits<int>::max());
+    if (!generating() && current_ > 0)
+        setStatus(QStringLiteral("Página %1 de %2").arg(current_).arg(pageCount()));
 }
 
 void Viewer::showPage(int page)
@@ -157,11 +174,23 @@ void Viewer::showPage(int page)
     if (count == 0) return;
     const int target = std::clamp(page, 1, count);
     const bool changed = target != current_;
+    if (changed) highlights_.clear();
     current_ = target;
     relayout();
     canvas_->update();
     if (!generating()) setStatus(QStringLiteral("Página %1 de %2").arg(current_).arg(count));
     if (changed) Q_EMIT pageChanged();
+}
+
+const Document *Viewer::document() const
+{
+    return generator_ ? &generator_->document() : nullptr;
+}
+
+void Viewer::setHighlights(const std::vector<QRectF> &boxesMm)
+{
+    highlights_ = boxesMm;
+    canvas_->update();
 }
 
 void Viewer::firstPage()

@@ -41,6 +41,8 @@ public:
     int absolutePageNo() const { return current_; }
     int pageCount() const;
     bool generating() const;
+    // Lays out every remaining page now (a search needs them all).
+    void finishGeneration();
 
     void setZoomSetting(ZoomSetting setting);
     ZoomSetting zoomSetting() const { return zoomSetting_; }
@@ -51,12 +53,19 @@ public:
 
     QString status() const { return status_; }
     const Page *currentPage() const;
+    // The pages laid out so far (null before the first run).
+    const Document *document() const;
+    // Boxes (millimetres) marked on the shown page, e.g. the matches of a search.
+    void setHighlights(const std::vector<QRectF> &boxesMm);
+    const std::vector<QRectF> &highlights() const { return highlights_; }
 
     static constexpr int kSpace = 30; // pixels around the page
 
 Q_SIGNALS:
     void pageChanged();
     void statusChanged();
+    // More pages were laid out (or the report started again).
+    void pagesChanged();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -76,6 +85,7 @@ private:
     ZoomSetting zoomSetting_ = ZoomSetting::PageWidth;
     int percent_ = 100;
     QString status_;
+    std::vector<QRectF> highlights_;
 };
 
 } // namespace rw

@@ -5,11 +5,11 @@
 #include "frame/Library.h"
 #include "frame/PesagemConferenciaCarcaca.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -24,10 +24,13 @@ namespace
 
 // Function-local: start-up runs from the loader, possibly before namespace-scope objects are constructed.
 // Per thread: a call refused on another thread must not overwrite the GUI thread's error.
+// (A map, not thread_local storage: the leak checker cannot read the thread-local block of a loaded module.)
 std::string &lastError()
 {
-    static thread_local std::string text;
-    return text;
+    static std::mutex lock;
+    static std::map<std::thread::id, std::string> texts;
+    const std::lock_guard<std::mutex> guard(lock);
+    return texts[std::this_thread::get_id()]; // a node that stays where it is for the thread's later calls
 }
 std::string &startUpError()
 {
@@ -47,12 +50,18 @@ template <typename F> void guarded(F body)
     }
 }
 
-// The exports belong to the host's GUI thread: windows, the database connection and the library's state live
-// there. A call from another thread is refused and changes nothing.
+// The exports belong to the host's GUI thread (the one that loaded the library): windows, the database
+// connection and the library's state live there. A call from another thread is refused and changes nothing;
+// the check touches no Qt object, so that a foreign thread gets no Qt state of its own.
+std::thread::id &guiThread()
+{
+    static std::thread::id id;
+    return id;
+}
+
 void requireGuiThread()
 {
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() != app->thread())
+    if (guiThread() != std::thread::id() && std::this_thread::get_id() != guiThread())
         throw std::runtime_error(
             "The report library is called from a thread other than the host's GUI thread; "
             "nothing was done");
@@ -81,6 +90,7 @@ void pinSharedLibraries()
 
 __attribute__((constructor)) void onLoad()
 {
+    guiThread() = std::this_thread::get_id();
 #ifndef _WIN32
     pinSharedLibraries();
 #endif

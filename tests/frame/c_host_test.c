@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 static int passed, failed;
 
@@ -57,6 +59,28 @@ int main(int argc, char **argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("KORVA_CONFIG_DIR", workdir, 1);
 
+    /* A call from another thread, in a child process of its own, so that the cycles below run in a process
+     * with one thread, as a host's GUI thread calls the library. */
+    const pid_t child = fork();
+    if (child == 0) {
+        void *lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            _exit(2);
+        RESOLVE(ExFRPesagemConferenciaCarcacaFn, show, lib, "Ex_F_RPesagemConferenciaCarcaca")
+        RESOLVE(KorvaLastErrorFn, lastError, lib, "KorvaLastError")
+        show(0, 0);
+        const int shown = lastError()[0] == '\0';
+        struct ThreadCall call = {show, lastError, 0};
+        pthread_t worker;
+        if (pthread_create(&worker, NULL, callFromWorker, &call) == 0)
+            pthread_join(worker, NULL);
+        _exit(shown && call.refused && lastError()[0] == '\0' ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+          "a call from another thread is refused and leaves the GUI thread's last error alone", NULL);
+
     for (int cycle = 0; cycle < 3; ++cycle) {
         void *lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
         check(lib != NULL, "dlopen", dlerror());
@@ -76,13 +100,6 @@ int main(int argc, char **argv)
         /* Before any successful DBSync the library connects by itself (the after-connect steps run). */
         show(0, 0);
         check(lastError()[0] == '\0', "non-modal report shown", lastError());
-
-        struct ThreadCall call = {show, lastError, 0};
-        pthread_t worker;
-        if (pthread_create(&worker, NULL, callFromWorker, &call) == 0)
-            pthread_join(worker, NULL);
-        check(call.refused, "a call from another thread is refused", NULL);
-        check(lastError()[0] == '\0', "the GUI thread's last error stays its own", lastError());
 
         libExit();
         check(lastError()[0] == '\0', "LibExit", lastError());

@@ -3,6 +3,7 @@
 //   QT_QPA_PLATFORM=offscreen bench_reportwriter [LINES=10000] [PDF=/tmp/bench-report.pdf] [SCREENSHOT.png]
 #include "forms/U_Preview.h"
 #include "reportwriter/devices.h"
+#include "reportwriter/pagemodel.h"
 #include "reportwriter/report.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -53,6 +55,11 @@ void define(rw::Report &report, rw::DataSource *rows)
     when->displayFormat = QStringLiteral("dd/mm/yyyy h:nn");
     when->box = QRectF(236.3, 0.5, 24.9, 4);
     report.summary()->height = 13.758;
+    // A group per value of F0, named for the outline.
+    rw::Group *g = report.addGroup(QStringLiteral("F0"), 0);
+    g->outlineCaption = [rows] {
+        return QStringLiteral("Grupo ") + rows->value(QStringLiteral("F0")).toString();
+    };
 }
 
 long peakKb()
@@ -87,6 +94,18 @@ int main(int argc, char **argv)
     const rw::Document doc = report.generate();
     const double generateSeconds = t.nsecsElapsed() / 1e9;
 
+    // The preview's aids over the whole document: the outline and a search (best of five).
+    double outlineSeconds = 1e9, searchSeconds = 1e9;
+    size_t outlineNodes = 0, matches = 0;
+    for (int run = 0; run < 5; ++run) {
+        t.restart();
+        outlineNodes = rw::outlineOf(doc).size();
+        outlineSeconds = std::min(outlineSeconds, t.nsecsElapsed() / 1e9);
+        t.restart();
+        matches = rw::findText(doc, QStringLiteral("c249")).size();
+        searchSeconds = std::min(searchSeconds, t.nsecsElapsed() / 1e9);
+    }
+
     t.restart();
     rw::writePdf(doc, pdf, QStringLiteral("Report"));
     const double pdfSeconds = t.nsecsElapsed() / 1e9;
@@ -107,8 +126,9 @@ int main(int argc, char **argv)
     preview.Execute(&report);
 
     std::printf("lines=%d pages=%zu generate=%.3fs first_page_on_screen=%.3fs pdf=%.3fs (%.0f pages/s) "
-                "pdf_size=%.1f KiB peak_rss=%.1f MiB\n",
+                "pdf_size=%.1f KiB peak_rss=%.1f MiB outline=%.4fs (%zu nodes) search=%.4fs (%zu matches)\n",
                 lines, doc.pages.size(), generateSeconds, firstPageSeconds, pdfSeconds,
-                doc.pages.size() / pdfSeconds, QFileInfo(pdf).size() / 1024.0, peakKb() / 1024.0);
+                doc.pages.size() / pdfSeconds, QFileInfo(pdf).size() / 1024.0, peakKb() / 1024.0,
+                outlineSeconds, outlineNodes, searchSeconds, matches);
     return 0;
 }

@@ -136,7 +136,7 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     Panel4 = new QFrame(ToolBar1);
     Panel4->setObjectName(QStringLiteral("Panel4"));
     static_cast<QFrame *>(Panel4)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel4->setFixedSize(230, 49);
+    Panel4->setFixedSize(290, 49);
     auto *label4 = navyLabel(Panel4, QStringLiteral("Label4"), QStringLiteral("Localizar"));
     label4->move(8, 3);
     E_Localizar = new QLineEdit(Panel4);
@@ -145,7 +145,7 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     E_Localizar->setClearButtonEnabled(true);
     E_Localizar->setGeometry(7, 21, 120, 22);
     L_Localizar = navyLabel(Panel4, QStringLiteral("L_Localizar"), QString());
-    L_Localizar->setGeometry(132, 21, 94, 22);
+    L_Localizar->setGeometry(132, 21, 154, 22);
     bar->addWidget(Panel4);
     B_Painel = toolButton(ToolBar1, QStringLiteral("B_Painel"), QStringLiteral("&Painel"),
                           QStringLiteral("Mostrar ou ocultar a estrutura e as miniaturas"),

@@ -233,9 +233,11 @@ void chamberGroup(rw::Report &r, std::initializer_list<double> separators,
     // The preview's outline names each chamber as the page does.
     g->outlineCaption = [&r] {
         const rw::DataSource *d = r.dataSource();
+        QVariant description = d->value(QStringLiteral("DESCRICAO_CAMARA"));
+        if (!description.isValid())
+            description = d->value(QStringLiteral("DESCRICAO")); // the all-weighings rows
         return QStringLiteral("Câmara %1 - %2")
-            .arg(d->value(QStringLiteral("CODIGO_CAMARA")).toString(),
-                 d->value(QStringLiteral("DESCRICAO_CAMARA")).toString());
+            .arg(d->value(QStringLiteral("CODIGO_CAMARA")).toString(), description.toString());
     };
     Band *f = g->footer.get();
     for (double x : separators)

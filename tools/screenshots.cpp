@@ -67,7 +67,8 @@ int main(int argc, char **argv)
     }
     QFile ini(work.filePath(QStringLiteral("korva.ini")));
     if (!ini.open(QIODevice::WriteOnly)) return 1;
-    ini.write(QStringLiteral("[database]\ndriver=EMBEDDED\nserver_name=%1\nuser_name=KORVA\n").arg(path).toUtf8());
+    ini.write(
+        QStringLiteral("[database]\ndriver=EMBEDDED\nserver_name=%1\nuser_name=KORVA\n").arg(path).toUtf8());
     ini.close();
     frame::startUp();
     {
@@ -75,7 +76,8 @@ int main(int argc, char **argv)
         form->show();
         form->edtDataAbate->setDate(day);
         save(form.get(), out.filePath(QStringLiteral("form.png")));
-        const char *const names[] = {"preview-synthetic.png", "preview-last-weighing.png", "preview-all-weighings.png"};
+        const char *const names[] = {"preview-synthetic.png", "preview-last-weighing.png",
+                                     "preview-all-weighings.png"};
         for (int layout = 0; layout < 3; ++layout) {
             form->rgTipo->setItemIndex(layout);
             form->rgTipoClick(form->rgTipo);
@@ -99,9 +101,9 @@ int main(int argc, char **argv)
         save(F_Erro, out.filePath(QStringLiteral("exception-dialog.png")));
         F_Erro->SpeedButton1->click();
     });
-    F_Erro->Translate(nullptr, std::make_exception_ptr(db::DbError(
-                                   QStringLiteral("ORA-02292: integrity constraint (KORVA_PEC.FK_CONFERENCIA_REGISTRO) "
-                                                  "violated - child record found"))));
+    F_Erro->Translate(nullptr, std::make_exception_ptr(db::DbError(QStringLiteral(
+                                   "ORA-02292: integrity constraint (KORVA_PEC.FK_CONFERENCIA_REGISTRO) "
+                                   "violated - child record found"))));
     frame::shutDown();
     return 0;
 }

@@ -168,13 +168,15 @@ QVariant TF_PesquisaGlobal::Open()
         ~CloseAfter() { q->close(); }
     } closeAfter{Query};
     if (exec() != QDialog::Accepted) return QVariant();
+    const bool row = Query->isActive() && !Query->isEmpty();
+    // A bad ResultField raises before Results changes.
+    const QVariant result = row ? Query->field(ResultField - 1).value() : QVariant();
     const int columns = Query->isActive() ? Query->fieldCount() : 0;
     QVariantList values;
     for (int i = 0; i < columns; ++i)
-        values << (Query->isEmpty() ? QVariant() : Query->field(i).value());
+        values << (row ? Query->field(i).value() : QVariant());
     Results = values;
-    if (!Query->isActive() || Query->isEmpty()) return QVariant();
-    return Query->field(ResultField - 1).value();
+    return result;
 }
 
 QVariant TF_PesquisaGlobal::GetResults(int index) const

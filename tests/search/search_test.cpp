@@ -316,6 +316,11 @@ TEST_F(SearchTest, GlobalDialogPatternsToggleSortAndResults)
         "select codigo_camara \"Código\" from korva_mat.camara where upper(descricao) like :WordSearch"));
     EXPECT_TRUE(d.Open().isNull());
     EXPECT_EQ(d.GetResults(1).toInt(), 101) << "a cancel keeps the earlier results";
+    // A ResultField outside the row raises before the results change.
+    d.ResultField = 5;
+    onNextModal([&](QWidget *) { d.B_OK->click(); });
+    EXPECT_THROW(d.Open(), std::exception);
+    EXPECT_EQ(d.GetResults(1).toInt(), 101) << "the results stay as they were";
 }
 
 TEST_F(SearchTest, GlobalSortRemovesItsOwnOrderAndRestoresARejectedOne)

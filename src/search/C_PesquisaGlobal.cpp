@@ -8,6 +8,7 @@
 #include "db/querymodel.h"
 #include "forms/DBGrid.h"
 #include "forms/FormParts.h"
+#include "forms/PopupMenus.h"
 #include "search/SearchStatement.h"
 
 #include <QFrame>
@@ -106,8 +107,10 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *owner) : QDialog(owner, Qt::Window
     PopupMenu2 = new QMenu(this);
     Pesquisar2 = PopupMenu2->addAction(QStringLiteral("&Localizar"));
     Pesquisar2->setShortcut(QKeySequence(Qt::Key_Return));
-    bindSearchMenus(this, {Pesquisar1, OK1, Cancela1, Pesquisar2}, DBGrid1, Word_Search, Panel1, PopupMenu1,
-                    PopupMenu2);
+    // The list's menu serves the grid, the search menu the whole search panel; the window has none.
+    auto *menus = new PopupMenus(this);
+    menus->assign(DBGrid1, PopupMenu1);
+    menus->assign(Panel1, PopupMenu2);
 
     using app::guarded;
     connect(B_OK, &QToolButton::clicked, this, guarded([this] { accept(); }));

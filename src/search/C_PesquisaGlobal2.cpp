@@ -18,7 +18,8 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *owner)
                      false,
                      false,
                      false,
-                     QStringLiteral("&Pesquisar")},
+                     QStringLiteral("&Pesquisar"),
+                     false},
                     owner)
 {
     QFont bold = ComboBox2->font();

@@ -15,7 +15,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *owner)
                      true,
                      true,
                      true,
-                     QStringLiteral("&Localizar")},
+                     QStringLiteral("&Localizar"),
+                     true},
                     owner)
 {
     move(209, 128);

@@ -6,6 +6,7 @@
 #include "db/querymodel.h"
 #include "forms/DBGrid.h"
 #include "forms/FormParts.h"
+#include "forms/PopupMenus.h"
 #include "search/SearchStatement.h"
 
 #include <QComboBox>
@@ -32,26 +33,6 @@ QAction *menuAction(QMenu *menu, const QString &name, const QString &caption, co
 }
 
 } // namespace
-
-void bindSearchMenus(QDialog *dialog, const SearchMenuActions &a, TDBGrid *grid, QLineEdit *word,
-                     QWidget *panel, QMenu *gridMenu, QMenu *panelMenu)
-{
-    for (QAction *action : {a.search, a.cancel}) {
-        action->setShortcutContext(Qt::WindowShortcut);
-        dialog->addAction(action);
-    }
-    a.ok->setShortcutContext(Qt::WidgetShortcut);
-    grid->addAction(a.ok);
-    a.locate->setShortcutContext(Qt::WidgetShortcut);
-    word->addAction(a.locate);
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(grid, &QWidget::customContextMenuRequested, dialog, [grid, gridMenu](const QPoint &p) {
-        gridMenu->popup(grid->viewport()->mapToGlobal(p));
-    });
-    panel->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(panel, &QWidget::customContextMenuRequested, dialog,
-                     [panel, panelMenu](const QPoint &p) { panelMenu->popup(panel->mapToGlobal(p)); });
-}
 
 TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner)
     : QDialog(owner, Qt::Window), variant_(variant)
@@ -154,10 +135,6 @@ TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner)
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     Localizar1 = menuAction(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
                             QKeySequence(Qt::Key_Return));
-    // The shortcuts act where their menus belong: F3 and Esc anywhere, Enter in the grid confirms, Enter in
-    // the word box searches.
-    bindSearchMenus(this, {Pesquisar1, OK1, Cancela1, Localizar1}, DBGrid1, Word_Search, Panel1, PopupMenu1,
-                    PopupMenu2);
 
     using app::guarded;
     connect(B_OK, &QToolButton::clicked, this, guarded([this] { B_OKClick(); }));
@@ -180,6 +157,11 @@ TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner)
         connect(Word_Search, &QLineEdit::textChanged, this, guarded([this] { Word_SearchChange(); }));
     connect(Query, &db::Query::afterOpen, this, [this] { QueryAfterOpen(); });
     Word_Search->installEventFilter(this);
+    // Last, so that a menu's shortcut goes before the word box's own Enter: one press searches once.
+    auto *menus = new PopupMenus(this);
+    menus->assign(this, PopupMenu1);
+    menus->assign(DBGrid1, PopupMenu1);
+    menus->assign(variant.wordBoxMenu ? static_cast<QWidget *>(Word_Search) : Panel1, PopupMenu2);
 }
 
 void TSearchDialog::B_OKClick()

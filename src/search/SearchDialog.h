@@ -15,16 +15,6 @@ namespace db
 class Query;
 }
 
-struct SearchMenuActions {
-    QAction *search; // F3 anywhere in the window
-    QAction *ok;     // Enter in the grid
-    QAction *cancel; // Esc anywhere in the window
-    QAction *locate; // Enter in the word box
-};
-// The search dialogs' shortcuts where their menus belong, and the two context menus.
-void bindSearchMenus(QDialog *dialog, const SearchMenuActions &actions, TDBGrid *grid, QLineEdit *word,
-                     QWidget *panel, QMenu *gridMenu, QMenu *panelMenu);
-
 // What the search dialogs offer: the list alone, or the list with the search panel.
 enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
 
@@ -42,6 +32,7 @@ public:
         bool singleMatchCloses; // a search that finds one row confirms it
         bool searchButtonInToolbar;
         QString searchCaption;
+        bool wordBoxMenu; // the search menu belongs to the word box alone, not to the whole search panel
     };
 
     TSearchDialog(const Variant &variant, QWidget *owner);

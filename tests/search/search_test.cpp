@@ -13,9 +13,12 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -354,3 +357,117 @@ TEST_F(SearchTest, GlobalSortRemovesItsOwnOrderAndRestoresARejectedOne)
 }
 
 } // namespace
+
+// Enter and the right click act by where the focus or the pointer is, as each dialog's menus are placed: the
+// window's menu (locate and predicate dialogs), the grid's, and the search menu of the word box (locate) or
+// of the whole search panel (predicate and global).
+TEST_F(SearchTest, EnterAndContextMenusFollowTheMenusOwners)
+{
+    struct Case {
+        const char *dialog; // "global", "predicate" or "locate"
+        const char *control;
+        const char *action;   // "enter" or "menu"
+        const char *expected; // enter: "ok", "search" or "none"; menu: "PopupMenu1", "PopupMenu2" or "none"
+    };
+    const Case cases[] = {
+        {"global", "Word_Search", "enter", "search"},
+        {"global", "RadioButton2", "enter", "search"},
+        {"global", "DBGrid1", "enter", "ok"},
+        {"global", "Word_Search", "menu", "PopupMenu2"},
+        {"global", "RadioButton1", "menu", "PopupMenu2"},
+        {"global", "DBGrid1", "menu", "PopupMenu1"},
+        {"global", "Panel_ToolBar", "menu", "none"},
+        {"predicate", "Word_Search", "enter", "search"},
+        {"predicate", "ComboBox1", "enter", "search"},
+        {"predicate", "ComboBox2", "enter", "search"},
+        {"predicate", "RadioMinuscula", "enter", "search"},
+        {"predicate", "DBGrid1", "enter", "ok"},
+        {"predicate", "Word_Search", "menu", "PopupMenu2"},
+        {"predicate", "ComboBox1", "menu", "PopupMenu2"},
+        {"predicate", "DBGrid1", "menu", "PopupMenu1"},
+        {"predicate", "Panel_ToolBar", "menu", "PopupMenu1"},
+        {"locate", "Word_Search", "enter", "search"},
+        {"locate", "ComboBox1", "enter", "ok"},
+        {"locate", "ComboBox2", "enter", "ok"},
+        {"locate", "RadioIdentico", "enter", "ok"},
+        {"locate", "DBGrid1", "enter", "ok"},
+        {"locate", "Word_Search", "menu", "PopupMenu2"},
+        {"locate", "ComboBox1", "menu", "PopupMenu1"},
+        {"locate", "RadioMaiuscula", "menu", "PopupMenu1"},
+        {"locate", "DBGrid1", "menu", "PopupMenu1"},
+        {"locate", "Panel_ToolBar", "menu", "PopupMenu1"},
+    };
+    for (const Case &c : cases) {
+        const QString dialog = QString::fromLatin1(c.dialog);
+        SCOPED_TRACE(std::string(c.dialog) + " " + c.control + " " + c.action);
+        QString outcome;
+        QMenu *menu1 = nullptr, *menu2 = nullptr;
+        const auto act = [&](QWidget *d, db::Query *query, TDBGrid *grid) {
+            QApplication::setActiveWindow(d);
+            QWidget *target = d->findChild<QWidget *>(QString::fromLatin1(c.control));
+            ASSERT_NE(target, nullptr);
+            if (target == grid) target = grid->viewport();
+            target->setFocus();
+            if (QLatin1String(c.action) == QLatin1String("enter")) {
+                const int before = query->recordCount();
+                QTest::keyClick(target == grid->viewport() ? grid : target, Qt::Key_Return);
+                outcome = !d->isVisible()                  ? QStringLiteral("ok")
+                          : query->recordCount() != before ? QStringLiteral("search")
+                                                           : QStringLiteral("none");
+            } else {
+                // A platform menu would run its own loop: note whatever pops up, then close it.
+                QWidget *popped = nullptr;
+                QTimer::singleShot(0, d, [&] {
+                    popped = QApplication::activePopupWidget();
+                    if (popped) popped->close();
+                });
+                QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                    target->mapToGlobal(QPoint(2, 2)));
+                QApplication::sendEvent(target, &e);
+                QApplication::processEvents();
+                outcome = !popped           ? QStringLiteral("none")
+                          : popped == menu1 ? QStringLiteral("PopupMenu1")
+                          : popped == menu2 ? QStringLiteral("PopupMenu2")
+                                            : QStringLiteral("another menu");
+            }
+            if (d->isVisible()) static_cast<QDialog *>(d)->reject();
+        };
+        if (dialog == QLatin1String("global")) {
+            TF_PesquisaGlobal d;
+            menu1 = d.PopupMenu1;
+            menu2 = d.PopupMenu2;
+            d.Query->setSql(QStringLiteral("select c.codigo_camara \"Código\" from korva_mat.camara c "
+                                           "where upper(c.descricao) like :WordSearch"));
+            d.ResultField = 1;
+            d.WordSearch = true;
+            onNextModal([&](QWidget *) {
+                d.RadioButton2->setChecked(true);
+                d.Word_Search->setText(QStringLiteral("CÂMARA"));
+                act(&d, d.Query, d.DBGrid1);
+            });
+            d.Open();
+        } else {
+            std::unique_ptr<TSearchDialog> d;
+            if (dialog == QLatin1String("locate"))
+                d = std::make_unique<TF_PesquisaGlobal5>();
+            else
+                d = std::make_unique<TF_PesquisaGlobal2>();
+            menu1 = d->PopupMenu1;
+            menu2 = d->PopupMenu2;
+            onNextModal([&](QWidget *) {
+                d->ComboBox1->setCurrentText(QStringLiteral("Código"));
+                d->ComboBox2->setCurrentText(dialog == QLatin1String("locate") ? QStringLiteral("Iniciado")
+                                                                               : QStringLiteral("="));
+                d->Word_Search->setText(dialog == QLatin1String("locate") ? QStringLiteral("10")
+                                                                          : QStringLiteral("201"));
+                act(d.get(), d->Query, d->DBGrid1);
+            });
+            const QString sql = QStringLiteral("select c.codigo_camara \"Código\" from korva_mat.camara c");
+            if (auto *locate = dynamic_cast<TF_PesquisaGlobal5 *>(d.get()))
+                locate->Open(sql, 1, 1, 1, pgWordSearch, QString());
+            else
+                static_cast<TF_PesquisaGlobal2 *>(d.get())->Open(sql, 1, 1, 1, pgWordSearch);
+        }
+        EXPECT_EQ(outcome, QString::fromLatin1(c.expected));
+    }
+}

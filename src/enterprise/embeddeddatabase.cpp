@@ -6,6 +6,7 @@
 #include "enterprise/schema.h"
 #include "enterprise/sessionfunctions.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlDriver>
@@ -67,6 +68,24 @@ void exec(QSqlDatabase &connection, const QString &sql)
                           sql.section(QLatin1Char('\n'), 0, 0));
 }
 
+int storedSchemaVersion(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) return -1;
+    sqlite3 *handle = nullptr;
+    int version = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(handle, "SELECT version FROM \"korva.schema_version\"", -1, &statement,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            version = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(handle);
+    return version;
+}
+
 QSqlDatabase openDatabase(const QString &path, const QString &connectionName, const QString &user)
 {
     pinLocalTimeZone();
@@ -105,7 +124,8 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
                                                                       : q.lastError().databaseText()));
         if (q.value(0).toInt() != kSchemaVersion)
             failOpen(c, connectionName,
-                     QStringLiteral("The database %1 has schema version %2; this program needs %3")
+                     QStringLiteral("The database %1 has schema version %2; this program needs %3 (a demo "
+                                    "database is made anew with korva-host --create-demo-db PATH)")
                          .arg(path)
                          .arg(q.value(0).toInt())
                          .arg(kSchemaVersion));

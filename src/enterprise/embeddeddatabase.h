@@ -14,6 +14,10 @@ namespace enterprise
 // db::DbError for a missing, unreadable or foreign file; nothing is written then.
 QSqlDatabase openDatabase(const QString &path, const QString &connectionName, const QString &user);
 
+// The schema version a database file records, read without opening it as a connection; -1 when the file
+// holds none (missing, unreadable, no enterprise database).
+int storedSchemaVersion(const QString &path);
+
 // Closes and forgets a connection opened above.
 void closeDatabase(const QString &connectionName);
 

@@ -3,6 +3,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <QSqlQuery>
+#include <QSqlResult>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -1242,9 +1246,25 @@ QDateTime dateTimeFromStorage(const QString &s)
     return QDateTime(date, time);
 }
 
-QVariant OracleTranslator::fromStorage(const QVariant &value) const
+std::vector<db::StatementTranslator::Column> OracleTranslator::resultColumns(const QSqlQuery &query) const
 {
-    if (value.typeId() != QMetaType::QString) return value;
+    const QVariant v = query.result() ? query.result()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3_stmt*") != 0) return {};
+    sqlite3_stmt *statement = *static_cast<sqlite3_stmt *const *>(v.data());
+    if (!statement) return {};
+    std::vector<Column> columns(sqlite3_column_count(statement), Column::Expression);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        // SQLite follows a column through views and subqueries to the table that declares it.
+        const char *declared = sqlite3_column_decltype(statement, static_cast<int>(c));
+        if (declared) columns[c] = qstricmp(declared, "DATE") == 0 ? Column::Date : Column::Other;
+    }
+    return columns;
+}
+
+QVariant OracleTranslator::fromStorage(const QVariant &value, Column column) const
+{
+    // A text column gives back the text it holds, whatever it looks like.
+    if (value.typeId() != QMetaType::QString || column == Column::Other) return value;
     const QDateTime dt = dateTimeFromStorage(value.toString());
     return dt.isValid() ? QVariant(dt) : value;
 }

@@ -29,8 +29,10 @@ public:
     QStringList translate(const QString &oracleSql) const override;
     // Empty texts become NULL; dates and date-times travel as 'YYYY-MM-DD HH:MM:SS'.
     QVariant toStorage(const QVariant &value) const override;
-    // Texts of the form 'YYYY-MM-DD HH:MM:SS' come back as date-times.
-    QVariant fromStorage(const QVariant &value) const override;
+    // Texts of the form 'YYYY-MM-DD HH:MM:SS' in a DATE column or an expression come back as date-times;
+    // other table columns come back as stored.
+    std::vector<Column> resultColumns(const QSqlQuery &query) const override;
+    QVariant fromStorage(const QVariant &value, Column column = Column::Expression) const override;
 
     // The schemas of the enterprise database; their objects are tables named "schema.table".
     static const QStringList &schemas();

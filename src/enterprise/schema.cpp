@@ -41,7 +41,7 @@ QStringList schemaStatements()
                        "PRIMARY KEY (usuario, codigo_empresa)) WITHOUT ROWID"),
         QStringLiteral(
             "CREATE TABLE \"korva_fis.inconsistencia_contabilizacao\" ("
-            "id_inconsistencia INTEGER PRIMARY KEY, codigo_empresa INTEGER, data TEXT, chave TEXT, "
+            "id_inconsistencia INTEGER PRIMARY KEY, codigo_empresa INTEGER, data DATE, chave TEXT, "
             "especie TEXT, documento TEXT, descricao_erro TEXT)"),
 
         QStringLiteral("CREATE TABLE \"korva_mat.camara\" (id_camara INTEGER PRIMARY KEY, "
@@ -69,9 +69,9 @@ QStringList schemaStatements()
             "codigo_empresa INTEGER NOT NULL REFERENCES \"korva_fis.empresa\" (codigo_empresa), "
             "id_linha_producao INTEGER NOT NULL "
             "REFERENCES \"korva_pcp.linha_producao\" (id_linha_producao), "
-            "numero INTEGER, data TEXT)"),
+            "numero INTEGER, data DATE)"),
         QStringLiteral("CREATE TABLE \"korva_pec.lote_abate\" (id_lote_abate INTEGER PRIMARY KEY, "
-                       "sequencia INTEGER NOT NULL, data TEXT NOT NULL, "
+                       "sequencia INTEGER NOT NULL, data DATE NOT NULL, "
                        "id_ordem_compra_gado INTEGER NOT NULL "
                        "REFERENCES \"korva_pec.ordem_compra_gado\" (id_ordem_compra_gado))"),
         // The report filters start from the lot's date.
@@ -81,7 +81,7 @@ QStringList schemaStatements()
             "CREATE INDEX ordem_compra_linha ON \"korva_pec.ordem_compra_gado\" (id_linha_producao)"),
         QStringLiteral("CREATE TABLE \"korva_pec.carcaca_pesagem\" (id_carcaca_pesagem INTEGER PRIMARY KEY, "
                        "id_lote_abate INTEGER NOT NULL REFERENCES \"korva_pec.lote_abate\" (id_lote_abate), "
-                       "peso1 REAL, peso2 REAL, data TEXT NOT NULL)"),
+                       "peso1 REAL, peso2 REAL, data DATE NOT NULL)"),
         QStringLiteral("CREATE INDEX carcaca_pesagem_lote ON \"korva_pec.carcaca_pesagem\" (id_lote_abate)"),
         QStringLiteral(
             "CREATE TABLE \"korva_pec.registro_abate\" (id_registro_abate INTEGER PRIMARY KEY, "
@@ -92,7 +92,7 @@ QStringList schemaStatements()
             "REFERENCES \"korva_mat.endereco_almoxarifado\" (id_endereco_almoxarifado), "
             "id_endereco_almoxarifado_b INTEGER "
             "REFERENCES \"korva_mat.endereco_almoxarifado\" (id_endereco_almoxarifado), "
-            "data_abate TEXT NOT NULL)"),
+            "data_abate DATE NOT NULL)"),
         QStringLiteral(
             "CREATE INDEX registro_abate_carcaca ON \"korva_pec.registro_abate\" (id_carcaca_pesagem)"),
         QStringLiteral("CREATE INDEX registro_abate_lote ON \"korva_pec.registro_abate\" (id_lote_abate)"),
@@ -103,7 +103,7 @@ QStringList schemaStatements()
                        "id_registro_abate INTEGER NOT NULL "
                        "REFERENCES \"korva_pec.registro_abate\" (id_registro_abate), "
                        "banda INTEGER NOT NULL CHECK (banda IN (1, 2)), peso_conferencia REAL NOT NULL, "
-                       "data_conferencia TEXT NOT NULL)"),
+                       "data_conferencia DATE NOT NULL)"),
         // The last check weighing of a half: by slaughter record and half; the existence test: by carcass.
         QStringLiteral("CREATE INDEX conferencia_registro ON \"korva_pec.carcaca_pesagem_conferencia\" "
                        "(id_registro_abate, banda, id_carcaca_pesagem_conferencia)"),

@@ -6,8 +6,9 @@
 namespace enterprise
 {
 
-// The schema version that createSchema() writes and openDatabase() expects.
-constexpr int kSchemaVersion = 1;
+// The schema version that createSchema() writes and openDatabase() expects. 2: the date columns are declared
+// DATE, so that a text column gives back its text even where it looks like a date.
+constexpr int kSchemaVersion = 2;
 
 // The statements that create the enterprise objects of the embedded database (tables named "schema.table").
 QStringList schemaStatements();

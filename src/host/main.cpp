@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibrary>
@@ -479,6 +480,24 @@ int main(int argc, char **argv)
     QString dbPath = o.dbPath;
     if (dbPath.isEmpty()) {
         dbPath = defaultDatabasePath();
+        // The default demo database of an earlier schema is set aside (kept) and made anew.
+        const int version = enterprise::storedSchemaVersion(dbPath);
+        if (version > 0 && version < enterprise::kSchemaVersion) {
+            const QString aside = dbPath + QStringLiteral(".schema-%1").arg(version);
+            // QFile::rename never replaces a file; another run may have set it aside first.
+            if (!QFile::rename(dbPath, aside) && enterprise::storedSchemaVersion(dbPath) == version) {
+                say(QStringLiteral("korva-host: the demo database %1 has the older schema version %2 and "
+                                   "cannot be set aside as %3; move it away to have a new one made")
+                        .arg(dbPath)
+                        .arg(version)
+                        .arg(aside));
+                return 1;
+            } else
+                say(QStringLiteral("The demo database %1 had the older schema version %2; it is kept as %3.")
+                        .arg(dbPath)
+                        .arg(version)
+                        .arg(aside));
+        }
         if (!QFileInfo::exists(dbPath)) {
             say(QStringLiteral("Creating the demo database %1 ...").arg(dbPath));
             o.demo.user = o.user;

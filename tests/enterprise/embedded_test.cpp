@@ -593,3 +593,33 @@ TEST_F(EmbeddedDbTest, UnsupportedConstructsAreRefusedByName)
 }
 
 } // namespace
+
+// A text column gives back the characters it holds even where they look like a date-time; a date column, a
+// column of a view over it and an expression give a date-time.
+TEST_F(EmbeddedDbTest, TextThatLooksLikeADateStaysText)
+{
+    raw(QStringLiteral(
+        "INSERT INTO \"korva_fis.inconsistencia_contabilizacao\" (id_inconsistencia, data, chave) "
+        "VALUES (1, '2026-12-16 10:00:00', '2026-12-16 10:00:00')"));
+    const QDateTime when(QDate(2026, 12, 16), QTime(10, 0));
+    struct Case {
+        const char *column;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"chave", QStringLiteral("2026-12-16 10:00:00")},   {"data", when},      {"v.data", when},
+        {"v.chave", QStringLiteral("2026-12-16 10:00:00")}, {"max(data)", when}, {"nvl(data, sysdate)", when},
+    };
+    for (const Case &c : cases) {
+        const auto q = open(QStringLiteral("select %1 from (select data, chave from "
+                                           "korva_fis.inconsistencia_contabilizacao) v")
+                                .arg(QLatin1String(c.column)));
+        EXPECT_EQ(q->field(0).value(), c.expected)
+            << c.column << ": " << q->field(0).asString().toStdString();
+    }
+    // A date column without a value still reads as a date column.
+    raw(QStringLiteral("UPDATE \"korva_fis.inconsistencia_contabilizacao\" SET data = NULL"));
+    EXPECT_EQ(
+        open(QStringLiteral("select data from korva_fis.inconsistencia_contabilizacao"))->field(0).dataType(),
+        db::DataType::DateTime);
+}

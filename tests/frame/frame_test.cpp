@@ -144,6 +144,10 @@ TEST_F(FrameTest, DBSyncTakesTheSessionRowsOnce)
         {"empty language", {{"*BDE*LANGUAGE", "", 1}}, {QStringLiteral("LANGUAGE=")}, 1},
         {"null value", {{"*BDE*LANGUAGE", nullptr, 1}}, {QStringLiteral("LANGUAGE=")}, 1},
         {"letters", {{"*BDE*LANGUAGE", "abc", 1}}, {QStringLiteral("LANGUAGE=abc")}, 1},
+        {"a value that looks like a date-time stays as written",
+         {{"*BDE*SERVER NAME", "2026-12-16 10:00:00", 1}},
+         {QStringLiteral("SERVER NAME=2026-12-16 10:00:00")},
+         1},
         {"outside 1 to 3 passes unchanged", {{"*BDE*language", "4", 1}}, {QStringLiteral("language=4")}, 4},
     };
     for (const HandOverCase &c : cases) {
@@ -342,6 +346,15 @@ TEST_F(FrameTest, SharedDatabaseHelpers)
     EXPECT_THROW(
         BuscaValor(QStringLiteral("KORVA_MAT.NADA"), QStringLiteral("X"), QStringLiteral("Y"), QString(), 1),
         db::DbError);
+    // The same characters in a text column and in a date column.
+    hostExec(
+        QStringLiteral("insert into \"korva_fis.inconsistencia_contabilizacao\" (id_inconsistencia, data, "
+                       "chave) values (1, '2026-12-16 10:00:00', '2026-12-16 10:00:00')"));
+    const QString table = QStringLiteral("KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO");
+    EXPECT_EQ(BuscaValor(table, QStringLiteral("CHAVE"), QStringLiteral("ID_INCONSISTENCIA"), QString(), 1),
+              QVariant(QStringLiteral("2026-12-16 10:00:00")));
+    EXPECT_EQ(BuscaValor(table, QStringLiteral("DATA"), QStringLiteral("ID_INCONSISTENCIA"), QString(), 1),
+              QVariant(QDateTime(QDate(2026, 12, 16), QTime(10, 0))));
 }
 
 TEST_F(FrameTest, NomeEmpresaOfAllCompaniesTouchesNoDatabase)

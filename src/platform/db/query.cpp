@@ -219,10 +219,13 @@ void Query::open()
         const QSqlRecord record = q.record();
         const int columns = record.count();
         clearCache();
+        using Column = StatementTranslator::Column;
+        std::vector<Column> kinds = p.translator ? p.translator->resultColumns(q) : std::vector<Column>();
+        kinds.resize(columns, Column::Expression);
         while (q.next()) {
             std::vector<QVariant> row(columns);
             for (int c = 0; c < columns; ++c)
-                row[c] = p.translator ? p.translator->fromStorage(q.value(c)) : q.value(c);
+                row[c] = p.translator ? p.translator->fromStorage(q.value(c), kinds[c]) : q.value(c);
             rows_.push_back(std::move(row));
         }
         if (q.lastError().isValid()) {
@@ -239,7 +242,9 @@ void Query::open()
                     type = t;
                 if (type != DataType::Integer) break;
             }
-            if (type == DataType::Unknown) type = typeOfMeta(record.field(c).metaType().id());
+            if (type == DataType::Unknown)
+                type = kinds[c] == Column::Date ? DataType::DateTime
+                                                : typeOfMeta(record.field(c).metaType().id());
             fields_.push_back(std::make_unique<Field>(this, c, record.fieldName(c), type));
         }
     }

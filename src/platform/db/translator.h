@@ -5,8 +5,10 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
 class QSqlDatabase;
+class QSqlQuery;
 
 namespace db
 {
@@ -20,7 +22,13 @@ public:
     // translate.
     virtual QStringList translate(const QString &oracleSql) const = 0;
     virtual QVariant toStorage(const QVariant &value) const { return value; }
-    virtual QVariant fromStorage(const QVariant &value) const { return value; }
+
+    // What the storage says of a result column: a table column declared as a date, a table column of another
+    // type (its values come back as stored), or an expression (no declared type).
+    enum class Column { Expression, Date, Other };
+    // One entry per result column of the executed query; empty when the storage tells nothing.
+    virtual std::vector<Column> resultColumns(const QSqlQuery &) const { return {}; }
+    virtual QVariant fromStorage(const QVariant &value, Column = Column::Expression) const { return value; }
 };
 
 using TranslatorPtr = std::shared_ptr<const StatementTranslator>;

@@ -300,7 +300,10 @@ int applyDateArithmetic(Tokens &ts, int from, int to)
     const int op = nextSignificant(ts, to);
     if (op >= static_cast<int>(ts.size()) || !(isOp(ts[op], "+") || isOp(ts[op], "-"))) return to;
     const int first = nextSignificant(ts, op + 1);
-    const int literal = first < static_cast<int>(ts.size()) ? nextSignificant(ts, first + 1) : first;
+    // An operator with nothing after it (say, the rest of the line commented out) is left to SQLite to
+    // refuse.
+    if (first >= static_cast<int>(ts.size())) return to;
+    const int literal = nextSignificant(ts, first + 1);
     const bool dateLiteral = isWord(ts[first], "DATE") && literal < static_cast<int>(ts.size()) &&
                              ts[literal].kind == Kind::String;
     const int stop = dateLiteral ? literal + 1 : concatRightEnd(ts, first);

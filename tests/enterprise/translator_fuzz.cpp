@@ -3,7 +3,7 @@
 // purpose. A worker process translates them in order and reports its progress through a pipe; the driver
 // restarts it after a crash or a hang and names the statement that caused it.
 //
-//   translator_fuzz [--count N] [--seed S] [--seconds T] [--show]
+//   translator_fuzz [--count N] [--seed S] [--seconds T] [--show] [--at N]
 //
 // Exit status 0 when every statement was translated or refused with an error, 1 when any crashed or hung.
 
@@ -203,6 +203,7 @@ int main(int argc, char **argv)
     std::uint64_t seed = 1;
     double seconds = 0; // 0: no limit
     bool show = false;
+    long at = -1; // translate only this statement, in this process (for a debugger)
     for (int i = 1; i < argc; ++i) {
         const auto value = [&] { return i + 1 < argc ? argv[++i] : ""; };
         if (!std::strcmp(argv[i], "--count"))
@@ -213,10 +214,24 @@ int main(int argc, char **argv)
             seconds = std::atof(value());
         else if (!std::strcmp(argv[i], "--show"))
             show = true;
+        else if (!std::strcmp(argv[i], "--at"))
+            at = std::atol(value());
         else {
-            std::fprintf(stderr, "usage: translator_fuzz [--count N] [--seed S] [--seconds T] [--show]\n");
+            std::fprintf(stderr,
+                         "usage: translator_fuzz [--count N] [--seed S] [--seconds T] [--show] [--at N]\n");
             return 2;
         }
+    }
+    if (at >= 0) {
+        const QString s = statementAt(seed, at);
+        std::printf("%s\n", qPrintable(s));
+        try {
+            std::printf("%s\n",
+                        qPrintable(enterprise::OracleTranslator().translate(s).join(QLatin1Char('\n'))));
+        } catch (const std::exception &e) {
+            std::printf("refused: %s\n", e.what());
+        }
+        return 0;
     }
     if (show) {
         Generator g(seed);
@@ -268,7 +283,9 @@ int main(int argc, char **argv)
         } else if (hung || (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL) ||
                    (WIFEXITED(status) && WEXITSTATUS(status) != 0)) {
             (hung ? hangs : crashes)++;
-            std::fprintf(stderr, "%s at statement %ld (seed %llu): %s\n", hung ? "HANG" : "CRASH", current,
+            std::fprintf(stderr, "%s (%s %d) at statement %ld (seed %llu): %s\n", hung ? "HANG" : "CRASH",
+                         WIFSIGNALED(status) ? "signal" : "exit status",
+                         WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), current,
                          static_cast<unsigned long long>(seed),
                          qPrintable(statementAt(seed, current).left(300)));
             next = current + 1;

@@ -174,6 +174,15 @@ TEST(OracleTranslator, HostileInputIsRefused)
         EXPECT_TRUE(e.construct.contains(QStringLiteral("NUL"))) << e.what();
         EXPECT_EQ(e.column, 30);
     }
+    // Date arithmetic with nothing after its operator: left for the database to refuse, never read past the
+    // statement's end.
+    for (const char *dangling : {"select (sysdate +) from dual", "select (sysdate - -- the rest\n) from dual",
+                                 "select (date '2026-12-16' +) from dual", "select sysdate -"}) {
+        const QStringList out = OracleTranslator().translate(QString::fromLatin1(dangling));
+        EXPECT_TRUE(out.join(QLatin1Char(' ')).contains(QStringLiteral("korva_sysdate")) ||
+                    out.join(QLatin1Char(' ')).contains(QStringLiteral("2026-12-16 00:00:00")))
+            << dangling;
+    }
 }
 
 TEST(OracleTranslator, ValuesToAndFromStorage)

@@ -72,10 +72,11 @@ struct FormDeleter {
 };
 template <typename Form> using OwnedForm = std::unique_ptr<Form, FormDeleter>;
 
-// Creates a form and runs its creation handler, as the platform's form creation does.
+// Creates a form and runs its creation handler, as the platform's form creation does. When the handler
+// fails, the form is destroyed (its destruction handler runs) and the error goes on.
 template <typename Form> Form *createForm(QWidget *owner = nullptr)
 {
-    auto *f = new Form(owner);
+    OwnedForm<Form> f(new Form(owner));
     f->DoCreate();
-    return f;
+    return f.release();
 }

@@ -212,6 +212,20 @@ TEST_F(FormBaseTest, SingleFormEscapeAndTheCurrentFormName)
 
 // A derived form's destruction handler runs however the form goes: through destroyForm, or closed with
 // delete-on-close; a plain delete still empties the current form name.
+// A form whose creation handler fails.
+struct FailingCreate : TF_Single_Form5 {
+    static inline int alive = 0;
+    static inline int destroyed = 0;
+    explicit FailingCreate(QWidget *owner) : TF_Single_Form5(owner) { ++alive; }
+    ~FailingCreate() override { --alive; }
+    void FormCreate(QObject *) override { throw std::runtime_error("no form"); }
+    void FormDestroy(QObject *sender) override
+    {
+        TF_Single_Form5::FormDestroy(sender);
+        ++destroyed;
+    }
+};
+
 TEST_F(FormBaseTest, ADerivedFormsDestroyHandlerRunsOnceWhileTheFormStillExists)
 {
     struct Recording : TF_Single_Form5 {
@@ -244,6 +258,11 @@ TEST_F(FormBaseTest, ADerivedFormsDestroyHandlerRunsOnceWhileTheFormStillExists)
     EXPECT_EQ(NomeFormularioAtual, QStringLiteral("plain"));
     delete plain;
     EXPECT_TRUE(NomeFormularioAtual.isEmpty());
+
+    // A creation handler that fails: the error goes on and the form is freed, its destruction handler run.
+    EXPECT_THROW(createForm<FailingCreate>(), std::runtime_error);
+    EXPECT_EQ(FailingCreate::alive, 0);
+    EXPECT_EQ(FailingCreate::destroyed, 1);
 }
 
 TEST_F(FormBaseTest, ToolbarAndCaptionFollowTheLanguage)

@@ -61,6 +61,11 @@ void BM_Concatenations(benchmark::State &s)
     translate(s, repeated(QStringLiteral("select "), QStringLiteral("a%1 || b"), QStringLiteral(", "),
                           static_cast<int>(s.range(0)), QStringLiteral(" from t")));
 }
+void BM_Sums(benchmark::State &s)
+{
+    translate(s, repeated(QStringLiteral("select "), QStringLiteral("a%1"), QStringLiteral(" + "),
+                          static_cast<int>(s.range(0)), QStringLiteral(" from t")));
+}
 void BM_OuterJoins(benchmark::State &s)
 {
     const int n = static_cast<int>(s.range(0));
@@ -75,6 +80,7 @@ void BM_OuterJoins(benchmark::State &s)
 BENCHMARK(BM_OrderByNames)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Divisions)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Concatenations)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sums)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OuterJoins)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Sintetico);

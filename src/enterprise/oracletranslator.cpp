@@ -872,8 +872,11 @@ bool isFactorOp(const Token &t)
 }
 
 // Words that end an operand on their left (`select -5 || 'a'`: the minus is a sign, not a subtraction).
-bool isOperatorWord(const Token &t)
+bool isOperatorWord(const Token &word)
 {
+    if (word.kind != Kind::Word) return false;
+    // Words built by the passes carry their blanks (" ON ", " AND ").
+    const Token t{Kind::Word, word.text.trimmed(), word.pos, {}};
     static const char *const words[] = {"SELECT", "AND",      "OR",  "NOT", "WHEN", "THEN",    "ELSE",
                                         "CASE",   "IN",       "IS",  "AS",  "LIKE", "BETWEEN", "ESCAPE",
                                         "ON",     "DISTINCT", "ALL", "BY",  "PRIOR"};
@@ -998,6 +1001,88 @@ void translateDivision(const Source &src, Tokens &ts)
     ts = std::move(out);
 }
 
+// The first token of the term (a product of signed primaries) that ends at ts[last], or -1.
+int termStart(const Tokens &ts, int last)
+{
+    int start = primaryStartFrom(ts, last);
+    while (start >= 0) {
+        const int op = prevSignificant(ts, start - 1);
+        if (op < 0 || !(isSign(ts[op]) || isFactorOp(ts[op]))) return start;
+        const int before = prevSignificant(ts, op - 1);
+        const bool operandBefore =
+            before >= 0 && !isOperatorWord(ts[before]) && primaryStartFrom(ts, before) >= 0;
+        if (isSign(ts[op])) {
+            if (operandBefore) return start; // a binary + or -: the term begins after it
+            start = op;                      // a sign belongs to the term
+            continue;
+        }
+        if (!operandBefore) return -1;
+        start = primaryStartFrom(ts, before);
+    }
+    return start;
+}
+
+// a + b - c -> korva_arith(a, 1, b, -1, c): Oracle's + and - on numbers and dates (a date plus or minus days,
+// the days between two dates), and text that is no number refused (ORA-01722) where SQLite would take it
+// for 0. Runs after the || pass, which leaves each operand of || a single primary.
+void translateArithmetic(const Source &src, Tokens &ts)
+{
+    for (Token &t : ts)
+        if (t.kind == Kind::Group) translateArithmetic(src, t.sub);
+    if (std::none_of(ts.begin(), ts.end(), [](const Token &t) { return isSign(t); })) return;
+    Tokens out;
+    out.reserve(ts.size());
+    const int n = static_cast<int>(ts.size());
+    // SQLite takes at most 127 arguments per call: a longer chain continues in an outer call.
+    constexpr int kMaxTerms = 60;
+    for (int i = 0; i < n;) {
+        const int leftLast = isSign(ts[i]) ? prevSignificant(out, static_cast<int>(out.size()) - 1) : -1;
+        const bool binary =
+            leftLast >= 0 && !isOperatorWord(out[leftLast]) && primaryStartFrom(out, leftLast) >= 0;
+        if (!binary) {
+            out.push_back(std::move(ts[i]));
+            ++i;
+            continue;
+        }
+        const int start = termStart(out, leftLast);
+        if (start < 0) src.fail(QStringLiteral("the left operand of ") + ts[i].text, ts[i].pos);
+        Tokens args = slice(out, start, leftLast + 1);
+        out.resize(start);
+        int terms = 1;
+        int op = i;
+        int end = i;
+        while (op < n && isSign(ts[op])) {
+            const int first = nextSignificant(ts, op + 1);
+            const bool operand = first < n && (!isOperatorWord(ts[first]) || isWord(ts[first], "CASE"));
+            const int stop = operand ? concatRightEnd(ts, first) : -1;
+            if (stop < 0) src.fail(QStringLiteral("the right operand of ") + ts[op].text, ts[op].pos);
+            if (terms == kMaxTerms) {
+                // Moved, not copied: an initializer list would copy the whole call so far.
+                Tokens outer;
+                outer.push_back(word(QStringLiteral("korva_arith")));
+                outer.push_back(Token{Kind::Group, QString(), ts[op].pos, std::move(args)});
+                args = std::move(outer);
+                terms = 1;
+            }
+            args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
+            args.push_back(Token{Kind::Number,
+                                 isOp(ts[op], "-") ? QStringLiteral("-1") : QStringLiteral("1"),
+                                 ts[op].pos,
+                                 {}});
+            args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
+            for (int k = first; k < stop; ++k)
+                args.push_back(std::move(ts[k]));
+            ++terms;
+            end = stop;
+            op = nextSignificant(ts, stop);
+        }
+        out.push_back(word(QStringLiteral("korva_arith")));
+        out.push_back(Token{Kind::Group, QString(), ts[i].pos, std::move(args)});
+        i = end;
+    }
+    ts = std::move(out);
+}
+
 // ORDER BY items get Oracle's null placement: last ascending, first descending.
 void translateOrderBy(Tokens &ts)
 {
@@ -1060,6 +1145,7 @@ QString translateQuery(const Source &src, Tokens ts)
     translateNames(ts);
     if (containsPlusMarkerDeep(ts)) translateOuterJoins(src, ts);
     translateConcat(src, ts);
+    translateArithmetic(src, ts);
     translateDivision(src, ts);
     translateOrderBy(ts);
     // Oracle's DELETE may leave out FROM.

@@ -300,6 +300,89 @@ void fnDateArithmetic(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultText(ctx, dateTimeToStorage(date.addMSecs(std::llround(sign * days * 86400000.0))));
 }
 
+// korva_arith(a, sign, b, sign, c, ...): a + b - c left to right as Oracle computes it. Numbers add as SQLite
+// adds them (whole numbers stay whole unless they overflow); a date plus or minus days is a date, a date
+// minus a date the days between; text that is no number (nor a stored date) is ORA-01722; a NULL makes the
+// result NULL.
+void fnArith(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    struct Operand {
+        enum Kind { Integer, Real, Date } kind = Integer;
+        qint64 i = 0;
+        double d = 0;
+        QDateTime date;
+    };
+    const auto read = [&](sqlite3_value *v, Operand &o) {
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            o = {Operand::Integer, sqlite3_value_int64(v), 0, {}};
+            return true;
+        case SQLITE_FLOAT:
+            o = {Operand::Real, 0, sqlite3_value_double(v), {}};
+            return true;
+        case SQLITE_TEXT: {
+            if (const QDateTime date = storedDate(v); date.isValid()) {
+                o = {Operand::Date, 0, 0, date};
+                return true;
+            }
+            const QString text = textArg(v).trimmed();
+            bool ok = false;
+            if (const qint64 i = text.toLongLong(&ok); ok) {
+                o = {Operand::Integer, i, 0, {}};
+                return true;
+            }
+            const double d = text.toDouble(&ok);
+            if (ok && std::isfinite(d)) {
+                o = {Operand::Real, 0, d, {}};
+                return true;
+            }
+            return false;
+        }
+        default:
+            return false;
+        }
+    };
+    for (int k = 0; k < argc; ++k)
+        if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    Operand acc;
+    if (!read(argv[0], acc)) return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
+    for (int k = 1; k + 1 < argc; k += 2) {
+        const bool minus = sqlite3_value_int(argv[k]) < 0;
+        Operand b;
+        if (!read(argv[k + 1], b)) return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
+        const auto real = [](const Operand &o) { return o.kind == Operand::Real ? o.d : double(o.i); };
+        if (acc.kind == Operand::Date && b.kind == Operand::Date) {
+            if (!minus) return resultError(ctx, QStringLiteral("ORA-00975: date + date not allowed"));
+            acc = {Operand::Real, 0, b.date.msecsTo(acc.date) / 86400000.0, {}};
+        } else if (acc.kind == Operand::Date || b.kind == Operand::Date) {
+            if (b.kind == Operand::Date && minus)
+                return resultError(
+                    ctx, QStringLiteral("ORA-00932: inconsistent datatypes: expected NUMBER got DATE"));
+            const QDateTime date = acc.kind == Operand::Date ? acc.date : b.date;
+            const double days = acc.kind == Operand::Date ? real(b) : real(acc);
+            acc = {Operand::Date, 0, 0, date.addMSecs(std::llround((minus ? -days : days) * 86400000.0))};
+        } else if (qint64 whole = 0; acc.kind == Operand::Integer && b.kind == Operand::Integer &&
+                                     !(minus ? __builtin_sub_overflow(acc.i, b.i, &whole)
+                                             : __builtin_add_overflow(acc.i, b.i, &whole))) {
+            acc.i = whole; // whole numbers stay whole
+        } else {
+            const double x = real(acc), y = real(b);
+            acc = {Operand::Real, 0, minus ? x - y : x + y, {}};
+        }
+    }
+    switch (acc.kind) {
+    case Operand::Integer:
+        return sqlite3_result_int64(ctx, acc.i);
+    case Operand::Real:
+        return sqlite3_result_double(ctx, acc.d);
+    case Operand::Date:
+        if (acc.date.date().year() < 1 || acc.date.date().year() > 9999)
+            return resultError(ctx, QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999, "
+                                                   "and not be 0"));
+        return resultText(ctx, dateTimeToStorage(acc.date));
+    }
+}
+
 // TRUNC of a date (to its day) or of a number (toward zero, at any places).
 void fnTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -718,6 +801,7 @@ void registerSessionFunctions(sqlite3 *db, const QString &user)
         {"korva_text", 1, true, fnText},
         {"korva_divisor", 1, true, fnDivisor},
         {"korva_date_arithmetic", 3, true, fnDateArithmetic},
+        {"korva_arith", -1, true, fnArith},
     };
     bool first = true;
     for (const Fn &f : fns) {

@@ -452,20 +452,43 @@ TEST_F(EmbeddedDbTest, NoSilentWrongResults)
         {"trunc(1234.5, -2)", 1200.0},
         {"trunc(2.999)", 2.0},
         {"10 / 4", 2.5},
+        // + and - over a date column's value and over numbers
+        {"d + 1", QDateTime(QDate(2026, 12, 17), QTime(10, 0))},
+        {"d - 0.25 - 1", QDateTime(QDate(2026, 12, 15), QTime(4, 0))},
+        {"1 + d", QDateTime(QDate(2026, 12, 17), QTime(10, 0))},
+        {"sysdate - d", 0.5 / 24},
+        {"1 + 2 - 4", qlonglong(-1)},
+        {"'12' + 1", qlonglong(13)},
+        {"9223372036854775807 + 1", 9223372036854775808.0},
+        {"nvl(null + 1, 7)", qlonglong(7)},
     };
+    raw(QStringLiteral("INSERT INTO \"korva_fis.inconsistencia_contabilizacao\" (id_inconsistencia, data) "
+                       "VALUES (1, '2026-12-16 10:00:00')"));
     for (const auto &c : cases) {
-        auto q = open(QStringLiteral("select %1 v from dual").arg(QLatin1String(c.expression)));
+        auto q = open(
+            QStringLiteral("select %1 v from (select data d from korva_fis.inconsistencia_contabilizacao)")
+                .arg(QLatin1String(c.expression)));
         const QVariant v = q->field(0).value();
         if (c.expected.typeId() == QMetaType::Double)
             EXPECT_DOUBLE_EQ(v.toDouble(), c.expected.toDouble()) << c.expression;
         else
             EXPECT_EQ(v, c.expected) << c.expression;
     }
-    try {
-        open(QStringLiteral("select 5 / (3 - 3) v from dual"));
-        ADD_FAILURE() << "a division by zero must fail";
-    } catch (const std::exception &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("ORA-01476"))) << e.what();
+    const struct {
+        const char *expression, *error;
+    } refused[] = {
+        {"5 / (3 - 3)", "ORA-01476"}, {"'a' || 1 + 2", "ORA-01722"}, {"'x' - 1", "ORA-01722"},
+        {"d + d", "ORA-00975"},       {"1 - d", "ORA-00932"},
+    };
+    for (const auto &r : refused) {
+        try {
+            open(QStringLiteral(
+                     "select %1 v from (select data d from korva_fis.inconsistencia_contabilizacao)")
+                     .arg(QLatin1String(r.expression)));
+            ADD_FAILURE() << r.expression << " must fail";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(r.error))) << e.what();
+        }
     }
     enterprise::setServerClockFixed(QDateTime());
 }

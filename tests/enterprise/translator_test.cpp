@@ -50,8 +50,13 @@ TEST(OracleTranslator, OneCasePerConstruct)
          "select case when x = 0 then 'A' else nullif(korva_text(t.c) || korva_text(nvl(t.d, 'z')), '') end "
          "from t"},
         {"exact division, zero refused", "select a / b, (a-b) / nullif(c, 0) * 100, a/-b from t",
-         "select a / korva_divisor(b), (a-b) / korva_divisor(nullif(c, 0)) * 100, a/korva_divisor(-b) from "
-         "t"},
+         "select a / korva_divisor(b), (korva_arith(a, -1, b)) / korva_divisor(nullif(c, 0)) * 100, "
+         "a/korva_divisor(-b) from t"},
+        {"+ and - of numbers and dates, left to right, signs and products kept",
+         "select a + b - c, -a * 2 + b, x - -y, case when 1 = 1 then 2 end + 1, t.d - 1 || 'x' from t",
+         "select korva_arith(a, 1, b, -1, c), korva_arith(-a * 2, 1, b), korva_arith(x, -1, -y), "
+         "korva_arith(case when 1 = 1 then 2 end, 1, 1), nullif(korva_text(korva_arith(t.d, -1, 1)) || "
+         "korva_text('x'), '') from t"},
         {"date arithmetic on SYSDATE", "select sysdate - 1, sysdate + x.n * 2, sysdate - x.d from t x",
          "select korva_date_arithmetic(korva_sysdate(), (1), -1), korva_date_arithmetic(korva_sysdate(), "
          "(x.n * 2), "
@@ -174,14 +179,16 @@ TEST(OracleTranslator, HostileInputIsRefused)
         EXPECT_TRUE(e.construct.contains(QStringLiteral("NUL"))) << e.what();
         EXPECT_EQ(e.column, 30);
     }
-    // Date arithmetic with nothing after its operator: left for the database to refuse, never read past the
-    // statement's end.
-    for (const char *dangling : {"select (sysdate +) from dual", "select (sysdate - -- the rest\n) from dual",
-                                 "select (date '2026-12-16' +) from dual", "select sysdate -"}) {
-        const QStringList out = OracleTranslator().translate(QString::fromLatin1(dangling));
-        EXPECT_TRUE(out.join(QLatin1Char(' ')).contains(QStringLiteral("korva_sysdate")) ||
-                    out.join(QLatin1Char(' ')).contains(QStringLiteral("2026-12-16 00:00:00")))
-            << dangling;
+    // Arithmetic with nothing after its operator is refused by name, never read past the statement's end.
+    for (const char *dangling :
+         {"select (sysdate +) from dual", "select (sysdate - -- the rest\n) from dual",
+          "select (date '2026-12-16' +) from dual", "select sysdate -", "select 1 + from dual"}) {
+        try {
+            OracleTranslator().translate(QString::fromLatin1(dangling));
+            ADD_FAILURE() << dangling << " translated";
+        } catch (const TranslateError &e) {
+            EXPECT_TRUE(e.construct.startsWith(QStringLiteral("the right operand of "))) << e.what();
+        }
     }
 }
 

@@ -479,6 +479,16 @@ void checkSupported(const Source &src, Tokens &ts)
             src.fail(QStringLiteral("a %1 literal, which the embedded database does not support")
                          .arg(t.text.toUpper()),
                      t.pos);
+        // Oracle's pseudo-columns and hierarchical queries: SQLite would say "no such column", or give
+        // CURRENT_DATE and CURRENT_TIMESTAMP its own meaning (UTC, no time of day).
+        static const char *const unsupportedWords[] = {
+            "ROWNUM", "LEVEL", "SYSTIMESTAMP", "CURRENT_DATE", "CURRENT_TIMESTAMP", "CONNECT"};
+        if (t.kind == Kind::Word)
+            for (const char *w : unsupportedWords)
+                if (isWord(t, w))
+                    src.fail(QStringLiteral("%1, which the embedded database does not support")
+                                 .arg(isWord(t, "CONNECT") ? QStringLiteral("CONNECT BY") : t.text.toUpper()),
+                             t.pos);
         if (next >= static_cast<int>(ts.size()) || ts[next].kind != Kind::Group) continue;
         if (opensNonCall(t) || isPlusMarker(ts[next])) continue;
         // INSERT INTO table (columns), and WITH name (columns) AS.

@@ -595,6 +595,11 @@ TEST_F(EmbeddedDbTest, UnsupportedConstructsAreRefusedByName)
         {"select trim(leading 'x' from 'xa') from dual", "TRIM ... FROM"},
         {"select timestamp '2026-01-01 00:00:00' from dual", "a TIMESTAMP literal"},
         {"select date '2026-02-30' from dual", "the DATE literal '2026-02-30' (ORA-01861"},
+        {"select 1 from dual where rownum = 1", "ROWNUM, which the embedded database does not support"},
+        {"select current_date from dual", "CURRENT_DATE, which"},
+        {"select systimestamp from dual", "SYSTIMESTAMP, which"},
+        {"select level from dual connect by level < 3", "LEVEL, which"},
+        {"select 1 from dual connect by 1 = 0", "CONNECT BY, which"},
     };
     for (const auto &c : cases) {
         try {

@@ -896,19 +896,42 @@ bool isOperatorWord(const Token &word)
     return false;
 }
 
-// Oracle ranks || with binary + and -, left to right, below * / and the signs. The left operand of a || is
-// therefore the whole sum before it; a right operand is one term (a product of signed primaries).
-int concatLeftStart(const Tokens &ts, int leftLast)
+// True when ts[at] ends an operand, so that a + or - after it is binary.
+bool endsOperand(const Tokens &ts, int at)
 {
-    int start = primaryStartFrom(ts, leftLast);
+    return at >= 0 && !isOperatorWord(ts[at]) && primaryStartFrom(ts, at) >= 0;
+}
+
+// The first token of the term (a product of signed primaries) that ends at ts[last], or -1.
+int termStart(const Tokens &ts, int last)
+{
+    int start = primaryStartFrom(ts, last);
     while (start >= 0) {
         const int op = prevSignificant(ts, start - 1);
         if (op < 0 || !(isSign(ts[op]) || isFactorOp(ts[op]))) return start;
         const int before = prevSignificant(ts, op - 1);
-        const bool operandBefore =
-            before >= 0 && !isOperatorWord(ts[before]) && primaryStartFrom(ts, before) >= 0;
-        if (!operandBefore) return isSign(ts[op]) ? op : -1;
+        if (isSign(ts[op])) {
+            if (endsOperand(ts, before)) return start; // a binary + or -: the term begins after it
+            start = op;                                // a sign belongs to the term
+            continue;
+        }
+        if (!endsOperand(ts, before)) return -1;
         start = primaryStartFrom(ts, before);
+    }
+    return start;
+}
+
+// Oracle ranks || with binary + and -, left to right, below * / and the signs. The left operand of a || is
+// therefore the whole sum before it: terms joined by binary signs.
+int concatLeftStart(const Tokens &ts, int leftLast)
+{
+    int start = termStart(ts, leftLast);
+    while (start >= 0) {
+        const int op = prevSignificant(ts, start - 1);
+        if (op < 0 || !isSign(ts[op])) return start;
+        const int before = prevSignificant(ts, op - 1);
+        if (!endsOperand(ts, before)) return start;
+        start = termStart(ts, before);
     }
     return start;
 }
@@ -1011,27 +1034,6 @@ void translateDivision(const Source &src, Tokens &ts)
     ts = std::move(out);
 }
 
-// The first token of the term (a product of signed primaries) that ends at ts[last], or -1.
-int termStart(const Tokens &ts, int last)
-{
-    int start = primaryStartFrom(ts, last);
-    while (start >= 0) {
-        const int op = prevSignificant(ts, start - 1);
-        if (op < 0 || !(isSign(ts[op]) || isFactorOp(ts[op]))) return start;
-        const int before = prevSignificant(ts, op - 1);
-        const bool operandBefore =
-            before >= 0 && !isOperatorWord(ts[before]) && primaryStartFrom(ts, before) >= 0;
-        if (isSign(ts[op])) {
-            if (operandBefore) return start; // a binary + or -: the term begins after it
-            start = op;                      // a sign belongs to the term
-            continue;
-        }
-        if (!operandBefore) return -1;
-        start = primaryStartFrom(ts, before);
-    }
-    return start;
-}
-
 // a + b - c -> korva_arith(a, 1, b, -1, c): Oracle's + and - on numbers and dates (a date plus or minus days,
 // the days between two dates), and text that is no number refused (ORA-01722) where SQLite would take it
 // for 0. Runs after the || pass, which leaves each operand of || a single primary.
@@ -1047,9 +1049,7 @@ void translateArithmetic(const Source &src, Tokens &ts)
     constexpr int kMaxTerms = 60;
     for (int i = 0; i < n;) {
         const int leftLast = isSign(ts[i]) ? prevSignificant(out, static_cast<int>(out.size()) - 1) : -1;
-        const bool binary =
-            leftLast >= 0 && !isOperatorWord(out[leftLast]) && primaryStartFrom(out, leftLast) >= 0;
-        if (!binary) {
+        if (!endsOperand(out, leftLast)) {
             out.push_back(std::move(ts[i]));
             ++i;
             continue;

@@ -3,6 +3,7 @@
 #include "db/dberror.h"
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/oracletranslator.h"
+#include "text/dateformat.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
@@ -242,7 +243,7 @@ DemoSummary generateDemoData(QSqlDatabase &connection, const DemoOptions &o,
     };
     for (int d = 0; d < o.days; ++d) {
         const QDate day = first.addDays(d);
-        const QByteArray dayStamp = stamp(QDateTime(day, QTime(0, 0)));
+        const QByteArray dayStamp = stamp(text::wallClock(day));
         std::vector<PendingCheck> checks;
         execRaw(db, "BEGIN");
         try {
@@ -274,8 +275,8 @@ DemoSummary generateDemoData(QSqlDatabase &connection, const DemoOptions &o,
                     for (int k = 0; k < lotSize; ++k, ++h) {
                         ++sequence;
                         // Weighed hot between 06:00 and 18:00, evenly spread.
-                        const QDateTime hot(day,
-                                            QTime(6, 0).addSecs(static_cast<int>(h * (12.0 * 3600 / head))));
+                        const QDateTime hot = text::wallClock(
+                            day, QTime(6, 0).addSecs(static_cast<int>(h * (12.0 * 3600 / head))));
                         double w1 = round1(rnd.between(110, 165));
                         double w2 = round1(std::clamp(w1 + rnd.between(-4, 4), 110.0, 165.0));
                         if (rnd.chance(0.004)) (rnd.chance(0.5) ? w1 : w2) = 0; // only one half weighed hot

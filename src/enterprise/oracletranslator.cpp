@@ -1,5 +1,7 @@
 #include "enterprise/oracletranslator.h"
 
+#include "text/dateformat.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
@@ -293,36 +295,6 @@ bool aloneInSelectList(const Tokens &ts, int at)
     return false;
 }
 
-// A date's arithmetic: the date in ts[from, to) followed by + n, - n (days) or - date (days between)
-// becomes korva_date_arithmetic(date, operand, +1 | -1). Returns the index after the date expression.
-int applyDateArithmetic(Tokens &ts, int from, int to)
-{
-    const int op = nextSignificant(ts, to);
-    if (op >= static_cast<int>(ts.size()) || !(isOp(ts[op], "+") || isOp(ts[op], "-"))) return to;
-    const int first = nextSignificant(ts, op + 1);
-    // An operator with nothing after it (say, the rest of the line commented out) is left to SQLite to
-    // refuse.
-    if (first >= static_cast<int>(ts.size())) return to;
-    const int literal = nextSignificant(ts, first + 1);
-    const bool dateLiteral = isWord(ts[first], "DATE") && literal < static_cast<int>(ts.size()) &&
-                             ts[literal].kind == Kind::String;
-    const int stop = dateLiteral ? literal + 1 : concatRightEnd(ts, first);
-    if (stop < 0) return to;
-    const int pos = ts[from].pos;
-    Tokens operand = slice(ts, first, stop);
-    translateNames(operand);
-    Tokens args(ts.begin() + from, ts.begin() + to);
-    args.push_back(Token{Kind::Op, QStringLiteral(", "), pos, {}});
-    args.push_back(Token{Kind::Group, QString(), pos, std::move(operand)});
-    args.push_back(Token{Kind::Op, QStringLiteral(", "), pos, {}});
-    args.push_back(
-        Token{Kind::Number, isOp(ts[op], "-") ? QStringLiteral("-1") : QStringLiteral("1"), pos, {}});
-    ts.erase(ts.begin() + from, ts.begin() + stop);
-    ts.insert(ts.begin() + from, {word(QStringLiteral("korva_date_arithmetic")),
-                                  Token{Kind::Group, QString(), pos, std::move(args)}});
-    return from + 2;
-}
-
 void translateNames(Tokens &ts)
 {
     for (size_t i = 0; i < ts.size(); ++i) {
@@ -354,18 +326,15 @@ void translateNames(Tokens &ts)
             if (alone) {
                 ts.insert(ts.begin() + i + 1, word(QStringLiteral(" AS \"%1\"").arg(oracleName)));
                 ++i;
-            } else if (sysdate) {
-                i = applyDateArithmetic(ts, static_cast<int>(i) - 1, static_cast<int>(i) + 1) - 1;
             }
         } else if (isWord(t, "DATE") &&
                    nextSignificant(ts, static_cast<int>(i) + 1) < static_cast<int>(ts.size()) &&
                    ts[nextSignificant(ts, static_cast<int>(i) + 1)].kind == Kind::String) {
-            // DATE 'YYYY-MM-DD' (checked before): the stored form of that day, with a date's arithmetic.
+            // DATE 'YYYY-MM-DD' (checked before): the stored form of that day.
             const int literal = nextSignificant(ts, static_cast<int>(i) + 1);
             const QString day = ts[literal].text.mid(1, ts[literal].text.size() - 2);
             t = Token{Kind::String, QLatin1Char('\'') + day + QStringLiteral(" 00:00:00'"), t.pos, {}};
             ts.erase(ts.begin() + i + 1, ts.begin() + literal + 1);
-            i = applyDateArithmetic(ts, static_cast<int>(i), static_cast<int>(i) + 1) - 1;
         } else if (isWord(t, "MINUS")) {
             t.text = QStringLiteral("EXCEPT");
         } else if (t.kind == Kind::String && t.text == QLatin1String("''")) {
@@ -1001,35 +970,65 @@ void translateConcat(const Source &src, Tokens &ts)
     ts = std::move(out);
 }
 
-// a / b -> a / korva_divisor(b): Oracle numbers divide exactly (SQLite integers would truncate) and a
-// division by zero is an error (SQLite gives NULL).
-void translateDivision(const Source &src, Tokens &ts)
+// a * b / c -> korva_mul(a, 1, b, -1, c): Oracle's numbers multiply and divide as exact decimals (SQLite
+// would use doubles, and truncate a division of whole numbers), a division by zero is an error (SQLite gives
+// NULL). Runs after the + and - pass, which leaves each product inside one argument; a factor is a signed
+// primary.
+void translateProducts(const Source &src, Tokens &ts)
 {
     for (Token &t : ts)
-        if (t.kind == Kind::Group) translateDivision(src, t.sub);
-    if (std::none_of(ts.begin(), ts.end(), [](const Token &t) { return isOp(t, "/"); })) return;
+        if (t.kind == Kind::Group) translateProducts(src, t.sub);
+    if (std::none_of(ts.begin(), ts.end(), [](const Token &t) { return isFactorOp(t); })) return;
     Tokens out;
     out.reserve(ts.size());
     const int n = static_cast<int>(ts.size());
+    // SQLite takes at most 127 arguments per call: a longer chain continues in an outer call.
+    constexpr int kMaxFactors = 60;
     for (int i = 0; i < n;) {
-        const bool division = isOp(ts[i], "/");
-        const int at = ts[i].pos;
-        out.push_back(std::move(ts[i]));
-        if (!division) {
+        const int leftLast = isFactorOp(ts[i]) ? prevSignificant(out, static_cast<int>(out.size()) - 1) : -1;
+        // select *, count(*), x.*: no product.
+        if (!endsOperand(out, leftLast)) {
+            out.push_back(std::move(ts[i]));
             ++i;
             continue;
         }
-        const int opStart = nextSignificant(ts, i + 1);
-        for (int k = i + 1; k < opStart; ++k)
-            out.push_back(std::move(ts[k]));
-        int first = opStart;
-        if (first < n && (isOp(ts[first], "-") || isOp(ts[first], "+")))
-            first = nextSignificant(ts, first + 1);
-        const int stop = primaryEndFrom(ts, first);
-        if (stop < 0) src.fail(QStringLiteral("the divisor of /"), at);
-        out.push_back(word(QStringLiteral("korva_divisor")));
-        out.push_back(Token{Kind::Group, QString(), 0, slice(ts, opStart, stop)});
-        i = stop;
+        const int start = primaryStartFrom(out, leftLast);
+        if (start < 0) src.fail(QStringLiteral("the left operand of ") + ts[i].text, ts[i].pos);
+        Tokens args = slice(out, start, leftLast + 1);
+        out.resize(start);
+        int factors = 1;
+        int op = i;
+        int end = i;
+        while (op < n && isFactorOp(ts[op])) {
+            int first = nextSignificant(ts, op + 1);
+            int primary = first;
+            while (primary < n && isSign(ts[primary]))
+                primary = nextSignificant(ts, primary + 1);
+            const bool operand = primary < n && (!isOperatorWord(ts[primary]) || isWord(ts[primary], "CASE"));
+            const int stop = operand ? primaryEndFrom(ts, primary) : -1;
+            if (stop < 0) src.fail(QStringLiteral("the right operand of ") + ts[op].text, ts[op].pos);
+            if (factors == kMaxFactors) {
+                Tokens outer;
+                outer.push_back(word(QStringLiteral("korva_mul")));
+                outer.push_back(Token{Kind::Group, QString(), ts[op].pos, std::move(args)});
+                args = std::move(outer);
+                factors = 1;
+            }
+            args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
+            args.push_back(Token{Kind::Number,
+                                 isOp(ts[op], "/") ? QStringLiteral("-1") : QStringLiteral("1"),
+                                 ts[op].pos,
+                                 {}});
+            args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
+            for (int k = first; k < stop; ++k)
+                args.push_back(std::move(ts[k]));
+            ++factors;
+            end = stop;
+            op = nextSignificant(ts, stop);
+        }
+        out.push_back(word(QStringLiteral("korva_mul")));
+        out.push_back(Token{Kind::Group, QString(), ts[i].pos, std::move(args)});
+        i = end;
     }
     ts = std::move(out);
 }
@@ -1156,7 +1155,7 @@ QString translateQuery(const Source &src, Tokens ts)
     if (containsPlusMarkerDeep(ts)) translateOuterJoins(src, ts);
     translateConcat(src, ts);
     translateArithmetic(src, ts);
-    translateDivision(src, ts);
+    translateProducts(src, ts);
     translateOrderBy(ts);
     // Oracle's DELETE may leave out FROM.
     const int first = nextSignificant(ts, 0);
@@ -1306,7 +1305,7 @@ QVariant OracleTranslator::toStorage(const QVariant &value) const
     case QMetaType::QDate:
     case QMetaType::QDateTime: {
         const QDateTime dt =
-            value.typeId() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
+            value.typeId() == QMetaType::QDate ? text::wallClock(value.toDate()) : value.toDateTime();
         // Stored as text, a date must keep four digits of year to compare and read back as a date.
         if (!dt.isValid()) return QVariant(QMetaType(QMetaType::QString));
         if (dt.date().year() < 1 || dt.date().year() > 9999)
@@ -1342,7 +1341,7 @@ QDateTime dateTimeFromStorage(const QString &s)
     const QDate date(parts[0], parts[1], parts[2]);
     const QTime time(parts[3], parts[4], parts[5]);
     if (!date.isValid() || !time.isValid()) return QDateTime();
-    return QDateTime(date, time);
+    return text::wallClock(date, time);
 }
 
 std::vector<db::StatementTranslator::Column> OracleTranslator::resultColumns(const QSqlQuery &query) const

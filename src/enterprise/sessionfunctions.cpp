@@ -1,7 +1,9 @@
 #include "enterprise/sessionfunctions.h"
 
 #include "db/dberror.h"
+#include "text/dateformat.h"
 
+#include "enterprise/arithmeticfunctions.h"
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/errormessages.h"
 #include "enterprise/oracletranslator.h"
@@ -120,8 +122,9 @@ void fnUser(sqlite3_context *ctx, int, sqlite3_value **)
 
 void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **)
 {
+    // The server's wall clock, as Oracle's SYSDATE gives it: no time zone.
     const QDateTime now =
-        fixedClock().isValid() ? fixedClock() : QDateTime::currentDateTime().addSecs(clockOffset().load());
+        fixedClock().isValid() ? fixedClock() : text::wallClockNow().addSecs(clockOffset().load());
     resultText(ctx, dateTimeToStorage(now));
 }
 
@@ -231,7 +234,7 @@ void fnContabilizaOnline(sqlite3_context *ctx, int, sqlite3_value **argv)
 void fnGravaInconsistencia(sqlite3_context *ctx, int, sqlite3_value **)
 {
     SessionState &s = state(ctx);
-    const QByteArray today = dateTimeToStorage(QDateTime(QDate::currentDate(), QTime(0, 0))).toUtf8();
+    const QByteArray today = dateTimeToStorage(text::wallClock(text::wallClockNow().date())).toUtf8();
     for (const Inconsistency &i : s.staging) {
         const QByteArray key = i.key.toUtf8(), kind = i.kind.toUtf8(), doc = i.document.toUtf8(),
                          descr = i.description.toUtf8();
@@ -264,148 +267,6 @@ void fnNvl(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? argv[1] : argv[0]);
 }
 
-bool isNumeric(sqlite3_value *v, double *out);
-
-// A stored date-time ("YYYY-MM-DD HH:MM:SS"), or an invalid one for anything else.
-QDateTime storedDate(sqlite3_value *v)
-{
-    return sqlite3_value_type(v) == SQLITE_TEXT ? dateTimeFromStorage(textArg(v)) : QDateTime();
-}
-
-// The divisor of a division: Oracle refuses to divide by zero, and its numbers divide exactly.
-void fnDivisor(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    double d = 0;
-    if (!isNumeric(argv[0], &d)) return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
-    if (d == 0) return resultError(ctx, QStringLiteral("ORA-01476: divisor is equal to zero"));
-    sqlite3_result_double(ctx, d);
-}
-
-// date + days, date - days, and date - date (days between them).
-void fnDateArithmetic(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
-    const QDateTime date = storedDate(argv[0]);
-    const double sign = sqlite3_value_double(argv[2]) < 0 ? -1 : 1;
-    if (!date.isValid())
-        return resultError(ctx, QStringLiteral("ORA-00932: inconsistent datatypes: expected DATE"));
-    if (const QDateTime other = storedDate(argv[1]); other.isValid()) {
-        if (sign > 0) return resultError(ctx, QStringLiteral("ORA-00975: date + date not allowed"));
-        return sqlite3_result_double(ctx, other.msecsTo(date) / 86400000.0);
-    }
-    double days = 0;
-    if (!isNumeric(argv[1], &days)) return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
-    resultText(ctx, dateTimeToStorage(date.addMSecs(std::llround(sign * days * 86400000.0))));
-}
-
-// korva_arith(a, sign, b, sign, c, ...): a + b - c left to right as Oracle computes it. Numbers add as SQLite
-// adds them (whole numbers stay whole unless they overflow); a date plus or minus days is a date, a date
-// minus a date the days between; text that is no number (nor a stored date) is ORA-01722; a NULL makes the
-// result NULL.
-void fnArith(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-{
-    struct Operand {
-        enum Kind { Integer, Real, Date } kind = Integer;
-        qint64 i = 0;
-        double d = 0;
-        QDateTime date;
-    };
-    const auto read = [&](sqlite3_value *v, Operand &o) {
-        switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER:
-            o = {Operand::Integer, sqlite3_value_int64(v), 0, {}};
-            return true;
-        case SQLITE_FLOAT:
-            o = {Operand::Real, 0, sqlite3_value_double(v), {}};
-            return true;
-        case SQLITE_TEXT: {
-            if (const QDateTime date = storedDate(v); date.isValid()) {
-                o = {Operand::Date, 0, 0, date};
-                return true;
-            }
-            const QString text = textArg(v).trimmed();
-            bool ok = false;
-            if (const qint64 i = text.toLongLong(&ok); ok) {
-                o = {Operand::Integer, i, 0, {}};
-                return true;
-            }
-            const double d = text.toDouble(&ok);
-            if (ok && std::isfinite(d)) {
-                o = {Operand::Real, 0, d, {}};
-                return true;
-            }
-            return false;
-        }
-        default:
-            return false;
-        }
-    };
-    for (int k = 0; k < argc; ++k)
-        if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    Operand acc;
-    if (!read(argv[0], acc)) return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
-    for (int k = 1; k + 1 < argc; k += 2) {
-        const bool minus = sqlite3_value_int(argv[k]) < 0;
-        Operand b;
-        if (!read(argv[k + 1], b)) return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
-        const auto real = [](const Operand &o) { return o.kind == Operand::Real ? o.d : double(o.i); };
-        if (acc.kind == Operand::Date && b.kind == Operand::Date) {
-            if (!minus) return resultError(ctx, QStringLiteral("ORA-00975: date + date not allowed"));
-            acc = {Operand::Real, 0, b.date.msecsTo(acc.date) / 86400000.0, {}};
-        } else if (acc.kind == Operand::Date || b.kind == Operand::Date) {
-            if (b.kind == Operand::Date && minus)
-                return resultError(
-                    ctx, QStringLiteral("ORA-00932: inconsistent datatypes: expected NUMBER got DATE"));
-            const QDateTime date = acc.kind == Operand::Date ? acc.date : b.date;
-            const double days = acc.kind == Operand::Date ? real(b) : real(acc);
-            acc = {Operand::Date, 0, 0, date.addMSecs(std::llround((minus ? -days : days) * 86400000.0))};
-        } else if (qint64 whole = 0; acc.kind == Operand::Integer && b.kind == Operand::Integer &&
-                                     !(minus ? __builtin_sub_overflow(acc.i, b.i, &whole)
-                                             : __builtin_add_overflow(acc.i, b.i, &whole))) {
-            acc.i = whole; // whole numbers stay whole
-        } else {
-            const double x = real(acc), y = real(b);
-            acc = {Operand::Real, 0, minus ? x - y : x + y, {}};
-        }
-    }
-    switch (acc.kind) {
-    case Operand::Integer:
-        return sqlite3_result_int64(ctx, acc.i);
-    case Operand::Real:
-        return sqlite3_result_double(ctx, acc.d);
-    case Operand::Date:
-        if (acc.date.date().year() < 1 || acc.date.date().year() > 9999)
-            return resultError(ctx, QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999, "
-                                                   "and not be 0"));
-        return resultText(ctx, dateTimeToStorage(acc.date));
-    }
-}
-
-// TRUNC of a date (to its day) or of a number (toward zero, at any places).
-void fnTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL ||
-        (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL))
-        return sqlite3_result_null(ctx);
-    if (const QDateTime date = storedDate(argv[0]); date.isValid()) {
-        if (argc > 1 && textArg(argv[1]).trimmed().toUpper() != QLatin1String("DD"))
-            return resultError(ctx, QStringLiteral("TRUNC of a date takes no format but 'DD' here"));
-        return resultText(ctx, dateTimeToStorage(QDateTime(date.date(), QTime(0, 0))));
-    }
-    double x = 0, places = 0;
-    if (!isNumeric(argv[0], &x) || (argc > 1 && !isNumeric(argv[1], &places)))
-        return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
-    // The decimal the double stands for (15 digits), then cut at the place.
-    char text[40];
-    std::snprintf(text, sizeof text, "%.14e", x);
-    const double decimal = std::strtod(text, nullptr);
-    const double scale = std::pow(10.0, std::trunc(places));
-    const double cut = std::trunc(decimal * scale * (1 + 1e-15 * (decimal < 0 ? -1 : 1))) / scale;
-    sqlite3_result_double(ctx, cut == 0 ? 0.0 : cut);
-}
-
 // TRIM, LTRIM and RTRIM of blanks; an empty result is NULL, as every empty string is in Oracle.
 template <int Sides> void fnTrimBlanks(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -422,42 +283,9 @@ template <int Sides> void fnTrimBlanks(sqlite3_context *ctx, int, sqlite3_value 
     resultText(ctx, t.mid(from, to - from));
 }
 
-// Oracle's ROUND on a number: Oracle numbers are decimals, so the binary double is first read back to 15
-// significant digits (0.12499999999999999 is the decimal 0.125), then rounded half away from zero at any
-// number of places, negative ones included.
-void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL ||
-        (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL)) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    double x = 0;
-    if (!isNumeric(argv[0], &x)) {
-        sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
-        return;
-    }
-    double placesValue = 0;
-    if (argc > 1 && !isNumeric(argv[1], &placesValue)) {
-        sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
-        return;
-    }
-    sqlite3_result_double(ctx, oracleRound(x, static_cast<int>(std::trunc(placesValue))));
-}
-
 bool isNumeric(sqlite3_value *v, double *out)
 {
-    const int t = sqlite3_value_type(v);
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
-        *out = sqlite3_value_double(v);
-        return true;
-    }
-    if (t == SQLITE_TEXT) {
-        bool ok = false;
-        *out = textArg(v).trimmed().toDouble(&ok);
-        return ok;
-    }
-    return false;
+    return numericValue(v, out);
 }
 
 // A value as Oracle turns it into text: numbers without trailing zeros and without the zero before the point
@@ -466,21 +294,8 @@ QString oracleText(sqlite3_value *v)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return QString::number(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: {
-        const double d = sqlite3_value_double(v);
-        // 15 significant digits, written out without an exponent.
-        const int integerDigits = d == 0 ? 1 : static_cast<int>(std::floor(std::log10(std::fabs(d)))) + 1;
-        QString t = QString::number(d, 'f', std::clamp(15 - integerDigits, 0, 40));
-        if (t.contains(QLatin1Char('.'))) {
-            while (t.endsWith(QLatin1Char('0')))
-                t.chop(1);
-            if (t.endsWith(QLatin1Char('.'))) t.chop(1);
-        }
-        if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
-        if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
-        return t == QLatin1String("-0") ? QStringLiteral("0") : t;
-    }
+    case SQLITE_FLOAT:
+        return oracleNumberText(v);
     default:
         return textArg(v);
     }
@@ -629,42 +444,6 @@ template <int Sides> void fnTrimSet(sqlite3_context *ctx, int, sqlite3_value **a
     resultTextOrNull(ctx, t.mid(from, to - from));
 }
 
-void resultNumber(sqlite3_context *ctx, double d)
-{
-    if (d == std::trunc(d) && std::fabs(d) < 9e15)
-        sqlite3_result_int64(ctx, static_cast<qint64>(d));
-    else
-        sqlite3_result_double(ctx, d);
-}
-
-// ABS, FLOOR, CEIL and SIGN of a number; text that is no number is an error, as in Oracle.
-template <int Which> void fnNumber(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    double x = 0;
-    if (!isNumeric(argv[0], &x)) return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
-    switch (Which) {
-    case 0:
-        return resultNumber(ctx, std::fabs(x));
-    case 1:
-        return resultNumber(ctx, std::floor(x));
-    case 2:
-        return resultNumber(ctx, std::ceil(x));
-    default:
-        return sqlite3_result_int64(ctx, x > 0 ? 1 : x < 0 ? -1 : 0);
-    }
-}
-
-// MOD(m, n) = m - n * TRUNC(m / n), and m itself when n is 0.
-void fnMod(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    if (anyNull(2, argv)) return sqlite3_result_null(ctx);
-    double m = 0, n = 0;
-    if (!isNumeric(argv[0], &m) || !isNumeric(argv[1], &n))
-        return resultError(ctx, QStringLiteral("ORA-01722: invalid number"));
-    resultNumber(ctx, n == 0 ? m : std::fmod(m, n));
-}
-
 // An operand of ||: Oracle's text of the value, and nothing for NULL.
 void fnText(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -712,38 +491,6 @@ qint64 serverClockOffset()
     return clockOffset().load();
 }
 
-double oracleRound(double value, int places)
-{
-    if (!std::isfinite(value) || value == 0) return value;
-    // d.dddddddddddddde+XX: the 15 significant digits of the decimal the double stands for.
-    char text[40];
-    std::snprintf(text, sizeof text, "%.14e", std::fabs(value));
-    std::string digits;
-    digits += text[0];
-    digits.append(text + 2, 14);
-    const int exponent = std::atoi(text + 17);
-    const int keep = exponent + 1 + places; // significant digits left of the rounding place
-    if (keep >= 15) return std::strtod(text, nullptr) * (value < 0 ? -1 : 1);
-    if (keep < 0) return 0.0;
-    std::string kept = digits.substr(0, static_cast<size_t>(keep));
-    int scale = exponent + 1; // the value is 0.<kept> x 10^scale
-    if (digits[static_cast<size_t>(keep)] >= '5') {
-        int i = keep - 1;
-        while (i >= 0 && kept[static_cast<size_t>(i)] == '9')
-            kept[static_cast<size_t>(i--)] = '0';
-        if (i >= 0)
-            ++kept[static_cast<size_t>(i)];
-        else {
-            kept.insert(kept.begin(), '1');
-            ++scale;
-        }
-    }
-    if (kept.empty()) return 0.0;
-    const std::string decimal = "0." + kept + "e" + std::to_string(scale);
-    const double rounded = std::strtod(decimal.c_str(), nullptr);
-    return value < 0 ? -rounded : rounded;
-}
-
 QString hashRolePassword(const QString &salt, const QString &password)
 {
     return passwordHash(salt, password);
@@ -775,10 +522,6 @@ void registerSessionFunctions(sqlite3 *db, const QString &user)
         {"decode", -1, true, fnDecode},
         {"upper", 1, true, fnUpper},
         {"lower", 1, true, fnLower},
-        {"round", 1, true, fnRound},
-        {"round", 2, true, fnRound},
-        {"trunc", 1, true, fnTrunc},
-        {"trunc", 2, true, fnTrunc},
         {"trim", 1, true, fnTrimBlanks<3>},
         {"ltrim", 1, true, fnTrimBlanks<1>},
         {"rtrim", 1, true, fnTrimBlanks<2>},
@@ -792,16 +535,8 @@ void registerSessionFunctions(sqlite3 *db, const QString &user)
         {"instr", 2, true, fnInstr},
         {"instr", 3, true, fnInstr},
         {"instr", 4, true, fnInstr},
-        {"abs", 1, true, fnNumber<0>},
-        {"floor", 1, true, fnNumber<1>},
-        {"ceil", 1, true, fnNumber<2>},
-        {"sign", 1, true, fnNumber<3>},
-        {"mod", 2, true, fnMod},
         {"nvl2", 3, true, fnNvl2},
         {"korva_text", 1, true, fnText},
-        {"korva_divisor", 1, true, fnDivisor},
-        {"korva_date_arithmetic", 3, true, fnDateArithmetic},
-        {"korva_arith", -1, true, fnArith},
     };
     bool first = true;
     for (const Fn &f : fns) {
@@ -815,6 +550,7 @@ void registerSessionFunctions(sqlite3 *db, const QString &user)
                                   .arg(QString::fromLatin1(f.name), QString::fromUtf8(sqlite3_errstr(rc))));
         first = false;
     }
+    registerArithmeticFunctions(db);
 }
 
 } // namespace enterprise

@@ -15,8 +15,5 @@ void registerSessionFunctions(sqlite3 *db, const QString &user);
 
 namespace enterprise
 {
-// ROUND as Oracle computes it on its decimal numbers: the value to 15 significant digits, then half away
-// from zero at `places` (negative: left of the decimal point).
-double oracleRound(double value, int places);
 QString hashRolePassword(const QString &salt, const QString &password);
 } // namespace enterprise

@@ -363,7 +363,7 @@ void TF_Print_Form5::exportar_excel(db::Query *Q_Registro, const QString &path, 
                                         f.dataType() == db::DataType::DateTime ||
                                                 f.dataType() == db::DataType::Date
                                             ? f.asDateTime()
-                                            : QDateTime(date, QTime(0, 0)));
+                                            : text::wallClock(date));
                 else if (!text.isEmpty())
                     sheet.writeString(j, i - 1, text);
             }

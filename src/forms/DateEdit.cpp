@@ -20,5 +20,5 @@ void TDateEdit::setDate(const QDate &date)
 double TDateEdit::DateValue() const
 {
     const QDate d = Date();
-    return d.isValid() ? text::toDays(QDateTime(d, QTime(0, 0))) : 0;
+    return d.isValid() ? text::toDays(text::wallClock(d)) : 0;
 }

@@ -14,6 +14,7 @@
 #include "reportwriter/devices.h"
 #include "reportwriter/generator.h"
 #include "reportwriter/report.h"
+#include "text/dateformat.h"
 #include "xlsx/xlsxwriter.h"
 
 #include <QFile>
@@ -76,7 +77,7 @@ bool isDate(const QVariant &v)
 
 QDateTime dateTimeOf(const QVariant &v)
 {
-    return v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+    return v.typeId() == QMetaType::QDate ? text::wallClock(v.toDate()) : v.toDateTime();
 }
 
 void writeXlsx(db::Query &q, const QString &fileName)

@@ -2,6 +2,8 @@
 #include "embeddedfixture.h"
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/schema.h"
+#include "text/dateformat.h"
+#include "usersetting.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -78,7 +80,7 @@ TEST_F(EnterpriseTest, OracleBehaviourWhereResultsDependOnIt)
     for (const char *f : {"menor", "maior", "c"})
         EXPECT_EQ(dates->fieldByName(QString::fromLatin1(f)).dataType(), db::DataType::DateTime) << f;
     EXPECT_EQ(dates->fieldByName(QStringLiteral("maior")).asDateTime(),
-              QDateTime(QDate(2026, 12, 10), QTime(6, 3)));
+              text::wallClock(QDate(2026, 12, 10), QTime(6, 3)));
 
     auto text = prepare(QStringLiteral("select descricao from korva_mat.camara where codigo_camara = :1"));
     text->paramByName(QStringLiteral("1")).setAsString(QStringLiteral("7"));
@@ -90,17 +92,14 @@ TEST_F(EnterpriseTest, OracleBehaviourWhereResultsDependOnIt)
     EXPECT_EQ(misc->fieldByName(QStringLiteral("u")).asString(), QStringLiteral("KORVA"));
     EXPECT_DOUBLE_EQ(misc->fieldByName(QStringLiteral("half")).asFloat(), 0.5);
     EXPECT_EQ(misc->fieldByName(QStringLiteral("c")).asString(), QStringLiteral("7-"));
-    EXPECT_LE(
-        std::abs(misc->fieldByName(QStringLiteral("s")).asDateTime().secsTo(QDateTime::currentDateTime())),
-        2);
+    EXPECT_LE(std::abs(misc->fieldByName(QStringLiteral("s")).asDateTime().secsTo(text::wallClockNow())), 2);
 }
 
 TEST_F(EnterpriseTest, ServerClockFollowsTheOffset)
 {
     enterprise::setServerClockOffset(3 * 3600);
     auto q = open(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
-    const qint64 ahead =
-        QDateTime::currentDateTime().secsTo(q->fieldByName(QStringLiteral("Data")).asDateTime());
+    const qint64 ahead = text::wallClockNow().secsTo(q->fieldByName(QStringLiteral("Data")).asDateTime());
     EXPECT_NEAR(ahead, 3 * 3600, 2);
 }
 
@@ -433,17 +432,111 @@ TEST_F(EmbeddedDbTest, BlocksRunWholeOrNotAtAll)
 namespace
 {
 
-// Dates move by days, TRUNC cuts dates and numbers, a division by zero is an error, an empty string is NULL.
-TEST_F(EmbeddedDbTest, NoSilentWrongResults)
+// Numbers are Oracle's exact decimals: sums, differences, products and quotients of stored weights give the
+// decimal the user typed, and ROUND rounds that decimal, whatever the machine's locale.
+TEST_F(EmbeddedDbTest, NumbersAreExactDecimalsInTheUsersSetting)
 {
-    enterprise::setServerClockFixed(QDateTime(QDate(2026, 12, 16), QTime(10, 30)));
+    const UsersSetting setting;
+    if (!setting.localeAvailable()) GTEST_SKIP() << "no pt_BR.UTF-8 locale on this machine";
+    raw(QStringLiteral("CREATE TABLE w (k INTEGER, hot REAL, chk REAL)"));
+    raw(QStringLiteral("INSERT INTO w VALUES (1, 100.3, 100.0), (1, 100.1, 100.4), (2, 120.0, 119.7), "
+                       "(2, 120.0, 120.0), (3, 16.9, 16.8), (3, 17.0, 17.0)"));
+    const struct {
+        const char *expression;
+        QVariant expected; // exact: a whole number as an integer, anything else the double of the decimal
+    } cases[] = {
+        {"round(66.666, 2)", 66.67},
+        {"0.1 + 0.2", 0.3},
+        {"1.1 * 3", 3.3},
+        {"0.3 / 0.1", qlonglong(3)},
+        {"round(0.125, 2)", 0.13},
+        {"trunc(0.29 * 100)", qlonglong(29)},
+        {"mod(10.3, 0.1)", qlonglong(0)},
+        {"(select sum(hot) - sum(chk) from w where k = 1)", qlonglong(0)},
+        {"(select round((sum(hot) - sum(chk)) / sum(hot) * 100, 2) from w where k = 2)", 0.13},
+        {"(select sum(hot) - sum(chk) from w where k = 2)", 0.3},
+        {"(select sum(hot) from w where k = 3)", 33.9},
+        {"(select avg(hot) from w where k = 3)", 16.95},
+        {"(select max(s) from (select sum(hot - chk) over (partition by k) s from w))", 0.3},
+        {"(select min(s) from (select sum(hot) over (order by hot rows between 1 preceding and current row) "
+         "s "
+         "from w where k = 3))",
+         16.9},
+    };
+    for (const auto &c : cases) {
+        const QVariant v =
+            open(QStringLiteral("select %1 v from dual").arg(QLatin1String(c.expression)))->field(0).value();
+        EXPECT_EQ(v.typeId(), c.expected.typeId()) << c.expression;
+        EXPECT_EQ(v.toDouble(), c.expected.toDouble()) << c.expression;
+    }
+    EXPECT_TRUE(open(QStringLiteral("select sum(hot) v from w where k = 9"))->field(0).isNull());
+    // 'inf' and 'nan' are no numbers to Oracle.
+    for (const char *expression : {"1 / 'inf'", "round('nan')", "trunc('inf', 1)", "'infinity' * 2",
+                                   "(select sum(x) from (select 'nan' x from dual))"}) {
+        try {
+            open(QStringLiteral("select %1 v from dual").arg(QLatin1String(expression)));
+            ADD_FAILURE() << expression << " must fail";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("ORA-01722"))) << e.what();
+        }
+    }
+}
+
+// Dates are wall-clock values: no time zone between a parameter, the stored text, the arithmetic and the
+// value read back, so that the day daylight saving began at midnight behaves as every other day.
+TEST_F(EmbeddedDbTest, DatesAreWallClockValuesInTheUsersSetting)
+{
+    const UsersSetting setting;
+    const QDate change(2018, 11, 4); // America/Sao_Paulo had no 00:00 on this day
+    raw(QStringLiteral("INSERT INTO \"korva_fis.inconsistencia_contabilizacao\" (id_inconsistencia, data) "
+                       "VALUES (1, '2018-11-03 00:00:00'), (2, '2018-11-04 00:06:55'), (3, '2018-11-05 "
+                       "00:00:00')"));
+    const auto dates = QStringLiteral("(select id_inconsistencia i, data d from "
+                                      "korva_fis.inconsistencia_contabilizacao)");
+    auto q = prepare(QStringLiteral("select count(*) n from %1 where d >= :dia and d < :dia + 1").arg(dates));
+    q->paramByName(QStringLiteral("dia")).setAsDate(change);
+    q->open();
+    EXPECT_EQ(q->fieldByName(QStringLiteral("n")).asInteger(), 1) << "the day's midnight exists";
     const struct {
         const char *expression;
         QVariant expected;
     } cases[] = {
-        {"sysdate - 1", QDateTime(QDate(2026, 12, 15), QTime(10, 30))},
-        {"sysdate + 0.5", QDateTime(QDate(2026, 12, 16), QTime(22, 30))},
-        {"trunc(sysdate)", QDateTime(QDate(2026, 12, 16), QTime(0, 0))},
+        {"(select max(d) - min(d) from x)", qlonglong(2)},
+        {"(select d + 2 from x where i = 1)", text::wallClock(QDate(2018, 11, 5))},
+        {"(select d + 0 from x where i = 2)", text::wallClock(change, QTime(0, 6, 55))},
+        {"(select trunc(d) from x where i = 2)", text::wallClock(change)},
+        {"date '2018-11-03' + 1", text::wallClock(change)},
+        {"date '2018-11-03' + 1.5", text::wallClock(change, QTime(12, 0))},
+    };
+    for (const auto &c : cases) {
+        const QVariant v =
+            open(QStringLiteral("with x as %1 select %2 v from dual").arg(dates, QLatin1String(c.expression)))
+                ->field(0)
+                .value();
+        EXPECT_EQ(v, c.expected) << c.expression << ": " << v.toString().toStdString();
+    }
+    // Out of the years 1 to 9999 on every path, SYSDATE and literals as columns.
+    for (const char *expression : {"sysdate + 3000000", "date '9999-12-31' + 1", "date '0001-01-01' - 1"}) {
+        try {
+            open(QStringLiteral("select %1 v from dual").arg(QLatin1String(expression)));
+            ADD_FAILURE() << expression << " must fail";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("ORA-01841"))) << e.what();
+        }
+    }
+}
+
+// Dates move by days, TRUNC cuts dates and numbers, a division by zero is an error, an empty string is NULL.
+TEST_F(EmbeddedDbTest, NoSilentWrongResults)
+{
+    enterprise::setServerClockFixed(text::wallClock(QDate(2026, 12, 16), QTime(10, 30)));
+    const struct {
+        const char *expression;
+        QVariant expected;
+    } cases[] = {
+        {"sysdate - 1", text::wallClock(QDate(2026, 12, 15), QTime(10, 30))},
+        {"sysdate + 0.5", text::wallClock(QDate(2026, 12, 16), QTime(22, 30))},
+        {"trunc(sysdate)", text::wallClock(QDate(2026, 12, 16), QTime(0, 0))},
         {"sysdate - trunc(sysdate)", 0.4375},
         {"nvl(trim('  '), 'x')", QStringLiteral("x")},
         {"nvl(ltrim('   '), 'y')", QStringLiteral("y")},
@@ -453,9 +546,9 @@ TEST_F(EmbeddedDbTest, NoSilentWrongResults)
         {"trunc(2.999)", 2.0},
         {"10 / 4", 2.5},
         // + and - over a date column's value and over numbers
-        {"d + 1", QDateTime(QDate(2026, 12, 17), QTime(10, 0))},
-        {"d - 0.25 - 1", QDateTime(QDate(2026, 12, 15), QTime(4, 0))},
-        {"1 + d", QDateTime(QDate(2026, 12, 17), QTime(10, 0))},
+        {"d + 1", text::wallClock(QDate(2026, 12, 17), QTime(10, 0))},
+        {"d - 0.25 - 1", text::wallClock(QDate(2026, 12, 15), QTime(4, 0))},
+        {"1 + d", text::wallClock(QDate(2026, 12, 17), QTime(10, 0))},
         {"sysdate - d", 0.5 / 24},
         {"1 + 2 - 4", qlonglong(-1)},
         {"'12' + 1", qlonglong(13)},
@@ -563,7 +656,7 @@ TEST_F(EmbeddedDbTest, FunctionsGiveOraclesResults)
         {"0.5 || 'a'", QStringLiteral(".5a")},
         {"1.0 || 'x'", QStringLiteral("1x")},
         // DATE literals, with a date's arithmetic.
-        {"date '2026-12-16' + 1", QDateTime(QDate(2026, 12, 17), QTime(0, 0))},
+        {"date '2026-12-16' + 1", text::wallClock(QDate(2026, 12, 17), QTime(0, 0))},
         {"date '2026-12-16' - date '2026-12-01'", 15},
     };
     for (const auto &c : cases) {
@@ -629,7 +722,7 @@ TEST_F(EmbeddedDbTest, TextThatLooksLikeADateStaysText)
     raw(QStringLiteral(
         "INSERT INTO \"korva_fis.inconsistencia_contabilizacao\" (id_inconsistencia, data, chave) "
         "VALUES (1, '2026-12-16 10:00:00', '2026-12-16 10:00:00')"));
-    const QDateTime when(QDate(2026, 12, 16), QTime(10, 0));
+    const QDateTime when = text::wallClock(QDate(2026, 12, 16), QTime(10, 0));
     struct Case {
         const char *column;
         QVariant expected;

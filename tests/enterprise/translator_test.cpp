@@ -1,5 +1,6 @@
 #include "enterprise/oracletranslator.h"
 #include "qtprinters.h"
+#include "text/dateformat.h"
 
 #include <QDateTime>
 
@@ -49,18 +50,20 @@ TEST(OracleTranslator, OneCasePerConstruct)
          "select case when x = 0 then 'A' else t.c || nvl(t.d, 'z') end from t",
          "select case when x = 0 then 'A' else nullif(korva_text(t.c) || korva_text(nvl(t.d, 'z')), '') end "
          "from t"},
-        {"exact division, zero refused", "select a / b, (a-b) / nullif(c, 0) * 100, a/-b from t",
-         "select a / korva_divisor(b), (korva_arith(a, -1, b)) / korva_divisor(nullif(c, 0)) * 100, "
-         "a/korva_divisor(-b) from t"},
+        {"exact products and quotients, left to right, zero divisor refused",
+         "select a / b, (a-b) / nullif(c, 0) * 100, a/-b, count(*), t.* from t",
+         "select korva_mul(a, -1, b), korva_mul((korva_arith(a, -1, b)), -1, nullif(c, 0), 1, 100), "
+         "korva_mul(a, -1, -b), count(*), t.* from t"},
         {"+ and - of numbers and dates, left to right, signs and products kept",
          "select a + b - c, -a * 2 + b, x - -y, case when 1 = 1 then 2 end + 1, t.d - 1 || 'x' from t",
-         "select korva_arith(a, 1, b, -1, c), korva_arith(-a * 2, 1, b), korva_arith(x, -1, -y), "
+         "select korva_arith(a, 1, b, -1, c), korva_arith(-korva_mul(a, 1, 2), 1, b), korva_arith(x, -1, "
+         "-y), "
          "korva_arith(case when 1 = 1 then 2 end, 1, 1), nullif(korva_text(korva_arith(t.d, -1, 1)) || "
          "korva_text('x'), '') from t"},
-        {"date arithmetic on SYSDATE", "select sysdate - 1, sysdate + x.n * 2, sysdate - x.d from t x",
-         "select korva_date_arithmetic(korva_sysdate(), (1), -1), korva_date_arithmetic(korva_sysdate(), "
-         "(x.n * 2), "
-         "1), korva_date_arithmetic(korva_sysdate(), (x.d), -1) from t x"},
+        {"SYSDATE and DATE literals take the same arithmetic as columns",
+         "select sysdate - 1, sysdate + x.n * 2, sysdate - x.d, date '2024-01-31' + 1 from t x",
+         "select korva_arith(korva_sysdate(), -1, 1), korva_arith(korva_sysdate(), 1, korva_mul(x.n, 1, 2)), "
+         "korva_arith(korva_sysdate(), -1, x.d), korva_arith('2024-01-31 00:00:00', 1, 1) from t x"},
         {"null ordering", "select * from t order by a, b desc, c asc, d nulls first, 1",
          "select * from t order by a NULLS LAST, b desc NULLS FIRST, c asc NULLS LAST, d nulls first, 1 "
          "NULLS LAST"},
@@ -200,12 +203,12 @@ TEST(OracleTranslator, ValuesToAndFromStorage)
     EXPECT_EQ(t.toStorage(QStringLiteral("x")).toString(), QStringLiteral("x"));
     EXPECT_EQ(t.toStorage(QDate(2026, 12, 16)).toString(), QStringLiteral("2026-12-16 00:00:00"));
     EXPECT_THROW(t.toStorage(QDate(10000, 1, 1)), std::runtime_error);
-    EXPECT_THROW(t.toStorage(QDateTime(QDate(-1, 1, 1), QTime(0, 0))), std::runtime_error);
+    EXPECT_THROW(t.toStorage(text::wallClock(QDate(-1, 1, 1), QTime(0, 0))), std::runtime_error);
     EXPECT_EQ(t.toStorage(QDate(1, 1, 1)).toString(), QStringLiteral("0001-01-01 00:00:00"));
-    EXPECT_EQ(t.toStorage(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))).toString(),
+    EXPECT_EQ(t.toStorage(text::wallClock(QDate(2026, 1, 2), QTime(3, 4, 5))).toString(),
               QStringLiteral("2026-01-02 03:04:05"));
     EXPECT_EQ(t.fromStorage(QStringLiteral("2026-01-02 03:04:05")).toDateTime(),
-              QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+              text::wallClock(QDate(2026, 1, 2), QTime(3, 4, 5)));
     for (const char *notADate : {"2026-01-02", "2026-13-02 03:04:05", "abcd-ef-gh ij:kl:mn", "CÂMARA 01"})
         EXPECT_EQ(t.fromStorage(QString::fromUtf8(notADate)).typeId(), QMetaType::QString) << notADate;
 }

@@ -14,6 +14,7 @@
 #include "recordinguiservices.h"
 #include "report/U_RPesagemConferenciaCarcaca.h"
 #include "search/C_PesquisaGlobal.h"
+#include "text/dateformat.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +59,7 @@ protected:
     void TearDown() override
     {
         frame::shutDown();
-        frame::setLocalClock([] { return QDateTime::currentDateTime(); });
+        frame::setLocalClock([] { return text::wallClockNow(); });
         enterprise::setServerClockFixed(QDateTime());
         host_ = QSqlDatabase();
         enterprise::closeDatabase(hostName());
@@ -239,8 +240,8 @@ TEST_F(FrameTest, ModalReportRefusedWhenTheClocksAreMoreThanThreeHoursApart)
 TEST_F(FrameTest, NonModalReportIgnoresTheClocksAndOutlivesTheCall)
 {
     frame::DBSync(kHandle);
-    enterprise::setServerClockFixed(QDateTime(QDate(2026, 12, 16), QTime(12, 0)));
-    frame::setLocalClock([] { return QDateTime(QDate(2026, 12, 17), QTime(12, 0)); });
+    enterprise::setServerClockFixed(text::wallClock(QDate(2026, 12, 16), QTime(12, 0)));
+    frame::setLocalClock([] { return text::wallClock(QDate(2026, 12, 17), QTime(12, 0)); });
     frame::Ex_F_RPesagemConferenciaCarcaca(false);
     ASSERT_FALSE(F_RPesagemConferenciaCarcaca.isNull());
     EXPECT_TRUE(F_RPesagemConferenciaCarcaca->isVisible());
@@ -311,8 +312,8 @@ TEST_F(FrameTest, WrongRolePasswordFailsTheConnectingQueryAndDBSyncNeverRunsTheS
 TEST_F(FrameTest, SharedDatabaseHelpers)
 {
     frame::DBSync(kHandle);
-    enterprise::setServerClockFixed(QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59)));
-    EXPECT_EQ(DataHoraServidor(), QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59)));
+    enterprise::setServerClockFixed(text::wallClock(QDate(2026, 12, 16), QTime(23, 59, 59)));
+    EXPECT_EQ(DataHoraServidor(), text::wallClock(QDate(2026, 12, 16), QTime(23, 59, 59)));
 
     EXPECT_EQ(EmpresaAtual().toInt(), 0) << "no company made current on the host's session";
     EXPECT_EQ(EmpresaAtual().typeId(), QMetaType::Int);
@@ -354,7 +355,7 @@ TEST_F(FrameTest, SharedDatabaseHelpers)
     EXPECT_EQ(BuscaValor(table, QStringLiteral("CHAVE"), QStringLiteral("ID_INCONSISTENCIA"), QString(), 1),
               QVariant(QStringLiteral("2026-12-16 10:00:00")));
     EXPECT_EQ(BuscaValor(table, QStringLiteral("DATA"), QStringLiteral("ID_INCONSISTENCIA"), QString(), 1),
-              QVariant(QDateTime(QDate(2026, 12, 16), QTime(10, 0))));
+              QVariant(text::wallClock(QDate(2026, 12, 16), QTime(10, 0))));
 }
 
 TEST_F(FrameTest, NomeEmpresaOfAllCompaniesTouchesNoDatabase)

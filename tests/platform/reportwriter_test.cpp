@@ -1,6 +1,7 @@
 #include "recordinguiservices.h"
 #include "reportwriter/report.h"
 #include "tempdir.h"
+#include "text/dateformat.h"
 
 #include <QFile>
 #include <QProcess>
@@ -101,7 +102,7 @@ TEST(ReportWriter, FormatsBlankWhenZeroAndNulls)
     for (int i = 0; i < 5; ++i)
         f.rows.append({{QStringLiteral("CODIGO"), i},
                        {QStringLiteral("PESO"), values[i]},
-                       {QStringLiteral("DATA"), QDateTime(QDate(2026, 12, 16), QTime(6, 7))}});
+                       {QStringLiteral("DATA"), text::wallClock(QDate(2026, 12, 16), QTime(6, 7))}});
     const Document doc = f.report.generate();
     EXPECT_EQ(textsOf(doc.pages[0], QStringLiteral("weight")),
               (QStringList{QStringLiteral("1.234,6"), QStringLiteral("0,0"), QStringLiteral("-1.234,6")}))

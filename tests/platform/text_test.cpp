@@ -138,8 +138,8 @@ TEST(DateFormat, FormatStrings)
 
 TEST(DateFormat, DefaultTextDropsMidnight)
 {
-    EXPECT_EQ(dateTimeToStr(QDateTime(QDate(2026, 12, 16), QTime(0, 0))), QStringLiteral("16/12/2026"));
-    EXPECT_EQ(dateTimeToStr(QDateTime(QDate(2026, 12, 16), QTime(14, 30))),
+    EXPECT_EQ(dateTimeToStr(text::wallClock(QDate(2026, 12, 16), QTime(0, 0))), QStringLiteral("16/12/2026"));
+    EXPECT_EQ(dateTimeToStr(text::wallClock(QDate(2026, 12, 16), QTime(14, 30))),
               QStringLiteral("16/12/2026 14:30:00"));
 }
 
@@ -152,18 +152,20 @@ TEST(DateFormat, StrToDate)
     for (const char *bad :
          {"", "31/02/2026", "aa/bb/cccc", "07-03-2026", "1/2/3/4", "7/13/2026", "  /  /    "})
         EXPECT_THROW(strToDate(QString::fromUtf8(bad)), ConvertError) << bad;
-    EXPECT_EQ(strToDateTime(QStringLiteral("07/03/2026 13:45")), QDateTime(QDate(2026, 3, 7), QTime(13, 45)));
+    EXPECT_EQ(strToDateTime(QStringLiteral("07/03/2026 13:45")),
+              text::wallClock(QDate(2026, 3, 7), QTime(13, 45)));
     EXPECT_THROW(strToDateTime(QStringLiteral("07/03/2026 25:00")), ConvertError);
 }
 
 TEST(DateFormat, DaysRoundTrip)
 {
-    EXPECT_DOUBLE_EQ(toDays(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
-    EXPECT_DOUBLE_EQ(toDays(QDateTime(QDate(1900, 1, 1), QTime(3, 0))), 2.125);
-    const QDateTime dt(QDate(2026, 12, 16), QTime(23, 59, 59));
+    EXPECT_DOUBLE_EQ(toDays(text::wallClock(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
+    EXPECT_DOUBLE_EQ(toDays(text::wallClock(QDate(1900, 1, 1), QTime(3, 0))), 2.125);
+    const QDateTime dt = text::wallClock(QDate(2026, 12, 16), QTime(23, 59, 59));
     EXPECT_EQ(fromDays(toDays(dt)), dt);
     // Three hours is 0.125 of a day.
-    const QDateTime a(QDate(2026, 1, 1), QTime(12, 0)), b(QDate(2026, 1, 1), QTime(15, 0));
+    const QDateTime a = text::wallClock(QDate(2026, 1, 1), QTime(12, 0)),
+                    b = text::wallClock(QDate(2026, 1, 1), QTime(15, 0));
     EXPECT_DOUBLE_EQ(toDays(b) - toDays(a), 0.125);
 }
 

@@ -2,6 +2,7 @@
 
 #include "embeddedfixture.h"
 #include "enterprise/embeddeddatabase.h"
+#include "text/dateformat.h"
 
 #include <QDate>
 
@@ -82,7 +83,7 @@ protected:
                  "SELECT korva_pkg_korva_set_empresa(1)",
              })
             raw(QString::fromUtf8(s));
-        enterprise::setServerClockFixed(QDateTime(QDate(2026, 3, 12), QTime(9, 30)));
+        enterprise::setServerClockFixed(text::wallClock(QDate(2026, 3, 12), QTime(9, 30)));
     }
     void TearDown() override
     {

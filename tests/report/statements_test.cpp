@@ -3,6 +3,7 @@
 #include "db/query.h"
 #include "report/U_RPesagemConferenciaCarcaca_Sql.h"
 #include "reportfixture.h"
+#include "text/dateformat.h"
 
 #include <cmath>
 #include <optional>
@@ -69,9 +70,9 @@ TEST_F(ReportStatementsTest, SyntheticOneLinePerChamberWithTheGrandTotals)
     EXPECT_TRUE(isNull(*q, "data_conferencia_menor_camara")) << "no check weighing in chamber 30";
     ASSERT_TRUE(q->locate(QStringLiteral("codigo_camara"), {10}));
     EXPECT_EQ(q->fieldByName(QStringLiteral("data_hora_abate_menor_camara")).asDateTime(),
-              QDateTime(day(), QTime(8, 1)));
+              text::wallClock(day(), QTime(8, 1)));
     EXPECT_EQ(q->fieldByName(QStringLiteral("data_conferencia_maior_camara")).asDateTime(),
-              QDateTime(day().addDays(1), QTime(6, 11)));
+              text::wallClock(day().addDays(1), QTime(6, 11)));
 
     auto one = run(report::sqlRelatorioSintetico(), 20);
     ASSERT_EQ(one->recordCount(), 1);

@@ -68,7 +68,7 @@ double Field::asFloat() const
     case QMetaType::QDateTime:
         return text::toDays(v.toDateTime());
     case QMetaType::QDate:
-        return text::toDays(QDateTime(v.toDate(), QTime(0, 0)));
+        return text::toDays(text::wallClock(v.toDate()));
     default:
         return v.toDouble();
     }
@@ -97,7 +97,7 @@ QDateTime Field::asDateTime() const
     case QMetaType::QDateTime:
         return v.toDateTime();
     case QMetaType::QDate:
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return text::wallClock(v.toDate());
     case QMetaType::QString:
         try {
             return text::strToDateTime(v.toString());
@@ -130,7 +130,7 @@ QString Field::displayTextOf(const QVariant &v) const
         case QMetaType::QDateTime:
             return text::formatDateTime(displayFormat_, v.toDateTime());
         case QMetaType::QDate:
-            return text::formatDateTime(displayFormat_, QDateTime(v.toDate(), QTime(0, 0)));
+            return text::formatDateTime(displayFormat_, text::wallClock(v.toDate()));
         default:
             break;
         }

@@ -38,8 +38,7 @@ QString formatValue(const QVariant &v, const QString &format, bool blankWhenZero
         return format.isEmpty() ? text::floatToStr(d) : text::formatFloat(format, d);
     }
     if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
-        const QDateTime dt =
-            v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+        const QDateTime dt = v.typeId() == QMetaType::QDate ? text::wallClock(v.toDate()) : v.toDateTime();
         return format.isEmpty() ? text::dateTimeToStr(dt) : text::formatDateTime(format, dt);
     }
     if (v.typeId() == QMetaType::QByteArray) return QString::fromLatin1(v.toByteArray());

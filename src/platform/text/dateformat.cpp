@@ -40,6 +40,17 @@ int runLength(const QString &f, int i, QChar c)
 
 } // namespace
 
+QDateTime wallClock(const QDate &date, const QTime &time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime wallClockNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return wallClock(now.date(), now.time());
+}
+
 double toDays(const QDateTime &dateTime)
 {
     const double days = kEpoch.daysTo(dateTime.date());
@@ -56,7 +67,7 @@ QDateTime fromDays(double days)
         ms -= kMsPerDay;
         date = date.addDays(1);
     }
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    return wallClock(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
 QString formatDateTime(const QString &format, const QDateTime &dateTime)
@@ -155,7 +166,7 @@ QString formatDateTime(const QString &format, const QDateTime &dateTime)
 
 QString dateToStr(const QDate &date)
 {
-    return formatDateTime(formatSettings().shortDateFormat, QDateTime(date, QTime(0, 0)));
+    return formatDateTime(formatSettings().shortDateFormat, wallClock(date));
 }
 
 QString dateTimeToStr(const QDateTime &dateTime)
@@ -229,7 +240,7 @@ QDateTime strToDateTime(const QString &text)
     const QString t = text.trimmed();
     const int space = t.indexOf(QLatin1Char(' '));
     const QDate date = strToDate(space < 0 ? t : t.left(space));
-    if (space < 0) return QDateTime(date, QTime(0, 0));
+    if (space < 0) return wallClock(date);
     const QStringList hms = t.mid(space + 1).trimmed().split(formatSettings().timeSeparator);
     QList<int> v;
     for (const QString &p : hms) {
@@ -240,7 +251,7 @@ QDateTime strToDateTime(const QString &text)
     const QTime time(v.value(0), v.value(1), v.value(2));
     if (hms.size() < 2 || hms.size() > 3 || !time.isValid())
         throw ConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
-    return QDateTime(date, time);
+    return wallClock(date, time);
 }
 
 } // namespace text

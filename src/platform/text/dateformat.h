@@ -7,6 +7,13 @@
 namespace text
 {
 
+// A wall-clock date-time, as Oracle's DATE holds it: a date and a time of day with no time zone, so that
+// every day has its midnight and 24 hours whatever the machine's zone does (daylight saving). Held as UTC so
+// that Qt applies no zone rules to it.
+QDateTime wallClock(const QDate &date, const QTime &time = QTime(0, 0));
+// The machine's local date and time of day now, as a wall-clock date-time.
+QDateTime wallClockNow();
+
 // Date-times counted as days since 30/12/1899, the time as the fraction of a day.
 double toDays(const QDateTime &dateTime);
 QDateTime fromDays(double days);

@@ -7,11 +7,40 @@
 
 #include <xlsxwriter.h>
 
+#include <clocale>
 #include <cstdio>
+#include <locale.h>
 #include <stdexcept>
 
 namespace xlsx
 {
+
+namespace
+{
+
+// libxlsxwriter writes numbers, dates and widths with printf, which follows LC_NUMERIC: under a comma-decimal
+// locale (pt_BR) it would write "773,9", no number in this file format. Each call into it runs in the C
+// locale on this thread, whatever the process's locale is.
+class CNumericLocale
+{
+public:
+    CNumericLocale()
+    {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        previous_ = c ? uselocale(c) : static_cast<locale_t>(nullptr);
+    }
+    ~CNumericLocale()
+    {
+        if (previous_) uselocale(previous_);
+    }
+    CNumericLocale(const CNumericLocale &) = delete;
+    CNumericLocale &operator=(const CNumericLocale &) = delete;
+
+private:
+    locale_t previous_;
+};
+
+} // namespace
 
 struct SheetWriter::State {
     QString target;
@@ -35,6 +64,7 @@ struct SheetWriter::State {
 
 SheetWriter::SheetWriter(const QString &fileName, const QString &sheetName) : s_(std::make_unique<State>())
 {
+    const CNumericLocale cLocale;
     s_->target = QFileInfo(fileName).absoluteFilePath();
     // A free name beside the target, so that the rename stays on one file system.
     {
@@ -59,6 +89,7 @@ SheetWriter::SheetWriter(const QString &fileName, const QString &sheetName) : s_
 
 SheetWriter::~SheetWriter()
 {
+    const CNumericLocale cLocale;
     if (s_->book) {
         // Closing writes the file; it is removed below, so its result does not matter.
         workbook_close(s_->book);
@@ -69,17 +100,20 @@ SheetWriter::~SheetWriter()
 
 void SheetWriter::writeString(int row, int column, const QString &value)
 {
+    const CNumericLocale cLocale;
     s_->check(worksheet_write_string(s_->sheet, row, column, value.toUtf8().constData(), nullptr),
               "text cell");
 }
 
 void SheetWriter::writeNumber(int row, int column, double value)
 {
+    const CNumericLocale cLocale;
     s_->check(worksheet_write_number(s_->sheet, row, column, value, nullptr), "number cell");
 }
 
 void SheetWriter::writeDateTime(int row, int column, const QDateTime &value)
 {
+    const CNumericLocale cLocale;
     const QDate d = value.date();
     const QTime t = value.time();
     lxw_datetime dt = {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
@@ -90,11 +124,13 @@ void SheetWriter::writeDateTime(int row, int column, const QDateTime &value)
 
 void SheetWriter::setColumnWidth(int column, double characters)
 {
+    const CNumericLocale cLocale;
     s_->check(worksheet_set_column(s_->sheet, column, column, characters, nullptr), "column width");
 }
 
 void SheetWriter::commit()
 {
+    const CNumericLocale cLocale;
     lxw_workbook *book = s_->book;
     s_->book = nullptr;
     s_->check(workbook_close(book), "closing");

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3_value;
+struct sqlite3_context;
+
+namespace enterprise
+{
+
+// An Oracle NUMBER: an exact decimal of 34 significant digits (IEEE 754 decimal128, Intel's decimal
+// floating-point library). SQLite stores a number as a whole number or a binary double; a double is read as
+// the shortest decimal that reads back as it (100.3, not 100.299999999999997), so that sums, products and
+// rounding give what Oracle gives on the decimal the user typed. Nothing here follows the process's locale.
+class OracleNumber
+{
+public:
+    OracleNumber(); // zero
+    static OracleNumber fromInt(qint64 value);
+    // The shortest decimal that reads back as `value`; `value` must be finite.
+    static OracleNumber fromDouble(double value);
+    // Oracle's reading of text as a number: optional blanks around an optional sign, digits with at most one
+    // point, an optional exponent. Infinity, NaN, hexadecimal and thousands separators are no numbers.
+    static std::optional<OracleNumber> fromText(std::string_view text);
+    // A stored value: a whole number, a double, or text that is a number; nothing for NULL, blobs and other
+    // text.
+    static std::optional<OracleNumber> fromValue(sqlite3_value *value);
+
+    OracleNumber operator+(const OracleNumber &o) const;
+    OracleNumber operator-(const OracleNumber &o) const;
+    OracleNumber operator*(const OracleNumber &o) const;
+    // `o` must not be zero.
+    OracleNumber operator/(const OracleNumber &o) const;
+    OracleNumber operator-() const;
+
+    // Half away from zero at `places` decimals (negative: left of the point), as Oracle's ROUND.
+    OracleNumber rounded(int places) const;
+    // Toward zero at `places` decimals, as Oracle's TRUNC.
+    OracleNumber truncated(int places) const;
+    OracleNumber floor() const;
+    OracleNumber ceil() const;
+    OracleNumber abs() const;
+
+    int sign() const; // -1, 0 or 1
+    bool isZero() const { return sign() == 0; }
+    bool isFinite() const;
+    int compare(const OracleNumber &o) const; // -1, 0 or 1
+
+    // The whole number, when the value is whole and fits.
+    std::optional<qint64> toInt64() const;
+    // The nearest double.
+    double toDouble() const;
+    // Plain decimal text without exponent or trailing zeros: "-0.5", "200.4", "3".
+    std::string toString() const;
+
+    // The value as a result of an SQL function: a whole number as an integer, anything else as the nearest
+    // double (which the next reader takes back as this decimal when it has at most 15 digits).
+    void setResult(sqlite3_context *ctx) const;
+
+private:
+    struct Bits {
+        alignas(16) quint64 w[2];
+    };
+    explicit OracleNumber(Bits bits) : bits_(bits) {}
+    Bits bits_;
+};
+
+} // namespace enterprise

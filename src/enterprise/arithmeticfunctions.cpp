@@ -40,7 +40,8 @@ bool anyNull(int argc, sqlite3_value **argv)
 QDateTime storedDate(sqlite3_value *v)
 {
     if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) != 19) return QDateTime();
-    return dateTimeFromStorage(QString::fromLatin1(reinterpret_cast<const char *>(sqlite3_value_text(v)), 19));
+    return dateTimeFromStorage(
+        QString::fromLatin1(reinterpret_cast<const char *>(sqlite3_value_text(v)), 19));
 }
 
 void resultDate(sqlite3_context *ctx, const QDateTime &date)
@@ -270,7 +271,8 @@ QString oracleNumberText(sqlite3_value *v)
 {
     if (sqlite3_value_type(v) == SQLITE_INTEGER) return QString::number(sqlite3_value_int64(v));
     const double d = sqlite3_value_double(v);
-    if (!std::isfinite(d)) return d != d ? QStringLiteral("NaN") : d > 0 ? QStringLiteral("~") : QStringLiteral("-~");
+    if (!std::isfinite(d))
+        return d != d ? QStringLiteral("NaN") : d > 0 ? QStringLiteral("~") : QStringLiteral("-~");
     QString t = QString::fromStdString(OracleNumber::fromDouble(d).toString());
     if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
     if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
@@ -285,10 +287,10 @@ void registerArithmeticFunctions(sqlite3 *db)
         void (*fn)(sqlite3_context *, int, sqlite3_value **);
     };
     static const Fn fns[] = {
-        {"korva_arith", -1, fnArith},   {"korva_mul", -1, fnMul},        {"round", 1, fnRound},
-        {"round", 2, fnRound},          {"trunc", 1, fnTrunc},           {"trunc", 2, fnTrunc},
-        {"abs", 1, fnNumber<0>},        {"floor", 1, fnNumber<1>},       {"ceil", 1, fnNumber<2>},
-        {"sign", 1, fnNumber<3>},       {"mod", 2, fnMod},
+        {"korva_arith", -1, fnArith}, {"korva_mul", -1, fnMul},  {"round", 1, fnRound},
+        {"round", 2, fnRound},        {"trunc", 1, fnTrunc},     {"trunc", 2, fnTrunc},
+        {"abs", 1, fnNumber<0>},      {"floor", 1, fnNumber<1>}, {"ceil", 1, fnNumber<2>},
+        {"sign", 1, fnNumber<3>},     {"mod", 2, fnMod},
     };
     const auto check = [](int rc, const char *name) {
         if (rc != SQLITE_OK)

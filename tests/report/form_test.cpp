@@ -16,6 +16,7 @@
 #include "report/U_RPesagemConferenciaCarcaca.h"
 #include "reportfixture.h"
 #include "search/C_PesquisaGlobal5.h"
+#include "usersetting.h"
 
 #include <QApplication>
 #include <QFile>
@@ -362,6 +363,67 @@ TEST_F(ReportFormTest, RunWithoutWindowsWritesTheReportAndItsRows)
         EXPECT_EQ(QString::fromUtf8(e.what()), kNoChamber);
     }
     EXPECT_FALSE(QFile::exists(r.pdf));
+}
+
+// In the users' own setting (comma decimals, the Sao Paulo zone) the files carry the same values as under C
+// and UTC: Oracle's decimals, dot decimals in the CSV, valid numbers in the workbook; and the day daylight
+// saving began at midnight reports as any other.
+TEST_F(ReportFormTest, RunWithoutWindowsGivesTheSameFilesInTheUsersSetting)
+{
+    addZeroLossChamber();
+    QTemporaryDir out;
+    const auto write = [&](const QString &name, QDate date) {
+        frame::ReportRequest r;
+        r.date = date;
+        r.line = 1;
+        r.layout = 0;
+        r.csv = out.filePath(name + QStringLiteral(".csv"));
+        r.xlsx = out.filePath(name + QStringLiteral(".xlsx"));
+        EXPECT_EQ(frame::RelatorioArquivos(r), frame::ReportOutcome::Written) << name.toStdString();
+        QFile csv(r.csv);
+        EXPECT_TRUE(csv.open(QIODevice::ReadOnly));
+        const QString script =
+            QStringLiteral("import openpyxl,sys\n"
+                           "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                           "print([[c.value for c in r] for r in ws.iter_rows(min_row=2)])\n");
+        return std::make_pair(
+            QString::fromUtf8(csv.readAll()),
+            run({QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), script, r.xlsx}).trimmed());
+    };
+    const auto [csvC, xlsxC] = write(QStringLiteral("c"), day());
+    const QStringList lines = csvC.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6);
+    const QStringList header = lines[0].split(QLatin1Char(','));
+    const auto cell = [&](int line, const char *column) {
+        return lines[line].split(QLatin1Char(','))[header.indexOf(QLatin1String(column))];
+    };
+    // Chamber 40: 0.3 kg on 240.0 kg is 0.125 %, 0.13 as Oracle rounds it; chamber 50 lost nothing.
+    EXPECT_EQ(cell(4, "QUEBRA_CAMARA"), QStringLiteral("0.3"));
+    EXPECT_EQ(cell(4, "PERCENTUAL_QUEBRA_CAMARA"), QStringLiteral("0.13"));
+    EXPECT_EQ(cell(5, "QUEBRA_CAMARA"), QStringLiteral("0"));
+    EXPECT_EQ(cell(5, "PESO_ABATE_TOTAL_CAMARA"), QStringLiteral("200.4"));
+
+    const UsersSetting setting;
+    if (!setting.localeAvailable()) GTEST_SKIP() << "no pt_BR.UTF-8 locale on this machine";
+    const auto [csvBr, xlsxBr] = write(QStringLiteral("br"), day());
+    EXPECT_EQ(csvBr, csvC);
+    EXPECT_EQ(xlsxBr, xlsxC);
+
+    // The same rows moved to 2018-11-04, a day without 00:00 in Sao Paulo.
+    const QString moved = QStringLiteral(
+        "replace(replace(replace(%1, '2026-03-09', '2018-11-03'), '2026-03-10', '2018-11-04'), '2026-03-11', "
+        "'2018-11-05')");
+    for (const auto &[table, column] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"korva_pec.lote_abate", "data"},
+             {"korva_pec.carcaca_pesagem", "data"},
+             {"korva_pec.registro_abate", "data_abate"},
+             {"korva_pec.carcaca_pesagem_conferencia", "data_conferencia"}})
+        raw(QStringLiteral("UPDATE \"%1\" SET %2 = %3")
+                .arg(QLatin1String(table), QLatin1String(column), moved.arg(QLatin1String(column))));
+    const auto [csvDst, xlsxDst] = write(QStringLiteral("dst"), QDate(2018, 11, 4));
+    EXPECT_EQ(csvDst, QString(csvC)
+                          .replace(QStringLiteral("2026-03-10"), QStringLiteral("2018-11-04"))
+                          .replace(QStringLiteral("2026-03-11"), QStringLiteral("2018-11-05")));
 }
 
 } // namespace

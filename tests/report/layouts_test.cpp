@@ -188,6 +188,24 @@ TEST_F(ReportLayoutTest, SyntheticLinesTotalAndFrame)
     EXPECT_GT(rules, 10);
 }
 
+// A loss of exactly nothing is zero, not a hair below it: "0,0" in green in every layout.
+TEST_F(ReportLayoutTest, AZeroLossPrintsZeroInGreen)
+{
+    addZeroLossChamber();
+    const auto synthetic = detailLines(generate(0), 43.921, QStringLiteral("lblPeso_QuebraSintetico"));
+    ASSERT_EQ(synthetic.size(), 5u);
+    EXPECT_EQ(synthetic[4].at(QStringLiteral("ppDBCODIGO_CAMARA")).text, QStringLiteral("50"));
+    EXPECT_EQ(synthetic[4].at(QStringLiteral("lblPeso_QuebraSintetico")).text, QStringLiteral("0,0"));
+    EXPECT_EQ(synthetic[4].at(QStringLiteral("lblPeso_QuebraSintetico")).color, kGreen);
+    EXPECT_EQ(synthetic[4].at(QStringLiteral("lblPeso_PercentualQuebraSintetico")).text,
+              QStringLiteral("0,00"));
+    const auto analytic = detailLines(generate(1), 42.598, QStringLiteral("lblPesoAnalitico_PesoQuebraFrio"));
+    ASSERT_FALSE(analytic.empty());
+    EXPECT_EQ(analytic.back().at(QStringLiteral("lblPesoAnalitico_PesoQuebraFrio")).text,
+              QStringLiteral("0,0"));
+    EXPECT_EQ(analytic.back().at(QStringLiteral("lblPesoAnalitico_PesoQuebraFrio")).color, kGreen);
+}
+
 TEST_F(ReportLayoutTest, AnalyticColoursEachHalfAndSubtotalsEachChamber)
 {
     const rw::Document d = generate(1);

@@ -85,6 +85,23 @@ protected:
             raw(QString::fromUtf8(s));
         enterprise::setServerClockFixed(text::wallClock(QDate(2026, 3, 12), QTime(9, 30)));
     }
+    // Chamber 50: hot halves 100.3 + 100.1, check halves 100.0 + 100.4, a loss of exactly nothing (in binary
+    // doubles, -2.8e-14).
+    void addZeroLossChamber()
+    {
+        for (const char *s : {
+                 "INSERT INTO \"korva_mat.camara\" VALUES (5, 50, 'CAMARA E', 5)",
+                 "INSERT INTO \"korva_mat.endereco_almoxarifado\" VALUES (51, 5, 'e')",
+                 "INSERT INTO \"korva_pec.carcaca_pesagem\" VALUES (13, 1, 100.3, 100.1, '2026-03-10 "
+                 "08:12:00')",
+                 "INSERT INTO \"korva_pec.registro_abate\" VALUES (13, 13, 1, 12, 51, NULL, '2026-03-10 "
+                 "00:00:00')",
+                 "INSERT INTO \"korva_pec.carcaca_pesagem_conferencia\" VALUES (19, 13, 13, 1, 100.0, "
+                 "'2026-03-11 06:18:00'), (20, 13, 13, 2, 100.4, '2026-03-11 06:19:00')",
+             })
+            raw(QString::fromUtf8(s));
+    }
+
     void TearDown() override
     {
         enterprise::setServerClockFixed(QDateTime());

@@ -13,7 +13,9 @@
 class UsersSetting
 {
 public:
-    UsersSetting() : oldLocale_(std::setlocale(LC_ALL, nullptr)), oldTz_(qgetenv("TZ")), hadTz_(qEnvironmentVariableIsSet("TZ"))
+    UsersSetting()
+        : oldLocale_(std::setlocale(LC_ALL, nullptr)), oldTz_(qgetenv("TZ")),
+          hadTz_(qEnvironmentVariableIsSet("TZ"))
     {
         localeAvailable_ = std::setlocale(LC_ALL, "pt_BR.UTF-8") != nullptr;
         qputenv("TZ", "America/Sao_Paulo");

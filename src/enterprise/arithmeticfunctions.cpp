@@ -213,6 +213,7 @@ void fnMod(sqlite3_context *ctx, int, sqlite3_value **argv)
 struct Accumulator {
     OracleNumber sum;
     qint64 count = 0;
+    bool started = false;
     bool invalid = false;
 };
 
@@ -221,9 +222,8 @@ Accumulator *accumulator(sqlite3_context *ctx, bool create)
     void *p = sqlite3_aggregate_context(ctx, create ? static_cast<int>(sizeof(Accumulator)) : 0);
     if (!p) return nullptr;
     auto *acc = static_cast<Accumulator *>(p);
-    // SQLite hands over zeroed memory: an all-zero Accumulator has count 0 and not invalid; its sum is made
-    // here once.
-    if (acc->count == 0 && !acc->invalid) new (&acc->sum) OracleNumber();
+    // SQLite hands over zeroed memory: the accumulator is made in it on the first step.
+    if (create && !acc->started) acc = new (p) Accumulator{OracleNumber(), 0, true, false};
     return acc;
 }
 

@@ -62,8 +62,10 @@ public:
     void setResult(sqlite3_context *ctx) const;
 
 private:
+    // The decimal128's bits, copied in and out of the library's 16-byte aligned type: a number may live in
+    // memory that SQLite aligns to 8 bytes only (an aggregate's context).
     struct Bits {
-        alignas(16) quint64 w[2];
+        quint64 w[2];
     };
     explicit OracleNumber(Bits bits) : bits_(bits) {}
     Bits bits_;

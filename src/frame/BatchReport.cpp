@@ -18,6 +18,7 @@
 #include "xlsx/xlsxwriter.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QSaveFile>
 #include <QScopeGuard>
 
@@ -114,7 +115,9 @@ QString csvValue(const QVariant &v)
 {
     if (v.isNull()) return {};
     if (db::isNumber(v)) {
-        if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+        // The shortest decimal that reads back as the value (the database's decimal where it has one).
+        if (v.typeId() == QMetaType::Double)
+            return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
         return QString::number(v.toLongLong());
     }
     if (isDate(v)) return dateTimeOf(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

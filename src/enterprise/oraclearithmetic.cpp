@@ -1,0 +1,320 @@
+#include "enterprise/oraclearithmetic.h"
+
+#include <algorithm>
+
+namespace enterprise::oracle
+{
+
+namespace
+{
+
+// Operand spans: a primary is a literal, parameter, name, (function) call, parenthesis or CASE.
+
+int primaryEndFrom(const Tokens &ts, int i) // i: first token of the primary; returns one past its end
+{
+    const int n = static_cast<int>(ts.size());
+    if (i >= n) return -1;
+    if (isWord(ts[i], "CASE")) {
+        int depth = 0;
+        for (int k = i; k < n; ++k) {
+            if (isWord(ts[k], "CASE"))
+                ++depth;
+            else if (isWord(ts[k], "END") && --depth == 0)
+                return k + 1;
+        }
+        return -1;
+    }
+    if (ts[i].kind == Kind::Word || ts[i].kind == Kind::Name || ts[i].kind == Kind::QuotedId) {
+        const int next = nextSignificant(ts, i + 1);
+        if (next < n && ts[next].kind == Kind::Group && ts[i].kind != Kind::QuotedId) return next + 1;
+        return i + 1;
+    }
+    if (ts[i].kind == Kind::Group || ts[i].kind == Kind::String || ts[i].kind == Kind::Number ||
+        ts[i].kind == Kind::Param)
+        return i + 1;
+    return -1;
+}
+
+int primaryStartFrom(const Tokens &ts, int last) // last: last token of the primary; returns its first
+{
+    if (last < 0) return -1;
+    if (isWord(ts[last], "END")) {
+        int depth = 0;
+        for (int k = last; k >= 0; --k) {
+            if (isWord(ts[k], "END"))
+                ++depth;
+            else if (isWord(ts[k], "CASE") && --depth == 0)
+                return k;
+        }
+        return -1;
+    }
+    if (ts[last].kind == Kind::Group) {
+        const int prev = prevSignificant(ts, last - 1);
+        if (prev >= 0 && (ts[prev].kind == Kind::Word || ts[prev].kind == Kind::Name) &&
+            !isClauseWord(ts[prev]) && !isWord(ts[prev], "AND") && !isWord(ts[prev], "OR") &&
+            !isWord(ts[prev], "NOT") && !isWord(ts[prev], "IN") && !isWord(ts[prev], "THEN") &&
+            !isWord(ts[prev], "ELSE") && !isWord(ts[prev], "WHEN") && !isWord(ts[prev], "SELECT"))
+            return prev;
+        return last;
+    }
+    if (ts[last].kind == Kind::Word || ts[last].kind == Kind::Name || ts[last].kind == Kind::QuotedId ||
+        ts[last].kind == Kind::String || ts[last].kind == Kind::Number || ts[last].kind == Kind::Param)
+        return last;
+    return -1;
+}
+
+
+bool isSign(const Token &t)
+{
+    return isOp(t, "-") || isOp(t, "+");
+}
+bool isFactorOp(const Token &t)
+{
+    return isOp(t, "*") || isOp(t, "/");
+}
+
+// Words that end an operand on their left (`select -5 || 'a'`: the minus is a sign, not a subtraction).
+bool isOperatorWord(const Token &word)
+{
+    if (word.kind != Kind::Word) return false;
+    // Words built by the passes carry their blanks (" ON ", " AND ").
+    const Token t{Kind::Word, word.text.trimmed(), word.pos, {}};
+    static const char *const words[] = {"SELECT", "AND",      "OR",  "NOT", "WHEN", "THEN",    "ELSE",
+                                        "CASE",   "IN",       "IS",  "AS",  "LIKE", "BETWEEN", "ESCAPE",
+                                        "ON",     "DISTINCT", "ALL", "BY",  "PRIOR"};
+    if (isClauseWord(t)) return true;
+    for (const char *w : words)
+        if (isWord(t, w)) return true;
+    return false;
+}
+
+// True when ts[at] ends an operand, so that a + or - after it is binary.
+bool endsOperand(const Tokens &ts, int at)
+{
+    return at >= 0 && !isOperatorWord(ts[at]) && primaryStartFrom(ts, at) >= 0;
+}
+
+// The first token of the term (a product of signed primaries) that ends at ts[last], or -1.
+int termStart(const Tokens &ts, int last)
+{
+    int start = primaryStartFrom(ts, last);
+    while (start >= 0) {
+        const int op = prevSignificant(ts, start - 1);
+        if (op < 0 || !(isSign(ts[op]) || isFactorOp(ts[op]))) return start;
+        const int before = prevSignificant(ts, op - 1);
+        if (isSign(ts[op])) {
+            if (endsOperand(ts, before)) return start; // a binary + or -: the term begins after it
+            start = op;                                // a sign belongs to the term
+            continue;
+        }
+        if (!endsOperand(ts, before)) return -1;
+        start = primaryStartFrom(ts, before);
+    }
+    return start;
+}
+
+// Oracle ranks || with binary + and -, left to right, below * / and the signs. The left operand of a || is
+// therefore the whole sum before it: terms joined by binary signs.
+int concatLeftStart(const Tokens &ts, int leftLast)
+{
+    int start = termStart(ts, leftLast);
+    while (start >= 0) {
+        const int op = prevSignificant(ts, start - 1);
+        if (op < 0 || !isSign(ts[op])) return start;
+        const int before = prevSignificant(ts, op - 1);
+        if (!endsOperand(ts, before)) return start;
+        start = termStart(ts, before);
+    }
+    return start;
+}
+
+} // namespace
+
+int concatRightEnd(const Tokens &ts, int first)
+{
+    const int n = static_cast<int>(ts.size());
+    const auto signedPrimaryEnd = [&](int at) {
+        while (at < n && isSign(ts[at]))
+            at = nextSignificant(ts, at + 1);
+        return primaryEndFrom(ts, at);
+    };
+    int stop = signedPrimaryEnd(first);
+    while (stop >= 0) {
+        const int op = nextSignificant(ts, stop);
+        if (op >= n || !isFactorOp(ts[op])) break;
+        stop = signedPrimaryEnd(nextSignificant(ts, op + 1));
+    }
+    return stop;
+}
+
+// a || b || c  ->  nullif(korva_text(a) || korva_text(b) || korva_text(c), ''): Oracle skips nulls in a
+// concatenation, writes numbers its own way (.5) and an empty result is null.
+void translateConcat(const Source &src, Tokens &ts)
+{
+    for (Token &t : ts)
+        if (t.kind == Kind::Group) translateConcat(src, t.sub);
+    if (std::none_of(ts.begin(), ts.end(), [](const Token &t) { return isOp(t, "||"); })) return;
+    // Built into a new list (each token moved once), so that long statements translate in linear time.
+    Tokens out;
+    out.reserve(ts.size());
+    const int n = static_cast<int>(ts.size());
+    for (int i = 0; i < n;) {
+        if (!isOp(ts[i], "||")) {
+            out.push_back(std::move(ts[i]));
+            ++i;
+            continue;
+        }
+        // The left operand is the tail of what is already built.
+        const int leftLast = prevSignificant(out, static_cast<int>(out.size()) - 1);
+        const int start = concatLeftStart(out, leftLast);
+        if (start < 0) src.fail(QStringLiteral("the left operand of ||"), ts[i].pos);
+        std::vector<Tokens> operands{slice(out, start, leftLast + 1)};
+        out.resize(start);
+        int end = i;
+        int op = i;
+        while (op < n && isOp(ts[op], "||")) {
+            const int first = nextSignificant(ts, op + 1);
+            const int stop = concatRightEnd(ts, first);
+            if (stop < 0) src.fail(QStringLiteral("the right operand of ||"), ts[op].pos);
+            operands.push_back(slice(ts, first, stop));
+            end = stop;
+            op = nextSignificant(ts, stop);
+        }
+        Tokens inner;
+        for (size_t k = 0; k < operands.size(); ++k) {
+            if (k > 0) inner.push_back(Token{Kind::Op, QStringLiteral(" || "), 0, {}});
+            inner.push_back(word(QStringLiteral("korva_text")));
+            inner.push_back(Token{Kind::Group, QString(), 0, std::move(operands[k])});
+        }
+        inner.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
+        inner.push_back(Token{Kind::String, QStringLiteral("''"), 0, {}});
+        out.push_back(word(QStringLiteral("nullif")));
+        out.push_back(Token{Kind::Group, QString(), 0, std::move(inner)});
+        i = end;
+    }
+    ts = std::move(out);
+}
+
+// a * b / c -> korva_mul(a, 1, b, -1, c): Oracle's numbers multiply and divide as exact decimals (SQLite
+// would use doubles, and truncate a division of whole numbers), a division by zero is an error (SQLite gives
+// NULL). Runs after the + and - pass, which leaves each product inside one argument; a factor is a signed
+// primary.
+void translateProducts(const Source &src, Tokens &ts)
+{
+    for (Token &t : ts)
+        if (t.kind == Kind::Group) translateProducts(src, t.sub);
+    if (std::none_of(ts.begin(), ts.end(), [](const Token &t) { return isFactorOp(t); })) return;
+    Tokens out;
+    out.reserve(ts.size());
+    const int n = static_cast<int>(ts.size());
+    // SQLite takes at most 127 arguments per call: a longer chain continues in an outer call.
+    constexpr int kMaxFactors = 60;
+    for (int i = 0; i < n;) {
+        const int leftLast = isFactorOp(ts[i]) ? prevSignificant(out, static_cast<int>(out.size()) - 1) : -1;
+        // select *, count(*), x.*: no product.
+        if (!endsOperand(out, leftLast)) {
+            out.push_back(std::move(ts[i]));
+            ++i;
+            continue;
+        }
+        const int start = primaryStartFrom(out, leftLast);
+        if (start < 0) src.fail(QStringLiteral("the left operand of ") + ts[i].text, ts[i].pos);
+        Tokens args = slice(out, start, leftLast + 1);
+        out.resize(start);
+        int factors = 1;
+        int op = i;
+        int end = i;
+        while (op < n && isFactorOp(ts[op])) {
+            int first = nextSignificant(ts, op + 1);
+            int primary = first;
+            while (primary < n && isSign(ts[primary]))
+                primary = nextSignificant(ts, primary + 1);
+            const bool operand = primary < n && (!isOperatorWord(ts[primary]) || isWord(ts[primary], "CASE"));
+            const int stop = operand ? primaryEndFrom(ts, primary) : -1;
+            if (stop < 0) src.fail(QStringLiteral("the right operand of ") + ts[op].text, ts[op].pos);
+            if (factors == kMaxFactors) {
+                Tokens outer;
+                outer.push_back(word(QStringLiteral("korva_mul")));
+                outer.push_back(Token{Kind::Group, QString(), ts[op].pos, std::move(args)});
+                args = std::move(outer);
+                factors = 1;
+            }
+            args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
+            args.push_back(Token{Kind::Number,
+                                 isOp(ts[op], "/") ? QStringLiteral("-1") : QStringLiteral("1"),
+                                 ts[op].pos,
+                                 {}});
+            args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
+            for (int k = first; k < stop; ++k)
+                args.push_back(std::move(ts[k]));
+            ++factors;
+            end = stop;
+            op = nextSignificant(ts, stop);
+        }
+        out.push_back(word(QStringLiteral("korva_mul")));
+        out.push_back(Token{Kind::Group, QString(), ts[i].pos, std::move(args)});
+        i = end;
+    }
+    ts = std::move(out);
+}
+
+// a + b - c -> korva_arith(a, 1, b, -1, c): Oracle's + and - on numbers and dates (a date plus or minus days,
+// the days between two dates), and text that is no number refused (ORA-01722) where SQLite would take it
+// for 0. Runs after the || pass, which leaves each operand of || a single primary.
+void translateArithmetic(const Source &src, Tokens &ts)
+{
+    for (Token &t : ts)
+        if (t.kind == Kind::Group) translateArithmetic(src, t.sub);
+    if (std::none_of(ts.begin(), ts.end(), [](const Token &t) { return isSign(t); })) return;
+    Tokens out;
+    out.reserve(ts.size());
+    const int n = static_cast<int>(ts.size());
+    // SQLite takes at most 127 arguments per call: a longer chain continues in an outer call.
+    constexpr int kMaxTerms = 60;
+    for (int i = 0; i < n;) {
+        const int leftLast = isSign(ts[i]) ? prevSignificant(out, static_cast<int>(out.size()) - 1) : -1;
+        if (!endsOperand(out, leftLast)) {
+            out.push_back(std::move(ts[i]));
+            ++i;
+            continue;
+        }
+        const int start = termStart(out, leftLast);
+        if (start < 0) src.fail(QStringLiteral("the left operand of ") + ts[i].text, ts[i].pos);
+        Tokens args = slice(out, start, leftLast + 1);
+        out.resize(start);
+        int terms = 1;
+        int op = i;
+        int end = i;
+        while (op < n && isSign(ts[op])) {
+            const int first = nextSignificant(ts, op + 1);
+            const bool operand = first < n && (!isOperatorWord(ts[first]) || isWord(ts[first], "CASE"));
+            const int stop = operand ? concatRightEnd(ts, first) : -1;
+            if (stop < 0) src.fail(QStringLiteral("the right operand of ") + ts[op].text, ts[op].pos);
+            if (terms == kMaxTerms) {
+                // Moved, not copied: an initializer list would copy the whole call so far.
+                Tokens outer;
+                outer.push_back(word(QStringLiteral("korva_arith")));
+                outer.push_back(Token{Kind::Group, QString(), ts[op].pos, std::move(args)});
+                args = std::move(outer);
+                terms = 1;
+            }
+            args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
+            args.push_back(Token{Kind::Number,
+                                 isOp(ts[op], "-") ? QStringLiteral("-1") : QStringLiteral("1"),
+                                 ts[op].pos,
+                                 {}});
+            args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
+            for (int k = first; k < stop; ++k)
+                args.push_back(std::move(ts[k]));
+            ++terms;
+            end = stop;
+            op = nextSignificant(ts, stop);
+        }
+        out.push_back(word(QStringLiteral("korva_arith")));
+        out.push_back(Token{Kind::Group, QString(), ts[i].pos, std::move(args)});
+        i = end;
+    }
+    ts = std::move(out);
+}
+
+} // namespace enterprise::oracle

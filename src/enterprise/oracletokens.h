@@ -1,0 +1,67 @@
+#pragma once
+
+// The Oracle statement as tokens, for the translator's passes: a parenthesis is a group token holding its
+// content, so that a pass works one level at a time.
+
+#include "enterprise/oracletranslator.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace enterprise::oracle
+{
+
+enum class Kind { Word, Name, QuotedId, String, Number, Param, Op, Comment, Space, Group };
+
+struct Token {
+    Kind kind;
+    QString text;           // for Group: empty; for Name: the dotted text as written
+    int pos = 0;            // offset in the original statement
+    std::vector<Token> sub; // Group content
+};
+
+using Tokens = std::vector<Token>;
+
+// Positions in errors are reported as line and column of the original text.
+class Source
+{
+public:
+    explicit Source(const QString &text) : text_(text) {}
+    [[noreturn]] void fail(const QString &construct, int pos) const
+    {
+        int line = 1, col = 1;
+        for (int i = 0; i < pos && i < text_.size(); ++i) {
+            if (text_[i] == QLatin1Char('\n'))
+                ++line, col = 1;
+            else
+                ++col;
+        }
+        throw TranslateError(construct, line, col);
+    }
+    const QString &text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+Tokens tokenize(const Source &src);
+QString serialize(const Tokens &tokens);
+
+bool insignificant(const Token &t); // blanks and comments
+bool isWord(const Token &t, const char *w);
+bool isOp(const Token &t, const char *o);
+// FROM, WHERE, GROUP, HAVING, ORDER and the other words that begin a clause.
+bool isClauseWord(const Token &t);
+// The (+) of an outer join.
+bool isPlusMarker(const Token &t);
+
+int nextSignificant(const Tokens &ts, int i);
+int prevSignificant(const Tokens &ts, int i);
+
+Token word(const QString &text);
+Token space();
+Tokens trimmed(Tokens ts);
+Tokens slice(const Tokens &ts, int from, int to);
+
+} // namespace enterprise::oracle

@@ -63,7 +63,6 @@ int primaryStartFrom(const Tokens &ts, int last) // last: last token of the prim
     return -1;
 }
 
-
 bool isSign(const Token &t)
 {
     return isOp(t, "-") || isOp(t, "+");

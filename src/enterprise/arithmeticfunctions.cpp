@@ -234,7 +234,7 @@ template <int Direction> void stepSum(sqlite3_context *ctx, int, sqlite3_value *
     if (!acc) return sqlite3_result_error_nomem(ctx);
     if (acc->invalid) return;
     const auto x = OracleNumber::fromValue(argv[0]);
-    if (!x || storedDate(argv[0]).isValid()) {
+    if (!x) {
         acc->invalid = true;
         return;
     }

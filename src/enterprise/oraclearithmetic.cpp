@@ -194,126 +194,109 @@ void translateConcat(const Source &src, Tokens &ts)
     ts = std::move(out);
 }
 
-// a * b / c -> korva_mul(a, 1, b, -1, c): Oracle's numbers multiply and divide as exact decimals (SQLite
-// would use doubles, and truncate a division of whole numbers), a division by zero is an error (SQLite gives
-// NULL). Runs after the + and - pass, which leaves each product inside one argument; a factor is a signed
-// primary.
-void translateProducts(const Source &src, Tokens &ts)
+namespace
+{
+
+// A chain of operators of one rank, a op b op c, becomes one call fn(a, 1 | -1, b, 1 | -1, c), left to right,
+// -1 marking the inverse operator (- or /).
+struct Chain {
+    bool (*isOperator)(const Token &);
+    const char *inverse;
+    const char *function;
+    int (*leftStart)(const Tokens &out, int leftLast);   // first token of the left operand, or -1
+    int (*rightEnd)(const Tokens &ts, int first, int n); // one past the right operand, or -1
+};
+
+bool startsOperand(const Tokens &ts, int at, int n)
+{
+    return at < n && (!isOperatorWord(ts[at]) || isWord(ts[at], "CASE"));
+}
+
+void translateChain(const Source &src, Tokens &ts, const Chain &chain)
 {
     for (Token &t : ts)
-        if (t.kind == Kind::Group) translateProducts(src, t.sub);
-    if (std::none_of(ts.begin(), ts.end(), [](const Token &t) { return isFactorOp(t); })) return;
+        if (t.kind == Kind::Group) translateChain(src, t.sub, chain);
+    if (std::none_of(ts.begin(), ts.end(), chain.isOperator)) return;
     Tokens out;
     out.reserve(ts.size());
     const int n = static_cast<int>(ts.size());
     // SQLite takes at most 127 arguments per call: a longer chain continues in an outer call.
-    constexpr int kMaxFactors = 60;
+    constexpr int kMaxOperands = 60;
     for (int i = 0; i < n;) {
-        const int leftLast = isFactorOp(ts[i]) ? prevSignificant(out, static_cast<int>(out.size()) - 1) : -1;
-        // select *, count(*), x.*: no product.
+        const int leftLast =
+            chain.isOperator(ts[i]) ? prevSignificant(out, static_cast<int>(out.size()) - 1) : -1;
+        // A sign, or select *, count(*): no binary operator.
         if (!endsOperand(out, leftLast)) {
             out.push_back(std::move(ts[i]));
             ++i;
             continue;
         }
-        const int start = primaryStartFrom(out, leftLast);
+        const int start = chain.leftStart(out, leftLast);
         if (start < 0) src.fail(QStringLiteral("the left operand of ") + ts[i].text, ts[i].pos);
         Tokens args = slice(out, start, leftLast + 1);
         out.resize(start);
-        int factors = 1;
+        int operands = 1;
         int op = i;
         int end = i;
-        while (op < n && isFactorOp(ts[op])) {
-            int first = nextSignificant(ts, op + 1);
-            int primary = first;
-            while (primary < n && isSign(ts[primary]))
-                primary = nextSignificant(ts, primary + 1);
-            const bool operand = primary < n && (!isOperatorWord(ts[primary]) || isWord(ts[primary], "CASE"));
-            const int stop = operand ? primaryEndFrom(ts, primary) : -1;
+        while (op < n && chain.isOperator(ts[op])) {
+            const int first = nextSignificant(ts, op + 1);
+            const int stop = chain.rightEnd(ts, first, n);
             if (stop < 0) src.fail(QStringLiteral("the right operand of ") + ts[op].text, ts[op].pos);
-            if (factors == kMaxFactors) {
+            if (operands == kMaxOperands) {
+                // Moved, not copied: an initializer list would copy the whole call so far.
                 Tokens outer;
-                outer.push_back(word(QStringLiteral("korva_mul")));
+                outer.push_back(word(QString::fromLatin1(chain.function)));
                 outer.push_back(Token{Kind::Group, QString(), ts[op].pos, std::move(args)});
                 args = std::move(outer);
-                factors = 1;
+                operands = 1;
             }
             args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
             args.push_back(Token{Kind::Number,
-                                 isOp(ts[op], "/") ? QStringLiteral("-1") : QStringLiteral("1"),
+                                 isOp(ts[op], chain.inverse) ? QStringLiteral("-1") : QStringLiteral("1"),
                                  ts[op].pos,
                                  {}});
             args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
             for (int k = first; k < stop; ++k)
                 args.push_back(std::move(ts[k]));
-            ++factors;
+            ++operands;
             end = stop;
             op = nextSignificant(ts, stop);
         }
-        out.push_back(word(QStringLiteral("korva_mul")));
+        out.push_back(word(QString::fromLatin1(chain.function)));
         out.push_back(Token{Kind::Group, QString(), ts[i].pos, std::move(args)});
         i = end;
     }
     ts = std::move(out);
 }
 
+} // namespace
+
 // a + b - c -> korva_arith(a, 1, b, -1, c): Oracle's + and - on numbers and dates (a date plus or minus days,
 // the days between two dates), and text that is no number refused (ORA-01722) where SQLite would take it
-// for 0. Runs after the || pass, which leaves each operand of || a single primary.
+// for 0. Runs after the || pass, which leaves each operand of || a single primary; an operand is a term (a
+// product of signed primaries).
 void translateArithmetic(const Source &src, Tokens &ts)
 {
-    for (Token &t : ts)
-        if (t.kind == Kind::Group) translateArithmetic(src, t.sub);
-    if (std::none_of(ts.begin(), ts.end(), [](const Token &t) { return isSign(t); })) return;
-    Tokens out;
-    out.reserve(ts.size());
-    const int n = static_cast<int>(ts.size());
-    // SQLite takes at most 127 arguments per call: a longer chain continues in an outer call.
-    constexpr int kMaxTerms = 60;
-    for (int i = 0; i < n;) {
-        const int leftLast = isSign(ts[i]) ? prevSignificant(out, static_cast<int>(out.size()) - 1) : -1;
-        if (!endsOperand(out, leftLast)) {
-            out.push_back(std::move(ts[i]));
-            ++i;
-            continue;
-        }
-        const int start = termStart(out, leftLast);
-        if (start < 0) src.fail(QStringLiteral("the left operand of ") + ts[i].text, ts[i].pos);
-        Tokens args = slice(out, start, leftLast + 1);
-        out.resize(start);
-        int terms = 1;
-        int op = i;
-        int end = i;
-        while (op < n && isSign(ts[op])) {
-            const int first = nextSignificant(ts, op + 1);
-            const bool operand = first < n && (!isOperatorWord(ts[first]) || isWord(ts[first], "CASE"));
-            const int stop = operand ? concatRightEnd(ts, first) : -1;
-            if (stop < 0) src.fail(QStringLiteral("the right operand of ") + ts[op].text, ts[op].pos);
-            if (terms == kMaxTerms) {
-                // Moved, not copied: an initializer list would copy the whole call so far.
-                Tokens outer;
-                outer.push_back(word(QStringLiteral("korva_arith")));
-                outer.push_back(Token{Kind::Group, QString(), ts[op].pos, std::move(args)});
-                args = std::move(outer);
-                terms = 1;
-            }
-            args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
-            args.push_back(Token{Kind::Number,
-                                 isOp(ts[op], "-") ? QStringLiteral("-1") : QStringLiteral("1"),
-                                 ts[op].pos,
-                                 {}});
-            args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
-            for (int k = first; k < stop; ++k)
-                args.push_back(std::move(ts[k]));
-            ++terms;
-            end = stop;
-            op = nextSignificant(ts, stop);
-        }
-        out.push_back(word(QStringLiteral("korva_arith")));
-        out.push_back(Token{Kind::Group, QString(), ts[i].pos, std::move(args)});
-        i = end;
-    }
-    ts = std::move(out);
+    static const Chain sums{isSign, "-", "korva_arith", termStart, [](const Tokens &ts, int first, int n) {
+                                return startsOperand(ts, first, n) ? concatRightEnd(ts, first) : -1;
+                            }};
+    translateChain(src, ts, sums);
+}
+
+// a * b / c -> korva_mul(a, 1, b, -1, c): Oracle's numbers multiply and divide as exact decimals (SQLite
+// would use doubles, and truncate a division of whole numbers), a division by zero is an error (SQLite gives
+// NULL). Runs after the + and - pass, which leaves each product inside one argument; a factor is a signed
+// primary.
+void translateProducts(const Source &src, Tokens &ts)
+{
+    static const Chain products{isFactorOp, "/", "korva_mul", primaryStartFrom,
+                                [](const Tokens &ts, int first, int n) {
+                                    int primary = first;
+                                    while (primary < n && isSign(ts[primary]))
+                                        primary = nextSignificant(ts, primary + 1);
+                                    return startsOperand(ts, primary, n) ? primaryEndFrom(ts, primary) : -1;
+                                }};
+    translateChain(src, ts, products);
 }
 
 } // namespace enterprise::oracle

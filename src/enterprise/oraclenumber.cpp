@@ -163,24 +163,31 @@ OracleNumber OracleNumber::operator-() const
     return OracleNumber(cooked<Bits>(bid128_negate(raw(bits_))));
 }
 
+namespace
+{
+
+// x cut to a whole number of 10^-places by `toWhole` (one of the library's round_integral functions).
+BID_UINT128 atPlaces(const BID_UINT128 &x, int places, BID_UINT128 (*toWhole)(BID_UINT128, _IDEC_flags *))
+{
+    _IDEC_flags flags = 0;
+    const BID_UINT128 scaled = bid128_scalbn(x, places, kNearest, &flags);
+    return bid128_scalbn(toWhole(scaled, &flags), -places, kNearest, &flags);
+}
+
+} // namespace
+
 OracleNumber OracleNumber::rounded(int places) const
 {
     if (places > kMaxPlaces) return *this;
     if (places < -kMaxPlaces) return OracleNumber();
-    _IDEC_flags flags = 0;
-    const BID_UINT128 scaled = bid128_scalbn(raw(bits_), places, kNearest, &flags);
-    const BID_UINT128 whole = bid128_round_integral_nearest_away(scaled, &flags);
-    return OracleNumber(cooked<Bits>(bid128_scalbn(whole, -places, kNearest, &flags)));
+    return OracleNumber(cooked<Bits>(atPlaces(raw(bits_), places, bid128_round_integral_nearest_away)));
 }
 
 OracleNumber OracleNumber::truncated(int places) const
 {
     if (places > kMaxPlaces) return *this;
     if (places < -kMaxPlaces) return OracleNumber();
-    _IDEC_flags flags = 0;
-    const BID_UINT128 scaled = bid128_scalbn(raw(bits_), places, kNearest, &flags);
-    const BID_UINT128 whole = bid128_round_integral_zero(scaled, &flags);
-    return OracleNumber(cooked<Bits>(bid128_scalbn(whole, -places, kNearest, &flags)));
+    return OracleNumber(cooked<Bits>(atPlaces(raw(bits_), places, bid128_round_integral_zero)));
 }
 
 OracleNumber OracleNumber::floor() const

@@ -16,10 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace enterprise

@@ -472,14 +472,8 @@ TEST_F(EmbeddedDbTest, NumbersAreExactDecimalsInTheUsersSetting)
     EXPECT_TRUE(open(QStringLiteral("select sum(hot) v from w where k = 9"))->field(0).isNull());
     // 'inf' and 'nan' are no numbers to Oracle.
     for (const char *expression : {"1 / 'inf'", "round('nan')", "trunc('inf', 1)", "'infinity' * 2",
-                                   "(select sum(x) from (select 'nan' x from dual))"}) {
-        try {
-            open(QStringLiteral("select %1 v from dual").arg(QLatin1String(expression)));
-            ADD_FAILURE() << expression << " must fail";
-        } catch (const std::exception &e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("ORA-01722"))) << e.what();
-        }
-    }
+                                   "(select sum(x) from (select 'nan' x from dual))"})
+        expectRefused(QStringLiteral("select %1 v from dual").arg(QLatin1String(expression)), "ORA-01722");
 }
 
 // Dates are wall-clock values: no time zone between a parameter, the stored text, the arithmetic and the
@@ -516,14 +510,8 @@ TEST_F(EmbeddedDbTest, DatesAreWallClockValuesInTheUsersSetting)
         EXPECT_EQ(v, c.expected) << c.expression << ": " << v.toString().toStdString();
     }
     // Out of the years 1 to 9999 on every path, SYSDATE and literals as columns.
-    for (const char *expression : {"sysdate + 3000000", "date '9999-12-31' + 1", "date '0001-01-01' - 1"}) {
-        try {
-            open(QStringLiteral("select %1 v from dual").arg(QLatin1String(expression)));
-            ADD_FAILURE() << expression << " must fail";
-        } catch (const std::exception &e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("ORA-01841"))) << e.what();
-        }
-    }
+    for (const char *expression : {"sysdate + 3000000", "date '9999-12-31' + 1", "date '0001-01-01' - 1"})
+        expectRefused(QStringLiteral("select %1 v from dual").arg(QLatin1String(expression)), "ORA-01841");
 }
 
 // Dates move by days, TRUNC cuts dates and numbers, a division by zero is an error, an empty string is NULL.
@@ -573,16 +561,11 @@ TEST_F(EmbeddedDbTest, NoSilentWrongResults)
         {"5 / (3 - 3)", "ORA-01476"}, {"'a' || 1 + 2", "ORA-01722"}, {"'x' - 1", "ORA-01722"},
         {"d + d", "ORA-00975"},       {"1 - d", "ORA-00932"},
     };
-    for (const auto &r : refused) {
-        try {
-            open(QStringLiteral(
-                     "select %1 v from (select data d from korva_fis.inconsistencia_contabilizacao)")
-                     .arg(QLatin1String(r.expression)));
-            ADD_FAILURE() << r.expression << " must fail";
-        } catch (const std::exception &e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(r.error))) << e.what();
-        }
-    }
+    for (const auto &r : refused)
+        expectRefused(
+            QStringLiteral("select %1 v from (select data d from korva_fis.inconsistencia_contabilizacao)")
+                .arg(QLatin1String(r.expression)),
+            r.error);
     enterprise::setServerClockFixed(QDateTime());
 }
 

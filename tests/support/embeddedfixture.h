@@ -47,6 +47,16 @@ protected:
         q->open();
         return q;
     }
+    // An Oracle statement that must fail with `code` (ORA-nnnnn) in its message.
+    void expectRefused(const QString &oracleSql, const char *code)
+    {
+        try {
+            open(oracleSql);
+            ADD_FAILURE() << oracleSql.toStdString() << " must fail with " << code;
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(code))) << e.what();
+        }
+    }
     std::unique_ptr<db::Query> prepare(const QString &oracleSql)
     {
         auto q = std::make_unique<db::Query>(QStringLiteral("Data_Base"));

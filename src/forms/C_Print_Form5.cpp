@@ -2,6 +2,7 @@
 
 #include "db/field.h"
 #include "db/query.h"
+#include "files/outputfiles.h"
 #include "forms/C_Form5.h"
 #include "forms/U_RelatorioExportar.h"
 #include "reportwriter/report.h"
@@ -280,7 +281,8 @@ void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, rw::Report *repor
 void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &path)
 {
     try {
-        xlsx::SheetWriter sheet(path, QStringLiteral("Relatório"));
+        files::OutputSet output;
+        xlsx::SheetWriter sheet(output.add(path), QStringLiteral("Relatório"), path);
         Q_Registro->first();
         const int fields = Q_Registro->fieldCount();
         for (int c = 0; c < fields; ++c)
@@ -296,7 +298,7 @@ void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &path)
                     sheet.writeNumber(row, c, f.asFloat());
                     break;
                 case db::DataType::Integer:
-                    sheet.writeNumber(row, c, f.asInteger());
+                    sheet.writeInteger(row, c, f.value().toLongLong());
                     break;
                 case db::DataType::Date:
                 case db::DataType::DateTime:
@@ -309,6 +311,7 @@ void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &path)
             Q_Registro->next();
         }
         sheet.commit();
+        output.commit();
         if (app::ui().messageBox(QStringLiteral(".:: Processo Concluído ::."),
                                  QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"),
                                  app::MsgIcon::Question, app::Yes | app::No) == app::Yes)
@@ -335,7 +338,8 @@ void TF_Print_Form5::exportar_excel(db::Query *Q_Registro, const QString &path, 
 {
     if (overwriteRefused(path)) return;
     // No spreadsheet application offers its automation here: the same rules, written by the workbook writer.
-    xlsx::SheetWriter sheet(path, QStringLiteral("Relatório"));
+    files::OutputSet output;
+    xlsx::SheetWriter sheet(output.add(path), QStringLiteral("Relatório"), path);
     if (NumeroTotalColunas == 0) NumeroTotalColunas = Q_Registro->fieldCount();
     NumeroTotalColunas = std::min(NumeroTotalColunas, Q_Registro->fieldCount());
     std::vector<double> widths(std::max(NumeroTotalColunas, 0), 8.43); // the sheet's default column width
@@ -374,6 +378,7 @@ void TF_Print_Form5::exportar_excel(db::Query *Q_Registro, const QString &path, 
     for (int i = 0; i < NumeroTotalColunas; ++i)
         sheet.setColumnWidth(i, widths[i]);
     sheet.commit();
+    output.commit();
     app::messageDlg(QStringLiteral("Relatório exportado com sucesso"), app::MsgIcon::Information, app::Ok);
 }
 

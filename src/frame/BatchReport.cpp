@@ -3,8 +3,11 @@
 #include "app/application.h"
 #include "app/silentabort.h"
 #include "app/uiservices.h"
+#include "db/database.h"
 #include "db/field.h"
 #include "db/query.h"
+#include "files/csvwriter.h"
+#include "files/outputfiles.h"
 #include "forms/C_Form5.h"
 #include "forms/DBLookupComboBox.h"
 #include "forms/DateEdit.h"
@@ -17,11 +20,10 @@
 #include "text/dateformat.h"
 #include "xlsx/xlsxwriter.h"
 
-#include <QFile>
-#include <QLocale>
-#include <QSaveFile>
 #include <QScopeGuard>
+#include <QSqlDatabase>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -32,6 +34,15 @@ namespace
 {
 
 const QString kNoData = QStringLiteral("Não existem dados.");
+// The dates the form's date edit holds: day 1 after its empty date (30/12/1899) to the last of its mask.
+const QDate kFirstDate(1899, 12, 31);
+const QDate kLastDate(9999, 12, 31);
+
+// A record's code: a whole number, 0 or more.
+bool isCode(double value)
+{
+    return std::isfinite(value) && value >= 0 && value == std::floor(value) && value < 1e15;
+}
 
 // Desktop services for a run without windows: messages are kept instead of shown, dialogs are cancelled.
 class BatchUiServices : public app::UiServices
@@ -81,9 +92,15 @@ QDateTime dateTimeOf(const QVariant &v)
     return v.typeId() == QMetaType::QDate ? text::wallClock(v.toDate()) : v.toDateTime();
 }
 
-void writeXlsx(db::Query &q, const QString &fileName)
+bool isWhole(const QVariant &v)
 {
-    xlsx::SheetWriter sheet(fileName, QStringLiteral("Relatório"));
+    return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
+           v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong;
+}
+
+void writeXlsx(db::Query &q, const QString &fileName, const QString &target)
+{
+    xlsx::SheetWriter sheet(fileName, QStringLiteral("Relatório"), target);
     for (int c = 0; c < q.fieldCount(); ++c) {
         sheet.writeString(0, c, columnName(q, c));
         sheet.setColumnWidth(c, std::max<qsizetype>(10, q.field(c).fieldName().size() + 2));
@@ -92,7 +109,9 @@ void writeXlsx(db::Query &q, const QString &fileName)
         for (int c = 0; c < q.fieldCount(); ++c) {
             const QVariant v = q.valueAt(r, c);
             if (v.isNull()) continue;
-            if (db::isNumber(v))
+            if (isWhole(v))
+                sheet.writeInteger(r + 1, c, v.toLongLong());
+            else if (db::isNumber(v))
                 sheet.writeNumber(r + 1, c, v.toDouble());
             else if (isDate(v))
                 sheet.writeDateTime(r + 1, c, dateTimeOf(v));
@@ -102,64 +121,86 @@ void writeXlsx(db::Query &q, const QString &fileName)
     sheet.commit();
 }
 
-QString csvField(const QString &text)
+void writeCsv(db::Query &q, const QString &fileName, const QString &target)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
-
-QString csvValue(const QVariant &v)
-{
-    if (v.isNull()) return {};
-    if (db::isNumber(v)) {
-        // The shortest decimal that reads back as the value (the database's decimal where it has one).
-        if (v.typeId() == QMetaType::Double)
-            return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-        return QString::number(v.toLongLong());
-    }
-    if (isDate(v)) return dateTimeOf(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return v.toString();
-}
-
-void writeCsv(db::Query &q, const QString &fileName)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(
-            QStringLiteral("Cannot write the file %1: %2").arg(fileName, file.errorString()).toStdString());
-    QStringList line;
+    files::CsvWriter csv(fileName, target);
     for (int c = 0; c < q.fieldCount(); ++c)
-        line << csvField(columnName(q, c));
-    file.write((line.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
+        csv.addText(columnName(q, c));
+    csv.endRow();
     for (int r = 0; r < q.recordCount(); ++r) {
-        line.clear();
-        for (int c = 0; c < q.fieldCount(); ++c)
-            line << csvField(csvValue(q.valueAt(r, c)));
-        file.write((line.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
+        for (int c = 0; c < q.fieldCount(); ++c) {
+            const QVariant v = q.valueAt(r, c);
+            if (v.isNull())
+                csv.addEmpty();
+            else if (isWhole(v))
+                csv.addInteger(v.toLongLong());
+            else if (db::isNumber(v))
+                csv.addNumber(v.toDouble()); // the shortest decimal: the database's decimal where it has one
+            else if (isDate(v))
+                csv.addDateTime(dateTimeOf(v));
+            else
+                csv.addText(v.toString());
+        }
+        csv.endRow();
     }
-    if (!file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Cannot write the file %1: %2").arg(fileName, file.errorString()).toStdString());
+    csv.finish();
 }
 
-void writePdfFile(rw::Report &report, const QString &fileName, const std::function<void(int)> &progress)
+void writePdfFile(rw::Report &report, const QString &fileName, const QString &target,
+                  const std::function<void(int)> &progress)
 {
     auto generator = report.startGeneration();
     while (generator->nextPage())
         if (progress) progress(static_cast<int>(generator->document().pages.size()));
-    rw::writePdf(generator->document(), fileName, report.page.documentName);
+    rw::writePdf(generator->document(), fileName, report.page.documentName, target);
+}
+
+// The file of the database the report reads, which no output may replace; empty for a server database.
+QString databaseFile()
+{
+    db::Database *database = db::Database::find(QStringLiteral("Data_Base"));
+    if (!database || !database->connected()) return {};
+    const QSqlDatabase connection = database->connection();
+    return connection.driverName() == QLatin1String("QSQLITE") ? connection.databaseName() : QString();
 }
 
 } // namespace
 
 ReportOutcome RelatorioArquivos(const ReportRequest &request)
 {
-    if (request.layout < 0 || request.layout > 2) throw std::runtime_error("The layout must be 0, 1 or 2");
-    if (request.order < 0 || request.order > 1) throw std::runtime_error("The order must be 0 or 1");
-    if (!request.date.isValid()) throw std::runtime_error("The slaughter date is missing");
+    const auto refuse = [](const QString &text) { throw RequestRefused(text.toStdString()); };
+    if (request.layout < 0 || request.layout > 2) refuse(QStringLiteral("O layout deve ser 0, 1 ou 2."));
+    if (request.order < 0 || request.order > 1) refuse(QStringLiteral("A ordenação deve ser 0 ou 1."));
+    if (!request.date.isValid()) refuse(QStringLiteral("É necessário informar a Data de Abate."));
+    if (request.date < kFirstDate || request.date > kLastDate)
+        refuse(QStringLiteral("A Data de Abate %1 está fora do intervalo aceito (%2 a %3).")
+                   .arg(request.date.toString(QStringLiteral("dd/MM/yyyy")),
+                        kFirstDate.toString(QStringLiteral("dd/MM/yyyy")),
+                        kLastDate.toString(QStringLiteral("dd/MM/yyyy"))));
+    if (!isCode(request.line))
+        refuse(
+            QStringLiteral("A linha de produção deve ser um código inteiro (0 para a linha padrão), não %1.")
+                .arg(request.line));
+    if (!isCode(request.camara))
+        refuse(QStringLiteral("A câmara deve ser um código inteiro (0 para todas), não %1.")
+                   .arg(request.camara));
+    if (request.pdf.isEmpty() && request.xlsx.isEmpty() && request.csv.isEmpty())
+        refuse(QStringLiteral("Nenhum arquivo de saída foi indicado (PDF, XLSX ou CSV)."));
+    // Every target is checked before the report runs; all are written under staged names and put in place
+    // together at the end.
+    files::OutputSet outputs;
+    outputs.protect(databaseFile());
+    const auto stage = [&outputs, &refuse](const QString &target) {
+        try {
+            return target.isEmpty() ? QString() : outputs.add(target);
+        } catch (const std::runtime_error &e) {
+            refuse(QString::fromUtf8(e.what()));
+        }
+        return QString();
+    };
+    const QString pdfFile = stage(request.pdf);
+    const QString xlsxFile = stage(request.xlsx);
+    const QString csvFile = stage(request.csv);
     BatchUiServices ui;
     // No window may wait for a user here: an error that a form event hands to the application goes into the
     // run's result instead of the exception dialog.
@@ -182,10 +223,8 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
             form->Q_Linha->first();
             form->cmbLinha->setKeyValue(request.line);
             if (form->cmbLinha->KeyValue().isNull())
-                throw std::runtime_error(
-                    QStringLiteral("The production line %1 is not in the user's line list")
-                        .arg(request.line)
-                        .toStdString());
+                refuse(QStringLiteral("A linha de produção %1 não está entre as linhas do usuário.")
+                           .arg(request.line));
         }
         form->edtCamara->setValue(request.camara);
         form->edtCamaraExit(form->edtCamara);
@@ -195,18 +234,19 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
         form->rgOrdenacao->setItemIndex(request.order);
         rw::Report *report = form->AbreRelatorio();
         db::Query *query = form->queryOf(report);
-        if (!request.pdf.isEmpty()) {
+        if (!pdfFile.isEmpty()) {
             report->deviceType = QStringLiteral("PDFFile");
-            writePdfFile(*report, request.pdf, request.progress);
+            writePdfFile(*report, pdfFile, request.pdf, request.progress);
         }
-        if (!request.xlsx.isEmpty()) writeXlsx(*query, request.xlsx);
-        if (!request.csv.isEmpty()) writeCsv(*query, request.csv);
+        if (!xlsxFile.isEmpty()) writeXlsx(*query, xlsxFile, request.xlsx);
+        if (!csvFile.isEmpty()) writeCsv(*query, csvFile, request.csv);
     } catch (const app::SilentAbort &) {
         if (!handled.isEmpty()) throw std::runtime_error(handled.toStdString());
         if (!ui.messages.isEmpty() && ui.messages.last() == kNoData) return ReportOutcome::NoData;
         throw failed();
     }
     if (!handled.isEmpty()) throw std::runtime_error(handled.toStdString());
+    outputs.commit();
     return ReportOutcome::Written;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <stdexcept>
 
 namespace frame
 {
@@ -12,8 +13,8 @@ namespace frame
 // files instead of the preview or the printer.
 struct ReportRequest {
     QDate date;
-    double line = 0;   // 0 or less: the form's default line (the current company's first)
-    double camara = 0; // 0: all chambers
+    double line = 0;   // 0: the line the form opens with (the first of the user's lines); a whole number
+    double camara = 0; // 0: all chambers; a whole number
     int layout = 0;    // 0 synthetic, 1 last weighing, 2 all weighings
     int order = 0;     // 0 sequence and check time, 1 check time
     QString pdf, xlsx, csv;
@@ -23,7 +24,14 @@ struct ReportRequest {
 
 enum class ReportOutcome { Written, NoData };
 
-// Throws std::runtime_error with the message the form showed (or the error) when the run fails.
+// A request refused before the report runs (a value out of range, an output file that cannot be written):
+// nothing was read or written.
+struct RequestRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Throws RequestRefused, or std::runtime_error with the message the form showed (or the error) when the run
+// fails. No output file changes unless all are written.
 ReportOutcome RelatorioArquivos(const ReportRequest &request);
 
 } // namespace frame

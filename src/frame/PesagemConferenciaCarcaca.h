@@ -38,15 +38,19 @@ KORVA_API const char *KORVA_CALL KorvaLastError(void);
  * request, written to the files named (NULL or "" for none). Strings are UTF-8. */
 typedef struct KorvaReportRequest {
     const char *date; /* slaughter date, YYYY-MM-DD */
-    double line;      /* production line; 0 or less: the form's default line */
-    double camara;    /* chamber code; 0: all chambers */
+    double line;      /* production line code; 0: the line the form opens with (the user's first line) */
+    double camara;    /* chamber code; 0: all chambers. Codes are whole numbers, 0 or more. */
     int32_t layout;   /* 0 synthetic, 1 analytic with the last weighing, 2 analytic with all weighings */
     int32_t order;    /* 0 sequence and check time, 1 check time */
     const char *pdf;  /* the report's pages */
     const char *xlsx; /* the statement's rows, typed cells, a header row */
     const char *csv;  /* the statement's rows, a header row */
 } KorvaReportRequest;
-/* 0: written; 3: "Não existem dados." (no file written); 1: failure, its text in KorvaLastError(). */
+/* At least one file must be named, no two the same and none the open database. All files are written or none:
+ * each under a staged name beside its target, put in place when all are complete.
+ * 0: written; 3: "Não existem dados." (no file written); 2: the request refused before the report ran (a
+ * value out of range, a missing or unusable output file); 1: the run failed. With 1 and 2 the text is in
+ * KorvaLastError() and no file changed. */
 KORVA_API int32_t KORVA_CALL KorvaRelatorioArquivos(const KorvaReportRequest *request);
 
 typedef void(KORVA_CALL *DBSyncFn)(uint32_t, uint32_t, uint32_t);

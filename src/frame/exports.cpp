@@ -4,6 +4,9 @@
 #include "frame/BatchReport.h"
 #include "frame/Library.h"
 #include "frame/PesagemConferenciaCarcaca.h"
+#include "text/dateformat.h"
+
+#include <QStringDecoder>
 
 #include <cstdio>
 #include <map>
@@ -133,20 +136,31 @@ KORVA_API int32_t KORVA_CALL KorvaRelatorioArquivos(const KorvaReportRequest *re
     int32_t rc = 1;
     guarded([&] {
         requireStarted();
+        rc = 2; // refused until the request is read
         if (!request) throw std::runtime_error("No report request");
-        const auto text = [](const char *s) { return s ? QString::fromUtf8(s) : QString(); };
+        // UTF-8 as the header says; a name of other bytes would name another file.
+        const auto utf8Text = [](const char *s, const char *what) {
+            if (!s) return QString();
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = utf8(QByteArrayView(s));
+            if (utf8.hasError())
+                throw std::runtime_error(
+                    QStringLiteral("O texto de %1 não é UTF-8.").arg(QLatin1String(what)).toStdString());
+            return decoded;
+        };
         frame::ReportRequest r;
-        r.date = QDate::fromString(text(request->date), Qt::ISODate);
+        r.date = text::isoDate(utf8Text(request->date, "date"));
         if (!r.date.isValid())
-            throw std::runtime_error(
-                ("The slaughter date must be YYYY-MM-DD, not '" + text(request->date).toStdString() + "'"));
+            throw std::runtime_error(QStringLiteral("A Data de Abate deve ser escrita AAAA-MM-DD, não '%1'.")
+                                         .arg(utf8Text(request->date, "date"))
+                                         .toStdString());
         r.line = request->line;
         r.camara = request->camara;
         r.layout = request->layout;
         r.order = request->order;
-        r.pdf = text(request->pdf);
-        r.xlsx = text(request->xlsx);
-        r.csv = text(request->csv);
+        r.pdf = utf8Text(request->pdf, "pdf");
+        r.xlsx = utf8Text(request->xlsx, "xlsx");
+        r.csv = utf8Text(request->csv, "csv");
 #ifndef _WIN32
         // Progress for a person watching a long report on a terminal.
         if (isatty(STDERR_FILENO))
@@ -154,13 +168,20 @@ KORVA_API int32_t KORVA_CALL KorvaRelatorioArquivos(const KorvaReportRequest *re
                 if (pages >= 10 && pages % 10 == 0) std::fprintf(stderr, "\rPáginas: %d", pages);
             };
 #endif
-        const auto outcome = frame::RelatorioArquivos(r);
+        frame::ReportOutcome outcome;
+        try {
+            rc = 1;
+            outcome = frame::RelatorioArquivos(r);
+        } catch (const frame::RequestRefused &) {
+            rc = 2;
+            throw;
+        }
 #ifndef _WIN32
         if (isatty(STDERR_FILENO)) std::fprintf(stderr, "\r");
 #endif
         rc = outcome == frame::ReportOutcome::NoData ? 3 : 0;
     });
-    return lastError().empty() ? rc : 1;
+    return lastError().empty() || rc == 2 ? rc : 1;
 }
 
 KORVA_API const char *KORVA_CALL KorvaLastError(void)

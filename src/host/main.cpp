@@ -14,6 +14,7 @@
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/schema.h"
 #include "frame/PesagemConferenciaCarcaca.h"
+#include "text/dateformat.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -29,6 +30,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -185,6 +187,16 @@ void prepareSession(const QString &connectionName, const Session &s)
     }
 }
 
+bool isUser(const QString &connectionName, const QString &user)
+{
+    QSqlQuery q(QSqlDatabase::database(connectionName, false));
+    if (!q.prepare(QStringLiteral("SELECT 1 FROM \"korva.usuario\" WHERE usuario = ?")))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    q.addBindValue(user.toUpper());
+    if (!q.exec()) throw std::runtime_error(q.lastError().databaseText().toStdString());
+    return q.next();
+}
+
 // A report run without windows: what the library writes and for which parameters.
 struct BatchRun {
     bool enabled = false;
@@ -240,7 +252,7 @@ int runReport(const QString &libraryPath, bool modal, const BatchRun &batch = {}
                     say(QStringLiteral("Não existem dados."));
                     rc = 3;
                 } else if (!check("KorvaRelatorioArquivos") || result != 0) {
-                    rc = 1; // check() said why
+                    rc = result == 2 ? 2 : 1; // check() said why
                 }
             }
         } else if (modal) {
@@ -341,12 +353,13 @@ int readOptions(const QStringList &arguments, Options &o)
     const auto date = value(QStringLiteral("date"), QStringLiteral("YYYY-MM-DD"),
                             QStringLiteral("Report: the slaughter date."));
     const auto line = value(QStringLiteral("line"), QStringLiteral("ID"),
-                            QStringLiteral("Report: the slaughter line (default: all)."));
+                            QStringLiteral("Report: the production line's code (default: the line the form "
+                                           "opens with, the first of the user's lines)."));
     const auto layout =
         value(QStringLiteral("layout"), QStringLiteral("NAME"),
               QStringLiteral("Report: synthetic (0, default), last (1) or all (2) weighings."));
     const auto camara = value(QStringLiteral("camara"), QStringLiteral("CODE"),
-                              QStringLiteral("Report: one chamber (default: all)."));
+                              QStringLiteral("Report: one chamber's code (default: all chambers)."));
     const auto order = value(QStringLiteral("order"), QStringLiteral("0|1"),
                              QStringLiteral("Report: the analytic layouts' order (default 0)."));
     const auto pdf =
@@ -386,17 +399,9 @@ int readOptions(const QStringList &arguments, Options &o)
         else
             *out = static_cast<std::remove_pointer_t<decltype(out)>>(n);
     };
-    const auto number = [&](const QCommandLineOption &option, double *out) {
-        if (!parser.isSet(option) || !error.isEmpty()) return;
-        bool ok = false;
-        *out = parser.value(option).toDouble(&ok);
-        if (!ok || !std::isfinite(*out))
-            error = QStringLiteral("--%1 takes a number, not '%2'")
-                        .arg(option.names().constLast(), parser.value(option));
-    };
     const auto day = [&](const QCommandLineOption &option, QDate *out) {
         if (!parser.isSet(option) || !error.isEmpty()) return;
-        *out = QDate::fromString(parser.value(option), Qt::ISODate);
+        *out = text::isoDate(parser.value(option));
         if (!out->isValid())
             error = QStringLiteral("--%1 needs a date YYYY-MM-DD, not '%2'")
                         .arg(option.names().constLast(), parser.value(option));
@@ -413,8 +418,12 @@ int readOptions(const QStringList &arguments, Options &o)
     day(endDate, &o.demo.endDate);
     QDate reportDate;
     day(date, &reportDate);
-    number(line, &o.batch.line);
-    number(camara, &o.batch.camara);
+    // The report form's date edit holds no earlier date (30/12/1899 is its empty date).
+    if (error.isEmpty() && reportDate.isValid() && reportDate < QDate(1899, 12, 31))
+        error =
+            QStringLiteral("--date must be from 1899-12-31 to 9999-12-31, not '%1'").arg(parser.value(date));
+    whole(line, 1, std::numeric_limits<int>::max(), &o.batch.line);
+    whole(camara, 0, std::numeric_limits<int>::max(), &o.batch.camara);
     whole(order, 0, 1, &o.batch.order);
     QString file;
     text(pdf, &file), o.batch.pdf = file.toUtf8(), file.clear();
@@ -460,8 +469,19 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(cli::version());
     cli::quietStartUpChatter();
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i) {
+        // Names of other bytes would reach the files as other names: refused, not changed.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        arguments << utf8(QByteArrayView(argv[i]));
+        if (utf8.hasError()) {
+            say(QStringLiteral(
+                    "korva-host: argument %1 ('%2') is not UTF-8 text; file names and values must be "
+                    "UTF-8")
+                    .arg(i)
+                    .arg(arguments.last()));
+            return 2;
+        }
+    }
     Options o;
     if (const int rc = readOptions(arguments, o); rc >= 0) return rc;
 
@@ -515,6 +535,11 @@ int main(int argc, char **argv)
     o.session.databasePath = QFileInfo(dbPath).absoluteFilePath();
     int rc = 0;
     try {
+        if (!isUser(connection, o.user)) {
+            say(QStringLiteral("korva-host: %1 is no user of the database %2 (--user)").arg(o.user, dbPath));
+            enterprise::closeDatabase(connection);
+            return 2;
+        }
         prepareSession(connection, o.session);
         rc = runReport(o.libraryPath.isEmpty() ? defaultLibraryPath() : o.libraryPath, o.modal, o.batch);
     } catch (const std::exception &e) {

@@ -1,14 +1,15 @@
 #include "reportwriter/devices.h"
 
 #include "app/uiservices.h"
+#include "files/outputfiles.h"
 #include "reportwriter/report.h"
 
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -25,7 +26,9 @@ void Report::print()
             return; // cancelled in the print dialog: nothing was printed
     } else if (device == QLatin1String("PDFFILE")) {
         if (textFileName.isEmpty()) throw std::runtime_error("No output file name for the PDF device");
-        writePdf(generate(), textFileName, page.documentName);
+        files::OutputSet output;
+        writePdf(generate(), output.add(textFileName), page.documentName, textFileName);
+        output.commit();
     } else {
         throw std::runtime_error(("Unknown output device " + deviceType).toStdString());
     }
@@ -60,13 +63,13 @@ void paintAll(QPainter &painter, const Document &document, int resolution, int f
 
 } // namespace
 
-void writePdf(const Document &document, const QString &fileName, const QString &title)
+void writePdf(const Document &document, const QString &fileName, const QString &title,
+              const QString &shownName)
 {
-    // Written beside the target and renamed over it when complete: a failure leaves no half file.
-    QSaveFile file(fileName);
+    QFile file(fileName);
     const auto fail = [&] {
-        throw std::runtime_error(QStringLiteral("Cannot write the PDF file %1: %2")
-                                     .arg(fileName, file.errorString())
+        throw std::runtime_error(QStringLiteral("Não é possível gravar o arquivo %1: %2.")
+                                     .arg(shownName.isEmpty() ? fileName : shownName, file.errorString())
                                      .toStdString());
     };
     if (!file.open(QIODevice::WriteOnly)) fail();
@@ -81,7 +84,9 @@ void writePdf(const Document &document, const QString &fileName, const QString &
         paintAll(painter, document, writer.resolution(), 1, 0);
         if (!painter.end()) fail();
     }
-    if (!file.commit()) fail();
+    if (!file.flush()) fail();
+    file.close();
+    if (file.error() != QFileDevice::NoError) fail();
 }
 
 bool printDocument(const Document &document, const PageSetup &page, bool showDialog,

@@ -2,6 +2,7 @@
 
 #include "text/formatsettings.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTimeZone>
 
@@ -49,6 +50,13 @@ QDateTime wallClockNow()
 {
     const QDateTime now = QDateTime::currentDateTime();
     return wallClock(now.date(), now.time());
+}
+
+QDate isoDate(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    if (!shape.match(text).hasMatch()) return {};
+    return QDate(text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
 }
 
 double toDays(const QDateTime &dateTime)

@@ -14,6 +14,9 @@ QDateTime wallClock(const QDate &date, const QTime &time = QTime(0, 0));
 // The machine's local date and time of day now, as a wall-clock date-time.
 QDateTime wallClockNow();
 
+// A date written "YYYY-MM-DD" and nothing else (no blanks, no time, no trailing text); invalid otherwise.
+QDate isoDate(const QString &text);
+
 // Date-times counted as days since 30/12/1899, the time as the fraction of a day.
 double toDays(const QDateTime &dateTime);
 QDateTime fromDays(double days);

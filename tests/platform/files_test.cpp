@@ -1,0 +1,258 @@
+#include "files/csvwriter.h"
+#include "files/outputfiles.h"
+#include "xlsx/xlsxwriter.h"
+
+#include "calc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+class FilesTest : public ::testing::Test
+{
+protected:
+    QString path(const QString &name) const { return dir_.filePath(name); }
+    void write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray read(const QString &name) const
+    {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // Staging folders left in the test's folder.
+    QStringList staged() const
+    {
+        return QDir(dir_.path()).entryList({QStringLiteral(".korva-*")}, QDir::AllEntries | QDir::Hidden);
+    }
+    static mode_t modeOf(const QString &name)
+    {
+        struct stat s{};
+        ::stat(QFile::encodeName(name).constData(), &s);
+        return s.st_mode & 07777;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(FilesTest, TargetsThatCannotBeWrittenAreRefusedBeforeAnythingIsStaged)
+{
+    const QString db = path(QStringLiteral("d.db"));
+    write(db, "database");
+    write(db + QStringLiteral("-wal"), "wal");
+    write(path(QStringLiteral("ro.pdf")), "read only");
+    QFile::setPermissions(path(QStringLiteral("ro.pdf")), QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("folder.csv"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo.csv"))).constData(), 0600), 0);
+    QFile::link(db, path(QStringLiteral("link-to-db.csv")));
+    QFile::link(path(QStringLiteral("nothing")), path(QStringLiteral("dangling.csv")));
+    write(path(QStringLiteral("first.pdf")), "first");
+    QFile::link(path(QStringLiteral("first.pdf")), path(QStringLiteral("link-to-first.csv")));
+    ASSERT_EQ(::link(QFile::encodeName(path(QStringLiteral("first.pdf"))).constData(),
+                     QFile::encodeName(path(QStringLiteral("hard-first.csv"))).constData()),
+              0);
+
+    struct Case {
+        QString target;
+        const char *because;
+    };
+    const Case cases[] = {
+        {db, "banco de dados"},
+        {db + QStringLiteral("-wal"), "banco de dados"},
+        {db + QStringLiteral("-journal"), "banco de dados"}, // not there yet, still the database's
+        {path(QStringLiteral("link-to-db.csv")), "banco de dados"},
+        {path(QStringLiteral("first.pdf")), "duas saídas"},
+        {path(QStringLiteral("link-to-first.csv")), "duas saídas"},
+        {path(QStringLiteral("hard-first.csv")), "duas saídas"},
+        {path(QStringLiteral("ro.pdf")), "somente leitura"},
+        {path(QStringLiteral("folder.csv")), "é uma pasta"},
+        {path(QStringLiteral("fifo.csv")), "não é um arquivo comum"},
+        {QStringLiteral("/dev/null"), "não é um arquivo comum"},
+        {path(QStringLiteral("dangling.csv")), "não existe"},
+        {path(QStringLiteral("no-folder/a.csv")), "a pasta"},
+        {QString(), "sem nome"},
+    };
+    files::OutputSet outputs;
+    outputs.protect(db);
+    outputs.add(path(QStringLiteral("first.pdf")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        try {
+            outputs.add(c.target);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.because))) << e.what();
+        }
+    }
+    EXPECT_EQ(staged().size(), 1) << "only first.pdf is staged";
+    EXPECT_EQ(read(db), "database");
+    EXPECT_EQ(read(path(QStringLiteral("ro.pdf"))), "read only");
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/null")).isSymLink() ||
+                !QFileInfo(QStringLiteral("/dev/null")).isFile());
+}
+
+TEST_F(FilesTest, CommitPutsEveryOutputInPlaceKeepingModesAndLinks)
+{
+    const QString owned = path(QStringLiteral("owned.pdf")), real = path(QStringLiteral("real.csv")),
+                  link = path(QStringLiteral("link.csv")), fresh = path(QStringLiteral("new.xlsx"));
+    write(owned, "old pdf");
+    ASSERT_EQ(::chmod(QFile::encodeName(owned).constData(), 0600), 0);
+    write(real, "old csv");
+    ASSERT_TRUE(QFile::link(real, link));
+    {
+        files::OutputSet outputs;
+        for (const QString &target : {owned, link, fresh})
+            write(outputs.add(target), "new " + QFileInfo(target).suffix().toUtf8());
+        EXPECT_EQ(read(owned), "old pdf") << "nothing is in place before commit";
+        EXPECT_FALSE(QFile::exists(fresh));
+        outputs.commit();
+    }
+    EXPECT_EQ(read(owned), "new pdf");
+    EXPECT_EQ(modeOf(owned), 0600u);
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "written through the link, as the link's target";
+    EXPECT_EQ(read(real), "new csv");
+    EXPECT_EQ(read(fresh), "new xlsx");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(fresh), 0666u & ~mask);
+    EXPECT_TRUE(staged().isEmpty());
+}
+
+TEST_F(FilesTest, AFailedSetChangesNoTargetAndLeavesNothingStaged)
+{
+    const QString a = path(QStringLiteral("a.pdf")), b = path(QStringLiteral("b.csv"));
+    write(a, "old a");
+    {
+        files::OutputSet outputs;
+        write(outputs.add(a), "new a");
+        write(outputs.add(b), "new b");
+        // a failure before commit, as when the third output cannot be written
+    }
+    EXPECT_EQ(read(a), "old a");
+    EXPECT_FALSE(QFile::exists(b));
+    EXPECT_TRUE(staged().isEmpty());
+}
+
+// SIGINT and SIGTERM while outputs are staged: the staged files go, and the signal still ends the process.
+TEST_F(FilesTest, AnInterruptedRunLeavesNothingStaged)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            files::OutputSet outputs;
+            QFile f(outputs.add(path(QStringLiteral("big.xlsx"))));
+            if (!f.open(QIODevice::WriteOnly)) ::_exit(10);
+            f.write(QByteArray(1 << 20, 'x'));
+            f.flush();
+            ::raise(signal);
+            ::_exit(11);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_TRUE(staged().isEmpty()) << staged().join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("big.xlsx"))));
+    }
+}
+
+TEST_F(FilesTest, CsvTextsThatStartLikeFormulasAreNeutralised)
+{
+    const QString file = path(QStringLiteral("t.csv"));
+    {
+        files::CsvWriter csv(file);
+        for (const char *text : {"=HYPERLINK(\"http://x\"&A1,\"x\")", "+cmd|' /C calc'!A0", "-2+3", "@SUM(1+1)",
+                                 "\tTAB", "\rCR", "CÂMARA 1", "a=b"})
+            csv.addText(QString::fromUtf8(text));
+        csv.endRow();
+        csv.addNumber(-2.5);
+        csv.addNumber(0.1 + 0.2);
+        csv.addInteger(std::numeric_limits<qint64>::max());
+        csv.addEmpty();
+        csv.endRow();
+        csv.finish();
+    }
+    EXPECT_EQ(read(file), QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\"&A1,\"\"x\"\")\",'+cmd|' /C calc'!A0,'-2+3,"
+                                         "'@SUM(1+1),'\tTAB,\"'\rCR\",CÂMARA 1,a=b\r\n"
+                                         "-2.5,0.30000000000000004,9223372036854775807,\r\n")
+                              .toUtf8());
+    files::CsvWriter csv(path(QStringLiteral("inf.csv")));
+    for (const double bad : {std::numeric_limits<double>::infinity(), std::nan("")})
+        EXPECT_THROW(csv.addNumber(bad), std::runtime_error);
+}
+
+// Cells read back by openpyxl, as a spreadsheet reads them.
+TEST_F(FilesTest, WorkbookCellsReadBackAsWritten)
+{
+    const QString file = path(QStringLiteral("w.xlsx"));
+    {
+        xlsx::SheetWriter sheet(file, QStringLiteral("Relatório"));
+        const QStringList texts = {QStringLiteral("nul") + QChar(0) + QStringLiteral("after"),
+                                   QStringLiteral("_x0041_"), QStringLiteral("bell\a"), QStringLiteral("_X004a_ x")};
+        for (int r = 0; r < texts.size(); ++r)
+            sheet.writeString(r, 0, texts[r]);
+        sheet.writeDateTime(0, 1, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
+        sheet.writeDateTime(1, 1, QDateTime(QDate(1899, 12, 31), QTime(12, 0), Qt::UTC));
+        sheet.writeDateTime(2, 1, QDateTime(QDate(1900, 2, 28), QTime(0, 0), Qt::UTC));
+        sheet.writeDateTime(3, 1, QDateTime(QDate(1900, 3, 1), QTime(6, 30), Qt::UTC));
+        sheet.writeInteger(0, 2, 3000000000LL);
+        sheet.writeInteger(1, 2, -9007199254740992LL);
+        sheet.writeInteger(2, 2, 1152921504606846977LL);
+        for (const double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                 std::nan("")})
+            EXPECT_THROW(sheet.writeNumber(3, 2, bad), std::runtime_error);
+        try {
+            sheet.writeString(4, 0, QString(32768, QLatin1Char('x')));
+            ADD_FAILURE() << "a text over a cell's limit was accepted";
+        } catch (const std::runtime_error &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("linha 5, coluna 1"))) << e.what();
+        }
+        sheet.writeString(4, 0, QString(32767, QLatin1Char('x')));
+        sheet.commit();
+    }
+    // As a spreadsheet shows the cells (Calc decodes the format's escapes as Excel does).
+    const QList<QStringList> shown = calcCells(file, dir_.path(), true);
+    ASSERT_EQ(shown.size(), 5);
+    const QList<QStringList> expected = {
+        {QStringLiteral("nul") + QChar(0) + QStringLiteral("after"), QStringLiteral("01/01/0001"),
+         QStringLiteral("3000000000")},
+        {QStringLiteral("_x0041_"), QStringLiteral("31/12/1899 12:00:00"), QStringLiteral("-9.00719925474099E+015")},
+        {QStringLiteral("bell\a"), QStringLiteral("28/02/1900"), QStringLiteral("1152921504606846977")},
+        {QStringLiteral("_X004a_ x"), QStringLiteral("01/03/1900 06:30:00"), QString()},
+    };
+    for (int r = 0; r < expected.size(); ++r)
+        EXPECT_EQ(shown[r].join(QLatin1Char('|')).toStdString(), expected[r].join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(shown[4].value(0).size(), 32767);
+    // The types a program reading the file gets: dates before 1900-03-01 are text, later ones dates.
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import openpyxl,sys\n"
+                            "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                            "print([type(c.value).__name__ for c in ws['B'][:4]], [ws.cell(r, 3).value for r in (1, 2)])\n"),
+             file});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ((p.readAllStandardOutput() + p.readAllStandardError()).toStdString(),
+              "['str', 'str', 'str', 'datetime'] [3000000000, -9007199254740992]\n");
+}
+
+} // namespace

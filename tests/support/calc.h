@@ -44,12 +44,17 @@ inline QList<QStringList> csvRows(const QString &text)
 
 // A workbook's first sheet as LibreOffice Calc reads it, converted to CSV by Calc itself: with shown, each cell
 // as Calc shows it under its format; without, the value (numbers to 15 significant digits). A private profile
-// in workDir lets tests run side by side. Empty when Calc is missing or fails (the caller's assertion says so).
+// in workDir lets tests run side by side; Calc runs in the C.UTF-8 locale. Empty when Calc is missing or fails (the caller's assertion says so).
 inline QList<QStringList> calcCells(const QString &xlsx, const QString &workDir, bool shown)
 {
     const QString out = workDir + QStringLiteral("/calc-out");
     QDir().mkpath(out);
     QProcess p;
+    // Calc shows numbers in its locale: the same for every run.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("soffice"),
             {QStringLiteral("-env:UserInstallation=") +
                  QUrl::fromLocalFile(workDir + QStringLiteral("/calc-profile")).toString(),

@@ -2,6 +2,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -390,6 +393,134 @@ TEST_F(ToolsTest, ReportWithoutWindowsOverTheHostsConnection)
     EXPECT_TRUE(file.readLine().startsWith("ID_CARCACA_PESAGEM,ID_REGISTRO_ABATE,BANDA,CODIGO_CAMARA"));
     EXPECT_TRUE(QDir(dir_.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty())
         << "no half files";
+}
+
+} // namespace
+
+namespace
+{
+
+// Changes the demo database behind the host's back (a chamber's description), as data from elsewhere would.
+void setChamberDescriptions(const QString &db, const QString &description)
+{
+    {
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tools-test-edit"));
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE \"korva_mat.camara\" SET descricao = ?")));
+        q.addBindValue(description);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tools-test-edit"));
+}
+
+// A scheduled run never destroys a file: what it cannot do is refused (exit 2) or fails (exit 1) before any
+// target changes, and no staged file remains.
+TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
+{
+    ASSERT_EQ(host({QStringLiteral("--create-demo-db"), db_, QStringLiteral("--days"), QStringLiteral("2"),
+                    QStringLiteral("--head-per-day"), QStringLiteral("60"), QStringLiteral("--end-date"),
+                    QStringLiteral("2026-12-16")})
+                  .exitCode,
+              0);
+    const QString pdf = dir_.filePath(QStringLiteral("a.pdf")),
+                  xlsx = dir_.filePath(QStringLiteral("a.xlsx"));
+    const QString folder = dir_.filePath(QStringLiteral("folder.csv"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString linkToPdf = dir_.filePath(QStringLiteral("link.csv"));
+    ASSERT_TRUE(QFile::link(pdf, linkToPdf));
+    const QStringList base{QStringLiteral("--db"),
+                           db_,
+                           QStringLiteral("--report"),
+                           QStringLiteral("--date"),
+                           QStringLiteral("2026-12-16"),
+                           QStringLiteral("--pdf"),
+                           pdf,
+                           QStringLiteral("--xlsx"),
+                           xlsx};
+    const auto reset = [&] {
+        for (const QString &f : {pdf, xlsx}) {
+            QFile file(f);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("old");
+        }
+    };
+    const auto unchanged = [&] {
+        for (const QString &f : {pdf, xlsx}) {
+            QFile file(f);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.readAll() == "old") << f.toStdString();
+        }
+        EXPECT_TRUE(QDir(dir_.path())
+                        .entryList({QStringLiteral(".korva-*"), QStringLiteral("*.tmp")},
+                                   QDir::AllEntries | QDir::Hidden)
+                        .isEmpty());
+    };
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--csv"), db_}, 2, "banco de dados"},
+        {{QStringLiteral("--csv"), db_ + QStringLiteral("-wal")}, 2, "banco de dados"},
+        {{QStringLiteral("--csv"), pdf}, 2, "duas saídas"},
+        {{QStringLiteral("--csv"), linkToPdf}, 2, "duas saídas"},
+        {{QStringLiteral("--csv"), folder}, 2, "é uma pasta"},
+        {{QStringLiteral("--csv"), QStringLiteral("/dev/null")}, 2, "não é um arquivo comum"},
+        {{QStringLiteral("--line"), QStringLiteral("-1")}, 2, "--line"},
+        {{QStringLiteral("--line"), QStringLiteral("99")},
+         2,
+         "A linha de produção 99 não está entre as linhas"},
+        {{QStringLiteral("--camara"), QStringLiteral("101.5")}, 2, "--camara"},
+        {{QStringLiteral("--date"), QStringLiteral("2026-12-16 junk")}, 2, "--date"},
+        {{QStringLiteral("--date"), QStringLiteral("1899-12-30")}, 2, "from 1899-12-31"},
+        {{QStringLiteral("--user"), QStringLiteral("NINGUEM")}, 2, "NINGUEM is no user"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        reset();
+        const Result r = host(base + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        unchanged();
+    }
+    EXPECT_TRUE(QFileInfo(db_).size() > 10000) << "the database is still a database";
+
+    // Bytes that are no UTF-8 name no file: refused as given.
+    reset();
+    const Result latin1 =
+        run(QStringLiteral("/bin/sh"),
+            QStringList{QStringLiteral("-c"),
+                        QStringLiteral("exec \"$0\" \"$@\" --csv \"$(printf 'caf\\351.csv')\""),
+                        QStringLiteral(KORVA_HOST_BIN)} +
+                base,
+            {}, env_);
+    EXPECT_EQ(latin1.exitCode, 2) << latin1.err.toStdString();
+    EXPECT_TRUE(latin1.err.contains(QStringLiteral("not UTF-8"))) << latin1.err.toStdString();
+    unchanged();
+
+    // A description too long for a workbook's cell fails the workbook after the PDF is made: neither is put
+    // in place.
+    setChamberDescriptions(db_, QString(40000, QLatin1Char('x')));
+    reset();
+    const Result tooLong = host(base);
+    EXPECT_EQ(tooLong.exitCode, 1);
+    EXPECT_TRUE(tooLong.err.contains(QStringLiteral("32767"))) << tooLong.err.toStdString();
+    unchanged();
+
+    // Texts that a spreadsheet would run as formulas reach the CSV neutralised.
+    setChamberDescriptions(db_, QStringLiteral("=HYPERLINK(\"http://x\"&A1,\"x\")"));
+    const QString csv = dir_.filePath(QStringLiteral("a.csv"));
+    const Result written = host(base + QStringList{QStringLiteral("--csv"), csv});
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray rows = file.readAll();
+    EXPECT_TRUE(rows.contains(",\"'=HYPERLINK(\"\"http://x\"\"&A1,\"\"x\"\")\","))
+        << rows.left(600).toStdString();
+    EXPECT_FALSE(rows.contains(",=HYPERLINK"));
 }
 
 } // namespace

@@ -179,17 +179,18 @@ TEST_F(ExportTest, WorkbooksReadBack)
 {
     TF_Print_Form5 form;
     const QString typed = out_.filePath(QStringLiteral("typed.xlsx"));
-    auto rows = query(QStringLiteral("select codigo_camara codigo, numero_camara / 2 metade, descricao, date "
-                                     "'2026-12-16' dia from korva_mat.camara "
-                                     "order by 1"));
+    auto rows =
+        query(QStringLiteral("select codigo_camara codigo, numero_camara / 2 metade, descricao, date "
+                             "'2026-12-16' dia, codigo_camara * 300000000 grande from korva_mat.camara "
+                             "order by 1"));
     ui_.answers.push_back(app::Yes); // view it: neither program is there
     form.exportar_excel2(rows.get(), typed);
     EXPECT_EQ(readBack(typed),
               QStringLiteral("['Relatório']\n"
-                             "('codigo', 'metade', 'descricao', 'dia')\n"
-                             "(10, 0.5, 'CAMARA A', datetime.datetime(2026, 12, 16, 0, 0))\n"
-                             "(20, 1, None, datetime.datetime(2026, 12, 16, 0, 0))\n"
-                             "(30, 1.5, 'CAMARA C', datetime.datetime(2026, 12, 16, 0, 0))"));
+                             "('codigo', 'metade', 'descricao', 'dia', 'grande')\n"
+                             "(10, 0.5, 'CAMARA A', datetime.datetime(2026, 12, 16, 0, 0), 3000000000)\n"
+                             "(20, 1, None, datetime.datetime(2026, 12, 16, 0, 0), 6000000000)\n"
+                             "(30, 1.5, 'CAMARA C', datetime.datetime(2026, 12, 16, 0, 0), 9000000000)"));
     ASSERT_FALSE(ui_.messages.empty());
     EXPECT_EQ(ui_.messages.back().caption, QStringLiteral(".:: Advertência ::."));
     EXPECT_TRUE(ui_.started.isEmpty());

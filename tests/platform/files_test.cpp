@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <limits>
 
@@ -46,7 +46,8 @@ protected:
     }
     static mode_t modeOf(const QString &name)
     {
-        struct stat s{};
+        struct stat s {
+        };
         ::stat(QFile::encodeName(name).constData(), &s);
         return s.st_mode & 07777;
     }
@@ -180,8 +181,8 @@ TEST_F(FilesTest, CsvTextsThatStartLikeFormulasAreNeutralised)
     const QString file = path(QStringLiteral("t.csv"));
     {
         files::CsvWriter csv(file);
-        for (const char *text : {"=HYPERLINK(\"http://x\"&A1,\"x\")", "+cmd|' /C calc'!A0", "-2+3", "@SUM(1+1)",
-                                 "\tTAB", "\rCR", "CÂMARA 1", "a=b"})
+        for (const char *text : {"=HYPERLINK(\"http://x\"&A1,\"x\")", "+cmd|' /C calc'!A0", "-2+3",
+                                 "@SUM(1+1)", "\tTAB", "\rCR", "CÂMARA 1", "a=b"})
             csv.addText(QString::fromUtf8(text));
         csv.endRow();
         csv.addNumber(-2.5);
@@ -191,10 +192,11 @@ TEST_F(FilesTest, CsvTextsThatStartLikeFormulasAreNeutralised)
         csv.endRow();
         csv.finish();
     }
-    EXPECT_EQ(read(file), QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\"&A1,\"\"x\"\")\",'+cmd|' /C calc'!A0,'-2+3,"
-                                         "'@SUM(1+1),'\tTAB,\"'\rCR\",CÂMARA 1,a=b\r\n"
-                                         "-2.5,0.30000000000000004,9223372036854775807,\r\n")
-                              .toUtf8());
+    EXPECT_EQ(read(file),
+              QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\"&A1,\"\"x\"\")\",'+cmd|' /C calc'!A0,'-2+3,"
+                             "'@SUM(1+1),'\tTAB,\"'\rCR\",CÂMARA 1,a=b\r\n"
+                             "-2.5,0.30000000000000004,9223372036854775807,\r\n")
+                  .toUtf8());
     files::CsvWriter csv(path(QStringLiteral("inf.csv")));
     for (const double bad : {std::numeric_limits<double>::infinity(), std::nan("")})
         EXPECT_THROW(csv.addNumber(bad), std::runtime_error);
@@ -207,7 +209,8 @@ TEST_F(FilesTest, WorkbookCellsReadBackAsWritten)
     {
         xlsx::SheetWriter sheet(file, QStringLiteral("Relatório"));
         const QStringList texts = {QStringLiteral("nul") + QChar(0) + QStringLiteral("after"),
-                                   QStringLiteral("_x0041_"), QStringLiteral("bell\a"), QStringLiteral("_X004a_ x")};
+                                   QStringLiteral("_x0041_"), QStringLiteral("bell\a"),
+                                   QStringLiteral("_X004a_ x")};
         for (int r = 0; r < texts.size(); ++r)
             sheet.writeString(r, 0, texts[r]);
         sheet.writeDateTime(0, 1, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
@@ -217,14 +220,15 @@ TEST_F(FilesTest, WorkbookCellsReadBackAsWritten)
         sheet.writeInteger(0, 2, 3000000000LL);
         sheet.writeInteger(1, 2, -9007199254740992LL);
         sheet.writeInteger(2, 2, 1152921504606846977LL);
-        for (const double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                 std::nan("")})
+        for (const double bad : {std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(), std::nan("")})
             EXPECT_THROW(sheet.writeNumber(3, 2, bad), std::runtime_error);
         try {
             sheet.writeString(4, 0, QString(32768, QLatin1Char('x')));
             ADD_FAILURE() << "a text over a cell's limit was accepted";
         } catch (const std::runtime_error &e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("linha 5, coluna 1"))) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("linha 5, coluna 1")))
+                << e.what();
         }
         sheet.writeString(4, 0, QString(32767, QLatin1Char('x')));
         sheet.commit();
@@ -235,21 +239,25 @@ TEST_F(FilesTest, WorkbookCellsReadBackAsWritten)
     const QList<QStringList> expected = {
         {QStringLiteral("nul") + QChar(0) + QStringLiteral("after"), QStringLiteral("01/01/0001"),
          QStringLiteral("3000000000")},
-        {QStringLiteral("_x0041_"), QStringLiteral("31/12/1899 12:00:00"), QStringLiteral("-9.00719925474099E+015")},
+        {QStringLiteral("_x0041_"), QStringLiteral("31/12/1899 12:00:00"),
+         QStringLiteral("-9.00719925474099E+015")},
         {QStringLiteral("bell\a"), QStringLiteral("28/02/1900"), QStringLiteral("1152921504606846977")},
         {QStringLiteral("_X004a_ x"), QStringLiteral("01/03/1900 06:30:00"), QString()},
     };
     for (int r = 0; r < expected.size(); ++r)
-        EXPECT_EQ(shown[r].join(QLatin1Char('|')).toStdString(), expected[r].join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(shown[r].join(QLatin1Char('|')).toStdString(),
+                  expected[r].join(QLatin1Char('|')).toStdString());
     EXPECT_EQ(shown[4].value(0).size(), 32767);
     // The types a program reading the file gets: dates before 1900-03-01 are text, later ones dates.
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import openpyxl,sys\n"
-                            "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                            "print([type(c.value).__name__ for c in ws['B'][:4]], [ws.cell(r, 3).value for r in (1, 2)])\n"),
-             file});
+    p.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "import openpyxl,sys\n"
+             "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+             "print([type(c.value).__name__ for c in ws['B'][:4]], [ws.cell(r, 3).value for r in (1, 2)])\n"),
+         file});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ((p.readAllStandardOutput() + p.readAllStandardError()).toStdString(),
               "['str', 'str', 'str', 'datetime'] [3000000000, -9007199254740992]\n");

@@ -42,9 +42,10 @@ inline QList<QStringList> csvRows(const QString &text)
     return rows;
 }
 
-// A workbook's first sheet as LibreOffice Calc reads it, converted to CSV by Calc itself: with shown, each cell
-// as Calc shows it under its format; without, the value (numbers to 15 significant digits). A private profile
-// in workDir lets tests run side by side; Calc runs in the C.UTF-8 locale. Empty when Calc is missing or fails (the caller's assertion says so).
+// A workbook's first sheet as LibreOffice Calc reads it, converted to CSV by Calc itself: with shown, each
+// cell as Calc shows it under its format; without, the value (numbers to 15 significant digits). A private
+// profile in workDir lets tests run side by side; Calc runs in the C.UTF-8 locale. Empty when Calc is missing
+// or fails (the caller's assertion says so).
 inline QList<QStringList> calcCells(const QString &xlsx, const QString &workDir, bool shown)
 {
     const QString out = workDir + QStringLiteral("/calc-out");

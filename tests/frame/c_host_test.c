@@ -3,6 +3,7 @@
 #include "frame/PesagemConferenciaCarcaca.h"
 
 #include <dlfcn.h>
+#include <math.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -36,6 +37,36 @@ struct ThreadCall {
     KorvaLastErrorFn lastError;
     int refused;
 };
+
+/* Requests the run without windows refuses: status 2, the reason in KorvaLastError, no file written. */
+static void checkRefusedRequests(KorvaRelatorioArquivosFn toFiles, KorvaLastErrorFn lastError, const char *workdir)
+{
+    char csv[4096], latin1[4096];
+    snprintf(csv, sizeof csv, "%s/refused.csv", workdir);
+    snprintf(latin1, sizeof latin1, "%s/caf\xe9.csv", workdir);
+    struct Case {
+        KorvaReportRequest request;
+        const char *reason;
+    };
+    const struct Case cases[] = {
+        {{"2026-12-16", 0, 0, 0, 0, NULL, NULL, NULL}, "Nenhum arquivo"},
+        {{"2026-12-16", 0, 0, 0, 0, "", "", ""}, "Nenhum arquivo"},
+        {{"2026-12-16", 0, NAN, 0, 0, NULL, NULL, csv}, "câmara"},
+        {{"2026-12-16", 0, INFINITY, 0, 0, NULL, NULL, csv}, "câmara"},
+        {{"2026-12-16", 0, 101.5, 0, 0, NULL, NULL, csv}, "câmara"},
+        {{"2026-12-16", -1, 0, 0, 0, NULL, NULL, csv}, "linha"},
+        {{"2026-12-16 junk", 0, 0, 0, 0, NULL, NULL, csv}, "AAAA-MM-DD"},
+        {{"2026-12-16\n", 0, 0, 0, 0, NULL, NULL, csv}, "AAAA-MM-DD"},
+        {{"1899-12-30", 0, 0, 0, 0, NULL, NULL, csv}, "fora do intervalo"},
+        {{"2026-12-16", 0, 0, 0, 0, NULL, NULL, latin1}, "UTF-8"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const int32_t rc = toFiles(&cases[i].request);
+        check(rc == 2 && strstr(lastError(), cases[i].reason) != NULL, cases[i].reason, lastError());
+    }
+    check(access(csv, F_OK) != 0 && access(latin1, F_OK) != 0, "no file written by a refused request", csv);
+    check(toFiles(NULL) == 2 && lastError()[0] != '\0', "no request at all", lastError());
+}
 
 static void *callFromWorker(void *arg)
 {
@@ -100,6 +131,12 @@ int main(int argc, char **argv)
         /* Before any successful DBSync the library connects by itself (the after-connect steps run). */
         show(0, 0);
         check(lastError()[0] == '\0', "non-modal report shown", lastError());
+        if (cycle == 0) {
+            RESOLVE(KorvaRelatorioArquivosFn, toFiles, lib, "KorvaRelatorioArquivos")
+            check(toFiles != NULL, "KorvaRelatorioArquivos resolved", NULL);
+            if (toFiles)
+                checkRefusedRequests(toFiles, lastError, workdir);
+        }
 
         libExit();
         check(lastError()[0] == '\0', "LibExit", lastError());

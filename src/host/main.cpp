@@ -47,6 +47,8 @@ namespace
 {
 
 constexpr quint32 kHandle = 1;
+// The files SQLite keeps beside a database: its write-ahead log, the log's index, the rollback journal.
+const QStringList kCompanions = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
 
 void say(const QString &text)
 {
@@ -98,6 +100,25 @@ int createDemo(const QString &path, const enterprise::DemoOptions &options, bool
     if (QFileInfo(target.absoluteFilePath()).exists()) {
         if (reuseExisting) return 0;
         say(QStringLiteral("korva-host: %1 already exists; nothing was written").arg(path));
+        return 1;
+    }
+    // A log or lock file left by another database of this name would be applied to the new one.
+    for (const QString &suffix : kCompanions) {
+        const QString stale = target.absoluteFilePath() + suffix;
+        if (!QFileInfo(stale).exists() && !QFileInfo(stale).isSymLink()) continue;
+        if (reuseExisting) {
+            // The default demo database: the leftover is kept aside, as an outdated database is.
+            const QString aside = stale + QStringLiteral(".stale-%1").arg(QCoreApplication::applicationPid());
+            if (QFile::rename(stale, aside)) {
+                say(QStringLiteral("korva-host: %1 was left by an earlier database; it is kept as %2")
+                        .arg(stale, aside));
+                continue;
+            }
+        }
+        say(QStringLiteral(
+                "korva-host: %1 exists beside it, left by another database; move it away. Nothing was "
+                "written")
+                .arg(stale));
         return 1;
     }
     const QString partial = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
@@ -504,7 +525,10 @@ int main(int argc, char **argv)
         const int version = enterprise::storedSchemaVersion(dbPath);
         if (version > 0 && version < enterprise::kSchemaVersion) {
             const QString aside = dbPath + QStringLiteral(".schema-%1").arg(version);
-            // QFile::rename never replaces a file; another run may have set it aside first.
+            // QFile::rename never replaces a file; another run may have set it aside first. The companions
+            // go first, so that the copy keeps its unwritten log and the new database never meets it.
+            for (const QString &suffix : kCompanions)
+                if (QFileInfo::exists(dbPath + suffix)) QFile::rename(dbPath + suffix, aside + suffix);
             if (!QFile::rename(dbPath, aside) && enterprise::storedSchemaVersion(dbPath) == version) {
                 say(QStringLiteral("korva-host: the demo database %1 has the older schema version %2 and "
                                    "cannot be set aside as %3; move it away to have a new one made")

@@ -524,3 +524,83 @@ TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
 }
 
 } // namespace
+
+namespace
+{
+
+// A database's write-ahead log belongs to it: a leftover log is never applied to a new database, and an
+// outdated demo database set aside keeps its own.
+TEST_F(ToolsTest, ADatabaseAndItsLogStayTogether)
+{
+    const QStringList small{QStringLiteral("--days"),         QStringLiteral("1"),
+                            QStringLiteral("--head-per-day"), QStringLiteral("10"),
+                            QStringLiteral("--end-date"),     QStringLiteral("2026-12-16")};
+    // An explicit new database beside a stale log: refused, the log left alone.
+    const QString fresh = dir_.filePath(QStringLiteral("new.db"));
+    {
+        QFile wal(fresh + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        wal.write("log of another database");
+    }
+    const Result refused = host(QStringList{QStringLiteral("--create-demo-db"), fresh} + small);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("new.db-wal exists beside it")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(fresh));
+    EXPECT_EQ(QFileInfo(fresh + QStringLiteral("-wal")).size(), 23);
+
+    // The default demo database of an older schema, with a log not yet written into it: both are set aside
+    // together and the new database opens clean.
+    QProcessEnvironment env = env_;
+    const QString data = dir_.filePath(QStringLiteral("data"));
+    env.insert(QStringLiteral("KORVA_DATA_DIR"), data);
+    const QString demo = data + QStringLiteral("/demo.db");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(host(QStringList{QStringLiteral("--create-demo-db"), demo} + small).exitCode, 0);
+    QByteArray log;
+    {
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tools-test-old"));
+        c.setDatabaseName(demo);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE \"korva.schema_version\" SET version = 1")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE \"korva_mat.camara\" SET descricao = 'SÓ NO LOG'")));
+        QFile wal(demo + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::ReadOnly));
+        log = wal.readAll(); // as a crash would leave it
+        ASSERT_FALSE(log.isEmpty());
+        q.finish();
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tools-test-old"));
+    {
+        QFile wal(demo + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        wal.write(log);
+    }
+    const Result report =
+        run(QStringLiteral(KORVA_HOST_BIN),
+            {QStringLiteral("--report"), QStringLiteral("--date"), QStringLiteral("2026-12-16"),
+             QStringLiteral("--csv"), dir_.filePath(QStringLiteral("d.csv"))},
+            {}, env);
+    EXPECT_EQ(report.exitCode, 0) << report.err.toStdString();
+    EXPECT_TRUE(report.err.contains(QStringLiteral("kept as"))) << report.err.toStdString();
+    EXPECT_TRUE(QFile::exists(demo + QStringLiteral(".schema-1-wal")));
+    {
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tools-test-kept"));
+        c.setDatabaseName(demo + QStringLiteral(".schema-1"));
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(QStringLiteral("SELECT DISTINCT descricao FROM \"korva_mat.camara\""), c);
+        EXPECT_TRUE(q.next() && q.value(0).toString() == QStringLiteral("SÓ NO LOG"))
+            << "the log went with it";
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tools-test-kept"));
+    const Result made = sql({QStringLiteral("run"), demo},
+                            "select count(*) n from korva_mat.camara where descricao = 'SÓ NO LOG'");
+    EXPECT_EQ(made.out, QStringLiteral("n\n0\n")) << made.err.toStdString();
+}
+
+} // namespace

@@ -66,6 +66,22 @@ void BM_Sums(benchmark::State &s)
     translate(s, repeated(QStringLiteral("select "), QStringLiteral("a%1"), QStringLiteral(" + "),
                           static_cast<int>(s.range(0)), QStringLiteral(" from t")));
 }
+void BM_SysdateItems(benchmark::State &s)
+{
+    translate(s, repeated(QStringLiteral("select "), QStringLiteral("sysdate"), QStringLiteral(", "),
+                          static_cast<int>(s.range(0)), QStringLiteral(" from dual")));
+}
+void BM_UserItems(benchmark::State &s)
+{
+    translate(s, repeated(QStringLiteral("select "), QStringLiteral("user"), QStringLiteral(", "),
+                          static_cast<int>(s.range(0)), QStringLiteral(" from dual")));
+}
+// + - * / and || in one chain: Oracle ranks || with + and -, so the whole is one left-to-right chain.
+void BM_MixedChain(benchmark::State &s)
+{
+    translate(s, repeated(QStringLiteral("select "), QStringLiteral("1+2*3-4/5"), QStringLiteral("||"),
+                          static_cast<int>(s.range(0)), QStringLiteral(" from dual")));
+}
 void BM_OuterJoins(benchmark::State &s)
 {
     const int n = static_cast<int>(s.range(0));
@@ -81,6 +97,9 @@ BENCHMARK(BM_OrderByNames)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchma
 BENCHMARK(BM_Divisions)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Concatenations)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sums)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SysdateItems)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UserItems)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixedChain)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OuterJoins)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Sintetico);

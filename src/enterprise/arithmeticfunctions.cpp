@@ -10,9 +10,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace enterprise
 {
@@ -67,66 +74,286 @@ OracleNumber daysBetween(const QDateTime &from, const QDateTime &to)
     return OracleNumber::fromInt(from.secsTo(to)) / OracleNumber::fromInt(kSecondsPerDay);
 }
 
-// korva_arith(a, sign, b, sign, c, ...): a + b - c left to right as Oracle computes it. Numbers add as
-// decimals; a date plus or minus days is a date, a date minus a date the days between; text that is no number
-// (nor a stored date) is ORA-01722; a NULL makes the result NULL.
-void fnArith(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+// One operand or operator code of a chain: a view of an SQL value, taken from the call's arguments or from a
+// packed chain (valid while the call runs).
+struct Arg {
+    int type = SQLITE_NULL;
+    qint64 whole = 0;
+    double real = 0;
+    std::string_view bytes; // text or blob
+};
+
+Arg argOf(sqlite3_value *v)
 {
-    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-    struct Operand {
-        std::optional<OracleNumber> number;
-        QDateTime date;
-    };
-    const auto read = [](sqlite3_value *v) {
-        Operand o;
-        o.date = storedDate(v);
-        if (!o.date.isValid()) o.number = OracleNumber::fromValue(v);
-        return o;
-    };
-    Operand acc = read(argv[0]);
-    if (!acc.number && !acc.date.isValid()) return sqlite3_result_error(ctx, kInvalidNumber, -1);
-    for (int k = 1; k + 1 < argc; k += 2) {
-        const bool minus = sqlite3_value_int(argv[k]) < 0;
-        const Operand b = read(argv[k + 1]);
-        if (!b.number && !b.date.isValid()) return sqlite3_result_error(ctx, kInvalidNumber, -1);
-        if (acc.date.isValid() && b.date.isValid()) {
-            if (!minus) return sqlite3_result_error(ctx, "ORA-00975: date + date not allowed", -1);
-            acc = {daysBetween(b.date, acc.date), {}};
-        } else if (acc.date.isValid() || b.date.isValid()) {
-            if (b.date.isValid() && minus) return sqlite3_result_error(ctx, kDateNotNumber, -1);
-            const QDateTime date = acc.date.isValid() ? acc.date : b.date;
-            const OracleNumber days = acc.date.isValid() ? *b.number : *acc.number;
-            const auto to = moved(date, minus ? -days : days);
-            if (!to) return sqlite3_result_error(ctx, kYearRange, -1);
-            acc = {std::nullopt, *to};
-        } else {
-            acc.number = minus ? *acc.number - *b.number : *acc.number + *b.number;
-        }
+    Arg a;
+    a.type = sqlite3_value_type(v);
+    switch (a.type) {
+    case SQLITE_INTEGER:
+        a.whole = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        a.real = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT:
+        a.bytes = std::string_view(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                   static_cast<size_t>(sqlite3_value_bytes(v)));
+        break;
+    case SQLITE_BLOB:
+        a.bytes = std::string_view(static_cast<const char *>(sqlite3_value_blob(v)),
+                                   static_cast<size_t>(sqlite3_value_bytes(v)));
+        break;
+    default:
+        break;
     }
-    if (acc.date.isValid()) return resultDate(ctx, acc.date);
-    acc.number->setResult(ctx);
+    return a;
+}
+
+// A chain too long for one call (SQLite takes 127 arguments, and nests calls only some 30 deep) travels
+// packed: korva_pack(x, ...) writes its arguments into a blob, korva_packs(p, ...) joins packs, so that a
+// chain of any length is a shallow tree. Each value: its type byte, then 8 bytes (integer, real) or a 4-byte
+// length and the bytes (text, blob).
+void appendArg(std::string &pack, const Arg &a)
+{
+    pack += static_cast<char>(a.type);
+    if (a.type == SQLITE_INTEGER) {
+        pack.append(reinterpret_cast<const char *>(&a.whole), sizeof a.whole);
+    } else if (a.type == SQLITE_FLOAT) {
+        pack.append(reinterpret_cast<const char *>(&a.real), sizeof a.real);
+    } else if (a.type == SQLITE_TEXT || a.type == SQLITE_BLOB) {
+        const quint32 size = static_cast<quint32>(a.bytes.size());
+        pack.append(reinterpret_cast<const char *>(&size), sizeof size);
+        pack.append(a.bytes);
+    }
+}
+
+bool unpack(std::string_view pack, std::vector<Arg> &out)
+{
+    size_t at = 0;
+    const auto take = [&](void *to, size_t n) {
+        if (pack.size() - at < n) return false;
+        std::memcpy(to, pack.data() + at, n);
+        at += n;
+        return true;
+    };
+    while (at < pack.size()) {
+        Arg a;
+        a.type = static_cast<unsigned char>(pack[at++]);
+        if (a.type == SQLITE_INTEGER) {
+            if (!take(&a.whole, sizeof a.whole)) return false;
+        } else if (a.type == SQLITE_FLOAT) {
+            if (!take(&a.real, sizeof a.real)) return false;
+        } else if (a.type == SQLITE_TEXT || a.type == SQLITE_BLOB) {
+            quint32 size = 0;
+            if (!take(&size, sizeof size) || pack.size() - at < size) return false;
+            a.bytes = pack.substr(at, size);
+            at += size;
+        } else if (a.type != SQLITE_NULL) {
+            return false;
+        }
+        out.push_back(a);
+    }
+    return true;
+}
+
+void fnPack(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    std::string pack;
+    for (int i = 0; i < argc; ++i)
+        appendArg(pack, argOf(argv[i]));
+    sqlite3_result_blob64(ctx, pack.data(), pack.size(), SQLITE_TRANSIENT);
+}
+
+void fnPacks(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    std::string packs;
+    for (int i = 0; i < argc; ++i)
+        packs.append(static_cast<const char *>(sqlite3_value_blob(argv[i])),
+                     static_cast<size_t>(sqlite3_value_bytes(argv[i])));
+    sqlite3_result_blob64(ctx, packs.data(), packs.size(), SQLITE_TRANSIENT);
+}
+
+bool anyNull(std::span<const Arg> args)
+{
+    return std::any_of(args.begin(), args.end(), [](const Arg &a) { return a.type == SQLITE_NULL; });
+}
+
+QDateTime storedDate(const Arg &a)
+{
+    if (a.type != SQLITE_TEXT || a.bytes.size() != 19) return QDateTime();
+    return dateTimeFromStorage(QString::fromLatin1(a.bytes.data(), 19));
+}
+
+std::optional<OracleNumber> numberOf(const Arg &a)
+{
+    switch (a.type) {
+    case SQLITE_INTEGER:
+        return OracleNumber::fromInt(a.whole);
+    case SQLITE_FLOAT:
+        if (!std::isfinite(a.real)) return std::nullopt;
+        return OracleNumber::fromDouble(a.real);
+    case SQLITE_TEXT:
+        return OracleNumber::fromText(a.bytes);
+    default:
+        return std::nullopt;
+    }
+}
+
+int codeOf(const Arg &a)
+{
+    return a.type == SQLITE_INTEGER ? static_cast<int>(a.whole) : static_cast<int>(a.real);
+}
+
+// An operand or result of korva_arith: SQL NULL, a number, a date or a text (what || makes).
+struct ChainValue {
+    enum class Kind { Null, Number, Date, Text } kind = Kind::Null;
+    OracleNumber number;
+    QDateTime date;
+    QString text;
+};
+
+ChainValue chainValue(const Arg &a)
+{
+    ChainValue c;
+    if (a.type == SQLITE_NULL) return c;
+    c.date = storedDate(a);
+    if (c.date.isValid()) {
+        c.kind = ChainValue::Kind::Date;
+    } else if (a.type == SQLITE_TEXT || a.type == SQLITE_BLOB) {
+        c.kind = ChainValue::Kind::Text;
+        c.text = QString::fromUtf8(a.bytes.data(), static_cast<qsizetype>(a.bytes.size()));
+    } else if (const auto n = numberOf(a)) {
+        c.kind = ChainValue::Kind::Number;
+        c.number = *n;
+    } else {
+        // Infinity or NaN: written as Oracle writes them, no number to add.
+        c.kind = ChainValue::Kind::Text;
+        c.text = a.real != a.real ? QStringLiteral("NaN")
+                 : a.real > 0     ? QStringLiteral("~")
+                                  : QStringLiteral("-~");
+    }
+    return c;
+}
+
+// As Oracle writes a value into a concatenation: NULL as nothing, numbers without trailing zeros and without
+// the zero before the point (.5), dates as stored.
+QString concatText(const ChainValue &c)
+{
+    switch (c.kind) {
+    case ChainValue::Kind::Null:
+        return {};
+    case ChainValue::Kind::Number: {
+        QString t = QString::fromStdString(c.number.toString());
+        if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
+        if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
+        return t;
+    }
+    case ChainValue::Kind::Date:
+        return dateTimeToStorage(c.date);
+    case ChainValue::Kind::Text:
+        return c.text;
+    }
+    return {};
+}
+
+// acc + b or acc - b on numbers and dates (text read as a number); nullptr or the error. NULLs are handled by
+// the caller.
+const char *addStep(ChainValue &acc, bool minus, ChainValue b)
+{
+    for (ChainValue *v : {&acc, &b})
+        if (v->kind == ChainValue::Kind::Text) {
+            const auto n = OracleNumber::fromText(v->text.toStdString());
+            if (!n) return kInvalidNumber;
+            v->kind = ChainValue::Kind::Number;
+            v->number = *n;
+        }
+    const bool accDate = acc.kind == ChainValue::Kind::Date, bDate = b.kind == ChainValue::Kind::Date;
+    if (accDate && bDate) {
+        if (!minus) return "ORA-00975: date + date not allowed";
+        acc.number = daysBetween(b.date, acc.date);
+        acc.kind = ChainValue::Kind::Number;
+    } else if (accDate || bDate) {
+        if (bDate && minus) return kDateNotNumber;
+        const QDateTime date = accDate ? acc.date : b.date;
+        const OracleNumber days = accDate ? b.number : acc.number;
+        const auto to = moved(date, minus ? -days : days);
+        if (!to) return kYearRange;
+        acc.kind = ChainValue::Kind::Date;
+        acc.date = *to;
+    } else {
+        acc.number = minus ? acc.number - b.number : acc.number + b.number;
+    }
+    return nullptr;
+}
+
+// korva_arith(a, op, b, op, c, ...): a + b - c || d left to right, as Oracle ranks + - and || alike; op 1
+// adds, -1 subtracts, 0 concatenates. Numbers add as decimals; a date plus or minus days is a date, a date
+// minus a date the days between; text that is no number (nor a stored date) is ORA-01722; a NULL makes a sum
+// NULL, and is nothing in a concatenation, whose empty result is NULL. One flat call for any chain, so that
+// long chains nest no deeper than SQLite allows.
+void arith(sqlite3_context *ctx, std::span<const Arg> args)
+{
+    const int argc = static_cast<int>(args.size());
+    if (argc == 0) return sqlite3_result_null(ctx);
+    bool concatenates = false;
+    for (int k = 1; k < argc && !concatenates; k += 2)
+        concatenates = codeOf(args[k]) == 0;
+    if (!concatenates && anyNull(args)) return sqlite3_result_null(ctx);
+    ChainValue acc = chainValue(args[0]);
+    if (acc.kind == ChainValue::Kind::Text && argc > 1 && codeOf(args[1]) != 0 &&
+        !OracleNumber::fromText(acc.text.toStdString()))
+        return sqlite3_result_error(ctx, kInvalidNumber, -1);
+    for (int k = 1; k + 1 < argc; k += 2) {
+        const int op = codeOf(args[k]);
+        ChainValue b = chainValue(args[k + 1]);
+        if (op == 0) {
+            const QString text = concatText(acc) + concatText(b);
+            acc = ChainValue{};
+            if (!text.isEmpty()) acc = ChainValue{ChainValue::Kind::Text, {}, {}, text};
+            continue;
+        }
+        if (b.kind == ChainValue::Kind::Text && !OracleNumber::fromText(b.text.toStdString()))
+            return sqlite3_result_error(ctx, kInvalidNumber, -1);
+        if (acc.kind == ChainValue::Kind::Null || b.kind == ChainValue::Kind::Null) {
+            acc = ChainValue{};
+            continue;
+        }
+        if (const char *error = addStep(acc, op < 0, std::move(b)))
+            return sqlite3_result_error(ctx, error, -1);
+    }
+    switch (acc.kind) {
+    case ChainValue::Kind::Null:
+        return sqlite3_result_null(ctx);
+    case ChainValue::Kind::Date:
+        return resultDate(ctx, acc.date);
+    case ChainValue::Kind::Text: {
+        const QByteArray utf8 = acc.text.toUtf8();
+        return sqlite3_result_text(ctx, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    }
+    case ChainValue::Kind::Number:
+        return acc.number.setResult(ctx);
+    }
 }
 
 // korva_mul(a, op, b, op, c, ...): a * b / c left to right, op 1 multiplying and -1 dividing. A date is no
 // factor (ORA-00932), a zero divisor ORA-01476.
-void fnMul(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+void mul(sqlite3_context *ctx, std::span<const Arg> args)
 {
-    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-    const auto read = [&](sqlite3_value *v) -> std::optional<OracleNumber> {
-        if (storedDate(v).isValid()) {
+    if (args.empty() || anyNull(args)) return sqlite3_result_null(ctx);
+    const auto read = [&](const Arg &a) -> std::optional<OracleNumber> {
+        if (storedDate(a).isValid()) {
             sqlite3_result_error(ctx, kDateNotNumber, -1);
             return std::nullopt;
         }
-        auto n = OracleNumber::fromValue(v);
+        auto n = numberOf(a);
         if (!n) sqlite3_result_error(ctx, kInvalidNumber, -1);
         return n;
     };
-    std::optional<OracleNumber> acc = read(argv[0]);
+    std::optional<OracleNumber> acc = read(args[0]);
     if (!acc) return;
-    for (int k = 1; k + 1 < argc; k += 2) {
-        const auto b = read(argv[k + 1]);
+    for (size_t k = 1; k + 1 < args.size(); k += 2) {
+        const auto b = read(args[k + 1]);
         if (!b) return;
-        if (sqlite3_value_int(argv[k]) < 0) {
+        if (codeOf(args[k]) < 0) {
             if (b->isZero()) return sqlite3_result_error(ctx, kDivisorZero, -1);
             acc = *acc / *b;
         } else {
@@ -134,6 +361,29 @@ void fnMul(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         }
     }
     acc->setResult(ctx);
+}
+
+// The chains' calls: their arguments, or one packed chain.
+template <void (*Chain)(sqlite3_context *, std::span<const Arg>)>
+void fnChain(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    constexpr int kOnStack = 127; // SQLite's usual limit for a call
+    std::array<Arg, kOnStack> onStack;
+    std::vector<Arg> onHeap(argc > kOnStack ? argc : 0);
+    Arg *args = argc > kOnStack ? onHeap.data() : onStack.data();
+    for (int i = 0; i < argc; ++i)
+        args[i] = argOf(argv[i]);
+    Chain(ctx, std::span<const Arg>(args, static_cast<size_t>(argc)));
+}
+
+template <void (*Chain)(sqlite3_context *, std::span<const Arg>)>
+void fnChainPacked(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    std::vector<Arg> args;
+    const Arg pack = argOf(argv[0]);
+    if (pack.type != SQLITE_BLOB || !unpack(pack.bytes, args))
+        return sqlite3_result_error(ctx, "korva: a packed chain is damaged", -1);
+    Chain(ctx, args);
 }
 
 // The places argument of ROUND and TRUNC: a number, truncated.
@@ -287,10 +537,21 @@ void registerArithmeticFunctions(sqlite3 *db)
         void (*fn)(sqlite3_context *, int, sqlite3_value **);
     };
     static const Fn fns[] = {
-        {"korva_arith", -1, fnArith}, {"korva_mul", -1, fnMul},  {"round", 1, fnRound},
-        {"round", 2, fnRound},        {"trunc", 1, fnTrunc},     {"trunc", 2, fnTrunc},
-        {"abs", 1, fnNumber<0>},      {"floor", 1, fnNumber<1>}, {"ceil", 1, fnNumber<2>},
-        {"sign", 1, fnNumber<3>},     {"mod", 2, fnMod},
+        {"korva_arith", -1, fnChain<arith>},
+        {"korva_mul", -1, fnChain<mul>},
+        {"korva_arith_packed", 1, fnChainPacked<arith>},
+        {"korva_mul_packed", 1, fnChainPacked<mul>},
+        {"korva_pack", -1, fnPack},
+        {"korva_packs", -1, fnPacks},
+        {"round", 1, fnRound},
+        {"round", 2, fnRound},
+        {"trunc", 1, fnTrunc},
+        {"trunc", 2, fnTrunc},
+        {"abs", 1, fnNumber<0>},
+        {"floor", 1, fnNumber<1>},
+        {"ceil", 1, fnNumber<2>},
+        {"sign", 1, fnNumber<3>},
+        {"mod", 2, fnMod},
     };
     const auto check = [](int rc, const char *name) {
         if (rc != SQLITE_OK)

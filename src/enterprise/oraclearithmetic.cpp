@@ -112,21 +112,6 @@ int termStart(const Tokens &ts, int last)
     return start;
 }
 
-// Oracle ranks || with binary + and -, left to right, below * / and the signs. The left operand of a || is
-// therefore the whole sum before it: terms joined by binary signs.
-int concatLeftStart(const Tokens &ts, int leftLast)
-{
-    int start = termStart(ts, leftLast);
-    while (start >= 0) {
-        const int op = prevSignificant(ts, start - 1);
-        if (op < 0 || !isSign(ts[op])) return start;
-        const int before = prevSignificant(ts, op - 1);
-        if (!endsOperand(ts, before)) return start;
-        start = termStart(ts, before);
-    }
-    return start;
-}
-
 } // namespace
 
 int concatRightEnd(const Tokens &ts, int first)
@@ -146,62 +131,14 @@ int concatRightEnd(const Tokens &ts, int first)
     return stop;
 }
 
-// a || b || c  ->  nullif(korva_text(a) || korva_text(b) || korva_text(c), ''): Oracle skips nulls in a
-// concatenation, writes numbers its own way (.5) and an empty result is null.
-void translateConcat(const Source &src, Tokens &ts)
-{
-    for (Token &t : ts)
-        if (t.kind == Kind::Group) translateConcat(src, t.sub);
-    if (std::none_of(ts.begin(), ts.end(), [](const Token &t) { return isOp(t, "||"); })) return;
-    // Built into a new list (each token moved once), so that long statements translate in linear time.
-    Tokens out;
-    out.reserve(ts.size());
-    const int n = static_cast<int>(ts.size());
-    for (int i = 0; i < n;) {
-        if (!isOp(ts[i], "||")) {
-            out.push_back(std::move(ts[i]));
-            ++i;
-            continue;
-        }
-        // The left operand is the tail of what is already built.
-        const int leftLast = prevSignificant(out, static_cast<int>(out.size()) - 1);
-        const int start = concatLeftStart(out, leftLast);
-        if (start < 0) src.fail(QStringLiteral("the left operand of ||"), ts[i].pos);
-        std::vector<Tokens> operands{slice(out, start, leftLast + 1)};
-        out.resize(start);
-        int end = i;
-        int op = i;
-        while (op < n && isOp(ts[op], "||")) {
-            const int first = nextSignificant(ts, op + 1);
-            const int stop = concatRightEnd(ts, first);
-            if (stop < 0) src.fail(QStringLiteral("the right operand of ||"), ts[op].pos);
-            operands.push_back(slice(ts, first, stop));
-            end = stop;
-            op = nextSignificant(ts, stop);
-        }
-        Tokens inner;
-        for (size_t k = 0; k < operands.size(); ++k) {
-            if (k > 0) inner.push_back(Token{Kind::Op, QStringLiteral(" || "), 0, {}});
-            inner.push_back(word(QStringLiteral("korva_text")));
-            inner.push_back(Token{Kind::Group, QString(), 0, std::move(operands[k])});
-        }
-        inner.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
-        inner.push_back(Token{Kind::String, QStringLiteral("''"), 0, {}});
-        out.push_back(word(QStringLiteral("nullif")));
-        out.push_back(Token{Kind::Group, QString(), 0, std::move(inner)});
-        i = end;
-    }
-    ts = std::move(out);
-}
-
 namespace
 {
 
-// A chain of operators of one rank, a op b op c, becomes one call fn(a, 1 | -1, b, 1 | -1, c), left to right,
-// -1 marking the inverse operator (- or /).
+// A chain of operators of one rank, a op b op c, becomes one call fn(a, code, b, code, c), left to right, the
+// code naming the operator (1 + or *, -1 - or /, 0 ||).
 struct Chain {
     bool (*isOperator)(const Token &);
-    const char *inverse;
+    const char *(*code)(const Token &op);
     const char *function;
     int (*leftStart)(const Tokens &out, int leftLast);   // first token of the left operand, or -1
     int (*rightEnd)(const Tokens &ts, int first, int n); // one past the right operand, or -1
@@ -212,6 +149,73 @@ bool startsOperand(const Tokens &ts, int at, int n)
     return at < n && (!isOperatorWord(ts[at]) || isWord(ts[at], "CASE"));
 }
 
+Tokens moved(Tokens &ts, int from, int to)
+{
+    return Tokens(std::make_move_iterator(ts.begin() + from), std::make_move_iterator(ts.begin() + to));
+}
+
+// a || b || c  ->  nullif(korva_text(a) || korva_text(b) || korva_text(c), ''): a chain of || alone stays
+// SQLite's operator over Oracle's text of each operand (nulls skipped, numbers as .5); an empty result is
+// null.
+Tokens concatenation(std::vector<Tokens> &operands)
+{
+    Tokens inner;
+    for (size_t k = 0; k < operands.size(); ++k) {
+        if (k > 0) inner.push_back(Token{Kind::Op, QStringLiteral(" || "), 0, {}});
+        inner.push_back(word(QStringLiteral("korva_text")));
+        inner.push_back(Token{Kind::Group, QString(), 0, std::move(operands[k])});
+    }
+    inner.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
+    inner.push_back(Token{Kind::String, QStringLiteral("''"), 0, {}});
+    Tokens call;
+    call.push_back(word(QStringLiteral("nullif")));
+    call.push_back(Token{Kind::Group, QString(), 0, std::move(inner)});
+    return call;
+}
+
+Tokens call(const QString &function, Tokens args)
+{
+    Tokens c;
+    c.push_back(word(function));
+    c.push_back(Token{Kind::Group, QString(), 0, std::move(args)});
+    return c;
+}
+
+// fn(a, code, b, code, c, ...). A longer chain than one call takes (SQLite allows 127 arguments, and nests
+// calls only some 30 deep) goes packed as a shallow tree: fn_packed(korva_packs(korva_pack(a, code, b, ...),
+// ...)), the function reading the operands in order.
+Tokens flatCall(const char *function, std::vector<Tokens> &operands, const std::vector<Token> &codes)
+{
+    constexpr size_t kPerCall = 120; // arguments
+    std::vector<Tokens> items;       // a, code, b, code, c ...
+    items.reserve(operands.size() * 2);
+    for (size_t k = 0; k < operands.size(); ++k) {
+        if (k > 0) items.push_back(Tokens{codes[k - 1]});
+        items.push_back(std::move(operands[k]));
+    }
+    const auto joined = [](std::vector<Tokens> &list, size_t from, size_t to) {
+        Tokens args;
+        for (size_t k = from; k < to; ++k) {
+            if (k > from) args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
+            for (Token &t : list[k])
+                args.push_back(std::move(t));
+        }
+        return args;
+    };
+    const QString name = QString::fromLatin1(function);
+    if (items.size() <= kPerCall) return call(name, joined(items, 0, items.size()));
+    QString packer = QStringLiteral("korva_pack");
+    while (items.size() > 1) {
+        std::vector<Tokens> level;
+        for (size_t from = 0; from < items.size(); from += kPerCall)
+            level.push_back(call(packer, joined(items, from, std::min(items.size(), from + kPerCall))));
+        items = std::move(level);
+        packer = QStringLiteral("korva_packs");
+    }
+    return call(name + QStringLiteral("_packed"), std::move(items[0]));
+}
+
+// Each token is moved once, into a new list, so that long statements translate in linear time.
 void translateChain(const Source &src, Tokens &ts, const Chain &chain)
 {
     for (Token &t : ts)
@@ -220,50 +224,36 @@ void translateChain(const Source &src, Tokens &ts, const Chain &chain)
     Tokens out;
     out.reserve(ts.size());
     const int n = static_cast<int>(ts.size());
-    // SQLite takes at most 127 arguments per call: a longer chain continues in an outer call.
-    constexpr int kMaxOperands = 60;
     for (int i = 0; i < n;) {
         const int leftLast =
             chain.isOperator(ts[i]) ? prevSignificant(out, static_cast<int>(out.size()) - 1) : -1;
         // A sign, or select *, count(*): no binary operator.
         if (!endsOperand(out, leftLast)) {
+            if (isOp(ts[i], "||")) src.fail(QStringLiteral("the left operand of ||"), ts[i].pos);
             out.push_back(std::move(ts[i]));
             ++i;
             continue;
         }
         const int start = chain.leftStart(out, leftLast);
         if (start < 0) src.fail(QStringLiteral("the left operand of ") + ts[i].text, ts[i].pos);
-        Tokens args = slice(out, start, leftLast + 1);
+        std::vector<Tokens> operands{moved(out, start, leftLast + 1)};
+        std::vector<Token> codes;
         out.resize(start);
-        int operands = 1;
+        bool onlyConcat = true;
         int op = i;
         int end = i;
         while (op < n && chain.isOperator(ts[op])) {
             const int first = nextSignificant(ts, op + 1);
             const int stop = chain.rightEnd(ts, first, n);
             if (stop < 0) src.fail(QStringLiteral("the right operand of ") + ts[op].text, ts[op].pos);
-            if (operands == kMaxOperands) {
-                // Moved, not copied: an initializer list would copy the whole call so far.
-                Tokens outer;
-                outer.push_back(word(QString::fromLatin1(chain.function)));
-                outer.push_back(Token{Kind::Group, QString(), ts[op].pos, std::move(args)});
-                args = std::move(outer);
-                operands = 1;
-            }
-            args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
-            args.push_back(Token{Kind::Number,
-                                 isOp(ts[op], chain.inverse) ? QStringLiteral("-1") : QStringLiteral("1"),
-                                 ts[op].pos,
-                                 {}});
-            args.push_back(Token{Kind::Op, QStringLiteral(", "), 0, {}});
-            for (int k = first; k < stop; ++k)
-                args.push_back(std::move(ts[k]));
-            ++operands;
+            onlyConcat = onlyConcat && isOp(ts[op], "||");
+            codes.push_back(Token{Kind::Number, QString::fromLatin1(chain.code(ts[op])), ts[op].pos, {}});
+            operands.push_back(moved(ts, first, stop));
             end = stop;
             op = nextSignificant(ts, stop);
         }
-        out.push_back(word(QString::fromLatin1(chain.function)));
-        out.push_back(Token{Kind::Group, QString(), ts[i].pos, std::move(args)});
+        for (Token &t : onlyConcat ? concatenation(operands) : flatCall(chain.function, operands, codes))
+            out.push_back(std::move(t));
         i = end;
     }
     ts = std::move(out);
@@ -271,13 +261,18 @@ void translateChain(const Source &src, Tokens &ts, const Chain &chain)
 
 } // namespace
 
-// a + b - c -> korva_arith(a, 1, b, -1, c): Oracle's + and - on numbers and dates (a date plus or minus days,
-// the days between two dates), and text that is no number refused (ORA-01722) where SQLite would take it
-// for 0. Runs after the || pass, which leaves each operand of || a single primary; an operand is a term (a
-// product of signed primaries).
+// a + b - c || d -> korva_arith(a, 1, b, -1, c, 0, d): Oracle ranks +, - and || alike, left to right. + and -
+// act on numbers and dates (a date plus or minus days, the days between two dates), text that is no number is
+// refused (ORA-01722) where SQLite would take it for 0; || joins Oracle's texts of its operands. An operand
+// is a term (a product of signed primaries). A chain of || alone becomes SQLite's || over korva_text.
 void translateArithmetic(const Source &src, Tokens &ts)
 {
-    static const Chain sums{isSign, "-", "korva_arith", termStart, [](const Tokens &ts, int first, int n) {
+    static const Chain sums{[](const Token &t) { return isSign(t) || isOp(t, "||"); },
+                            [](const Token &op) { return isOp(op, "||")  ? "0"
+                                                         : isOp(op, "-") ? "-1"
+                                                                         : "1"; },
+                            "korva_arith", termStart,
+                            [](const Tokens &ts, int first, int n) {
                                 return startsOperand(ts, first, n) ? concatRightEnd(ts, first) : -1;
                             }};
     translateChain(src, ts, sums);
@@ -289,7 +284,8 @@ void translateArithmetic(const Source &src, Tokens &ts)
 // primary.
 void translateProducts(const Source &src, Tokens &ts)
 {
-    static const Chain products{isFactorOp, "/", "korva_mul", primaryStartFrom,
+    static const Chain products{isFactorOp, [](const Token &op) { return isOp(op, "/") ? "-1" : "1"; },
+                                "korva_mul", primaryStartFrom,
                                 [](const Tokens &ts, int first, int n) {
                                     int primary = first;
                                     while (primary < n && isSign(ts[primary]))

@@ -9,8 +9,7 @@
 namespace enterprise::oracle
 {
 
-// The passes, in this order: each leaves its operands whole for the next.
-void translateConcat(const Source &src, Tokens &ts);
+// The passes, in this order: + - and || first, which leaves each product whole inside one argument.
 void translateArithmetic(const Source &src, Tokens &ts);
 void translateProducts(const Source &src, Tokens &ts);
 

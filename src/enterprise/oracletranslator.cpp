@@ -50,41 +50,37 @@ const QSet<QString> &routines()
     return set;
 }
 
-void translateNames(Tokens &ts);
-
-// True when ts[at] is a whole item of a select list, without an alias: select SYSDATE from ..., select a,
-// USER.
-bool aloneInSelectList(const Tokens &ts, int at)
+// Where a list of items stands: in a select list (after SELECT, up to the next clause), or elsewhere.
+bool endsSelectList(const Token &t)
 {
-    const int prev = prevSignificant(ts, at - 1);
-    const int next = nextSignificant(ts, at + 1);
-    const bool endsItem =
-        next >= static_cast<int>(ts.size()) || isOp(ts[next], ",") || isWord(ts[next], "FROM");
-    if (!endsItem || prev < 0) return false;
-    if (isWord(ts[prev], "SELECT") || isWord(ts[prev], "DISTINCT")) return true;
-    if (!isOp(ts[prev], ",")) return false;
-    for (int k = prev - 1; k >= 0; --k) {
-        if (isWord(ts[k], "SELECT")) return true;
-        if (isClauseWord(ts[k]) || isWord(ts[k], "BY") || isWord(ts[k], "SET") || isWord(ts[k], "VALUES") ||
-            isWord(ts[k], "INTO"))
-            return false;
-    }
-    return false;
+    return isClauseWord(t) || isWord(t, "BY") || isWord(t, "SET") || isWord(t, "VALUES") || isWord(t, "INTO");
 }
 
+// Names the embedded database spells differently: package routines, schema-qualified tables, USER and
+// SYSDATE (a select-list item alone keeps Oracle's column name), DATE literals, MINUS, ''. Built into a new
+// list in one pass (each token moved once), so that long statements translate in linear time.
 void translateNames(Tokens &ts)
 {
-    for (size_t i = 0; i < ts.size(); ++i) {
-        Token &t = ts[i];
+    Tokens out;
+    out.reserve(ts.size() + 8);
+    const int n = static_cast<int>(ts.size());
+    bool inSelectList = false;
+    for (int i = 0; i < n; ++i) {
+        Token t = std::move(ts[i]);
+        if (isWord(t, "SELECT"))
+            inSelectList = true;
+        else if (endsSelectList(t))
+            inSelectList = false;
         if (t.kind == Kind::Group) {
             translateNames(t.sub);
         } else if (t.kind == Kind::Name) {
             const QString routine = OracleTranslator::routineName(t.text);
             if (!routine.isEmpty()) {
-                t = Token{Kind::Word, routine, t.pos, {}};
-                const int next = nextSignificant(ts, static_cast<int>(i) + 1);
-                if (next >= static_cast<int>(ts.size()) || ts[next].kind != Kind::Group)
-                    ts.insert(ts.begin() + i + 1, Token{Kind::Group, QString(), t.pos, {}});
+                const int pos = t.pos;
+                out.push_back(Token{Kind::Word, routine, pos, {}});
+                const int next = nextSignificant(ts, i + 1);
+                if (next >= n || ts[next].kind != Kind::Group)
+                    out.push_back(Token{Kind::Group, QString(), pos, {}});
                 continue;
             }
             const QStringList parts = t.text.split(QLatin1Char('.'));
@@ -92,32 +88,40 @@ void translateNames(Tokens &ts)
                 t = Token{Kind::QuotedId, QLatin1Char('"') + t.text.toLower() + QLatin1Char('"'), t.pos, {}};
         } else if (isWord(t, "USER") || isWord(t, "SYSDATE")) {
             const bool sysdate = isWord(t, "SYSDATE");
-            const QString fn = sysdate ? QStringLiteral("korva_sysdate") : QStringLiteral("korva_user");
             const QString oracleName = t.text.toUpper();
-            const bool alone = aloneInSelectList(ts, static_cast<int>(i));
+            // A whole item of a select list, without an alias: select SYSDATE from ..., select a, USER.
+            const int prev = prevSignificant(out, static_cast<int>(out.size()) - 1);
+            const int next = nextSignificant(ts, i + 1);
+            const bool endsItem = next >= n || isOp(ts[next], ",") || isWord(ts[next], "FROM");
+            const bool alone = endsItem && prev >= 0 &&
+                               (isWord(out[prev], "SELECT") || isWord(out[prev], "DISTINCT") ||
+                                (isOp(out[prev], ",") && inSelectList));
             const int pos = t.pos;
-            t = Token{Kind::Word, fn, pos, {}};
-            ts.insert(ts.begin() + i + 1, Token{Kind::Group, QString(), pos, {}});
-            ++i;
+            out.push_back(Token{Kind::Word,
+                                sysdate ? QStringLiteral("korva_sysdate") : QStringLiteral("korva_user"),
+                                pos,
+                                {}});
+            out.push_back(Token{Kind::Group, QString(), pos, {}});
             // The column keeps Oracle's name (SYSDATE, USER), not the function's.
-            if (alone) {
-                ts.insert(ts.begin() + i + 1, word(QStringLiteral(" AS \"%1\"").arg(oracleName)));
-                ++i;
-            }
-        } else if (isWord(t, "DATE") &&
-                   nextSignificant(ts, static_cast<int>(i) + 1) < static_cast<int>(ts.size()) &&
-                   ts[nextSignificant(ts, static_cast<int>(i) + 1)].kind == Kind::String) {
+            if (alone) out.push_back(word(QStringLiteral(" AS \"%1\"").arg(oracleName)));
+            continue;
+        } else if (isWord(t, "DATE") && nextSignificant(ts, i + 1) < n &&
+                   ts[nextSignificant(ts, i + 1)].kind == Kind::String) {
             // DATE 'YYYY-MM-DD' (checked before): the stored form of that day.
-            const int literal = nextSignificant(ts, static_cast<int>(i) + 1);
+            const int literal = nextSignificant(ts, i + 1);
             const QString day = ts[literal].text.mid(1, ts[literal].text.size() - 2);
-            t = Token{Kind::String, QLatin1Char('\'') + day + QStringLiteral(" 00:00:00'"), t.pos, {}};
-            ts.erase(ts.begin() + i + 1, ts.begin() + literal + 1);
+            out.push_back(
+                Token{Kind::String, QLatin1Char('\'') + day + QStringLiteral(" 00:00:00'"), t.pos, {}});
+            i = literal;
+            continue;
         } else if (isWord(t, "MINUS")) {
             t.text = QStringLiteral("EXCEPT");
         } else if (t.kind == Kind::String && t.text == QLatin1String("''")) {
             t = Token{Kind::Word, QStringLiteral("NULL"), t.pos, {}};
         }
+        out.push_back(std::move(t));
     }
+    ts = std::move(out);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -609,7 +613,6 @@ QString translateQuery(const Source &src, Tokens ts)
 {
     translateNames(ts);
     if (containsPlusMarkerDeep(ts)) translateOuterJoins(src, ts);
-    translateConcat(src, ts);
     translateArithmetic(src, ts);
     translateProducts(src, ts);
     translateOrderBy(ts);

@@ -397,11 +397,52 @@ TEST_F(EmbeddedDbTest, ConcatenationPrecedence)
         {"(2) || 'b' || 3 * -1", "2b-3"},
         {"case when 1 = 1 then -1 || 'q' end", "-1q"},
         {"null || 'a' || null", "a"},
+        // + and - after a || act on its text, left to right
+        {"'1' || '2' - 3", "9"},
+        {"5 || 0.5 + 1.5", "7"},
+        {"1 + null || 'x'", "x"},
+        {"'7' || null + 1", "8"},
+        {"date '2026-12-16' - 1 || '!'", "2026-12-15 00:00:00!"},
+        {"null || null", ""},
     };
     for (const auto &c : cases) {
         auto q = open(QStringLiteral("select %1 v from dual").arg(QLatin1String(c.expression)));
         EXPECT_EQ(q->field(0).asString(), QString::fromLatin1(c.expected)) << c.expression;
     }
+}
+
+// Chains of any length run: a long chain is no deeper than a short one for SQLite (which nests calls only
+// some 30 deep and takes 127 arguments per call), and a select list of thousands of SYSDATE and USER items
+// keeps their names.
+TEST_F(EmbeddedDbTest, LongChainsAndSelectListsRun)
+{
+    const auto repeated = [](const char *head, const char *item, int n) {
+        QString sql = QString::fromLatin1(head);
+        for (int i = 0; i < n; ++i)
+            sql += QString::fromLatin1(item);
+        return sql;
+    };
+    const struct {
+        QString expression, expected;
+    } cases[] = {
+        {repeated("0", " + 1", 3000), QStringLiteral("3000")},
+        // || of NULL leaves the sum as text, and the next + reads it back
+        {repeated("0", " + 2 - 1 || ''", 2000), QStringLiteral("2000")},
+        {repeated("1", " * 2 / 2", 2000), QStringLiteral("1")},
+        {repeated("'x'", " || 'y'", 300), QStringLiteral("x") + QString(300, QLatin1Char('y'))},
+    };
+    for (const auto &c : cases) {
+        auto q = open(QStringLiteral("select %1 v from dual").arg(c.expression));
+        EXPECT_EQ(q->field(0).asString(), c.expected) << c.expression.left(60).toStdString();
+    }
+    QStringList items;
+    for (int i = 0; i < 2000; ++i)
+        items << (i % 2 ? QStringLiteral("user") : QStringLiteral("sysdate"));
+    auto q =
+        open(QStringLiteral("select ") + items.join(QStringLiteral(", ")) + QStringLiteral(" from dual"));
+    ASSERT_EQ(q->fieldCount(), 2000);
+    EXPECT_EQ(q->field(0).fieldName(), QStringLiteral("SYSDATE"));
+    EXPECT_EQ(q->field(1999).fieldName(), QStringLiteral("USER"));
 }
 
 } // namespace

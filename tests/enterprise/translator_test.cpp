@@ -58,8 +58,7 @@ TEST(OracleTranslator, OneCasePerConstruct)
          "select a + b - c, -a * 2 + b, x - -y, case when 1 = 1 then 2 end + 1, t.d - 1 || 'x' from t",
          "select korva_arith(a, 1, b, -1, c), korva_arith(-korva_mul(a, 1, 2), 1, b), korva_arith(x, -1, "
          "-y), "
-         "korva_arith(case when 1 = 1 then 2 end, 1, 1), nullif(korva_text(korva_arith(t.d, -1, 1)) || "
-         "korva_text('x'), '') from t"},
+         "korva_arith(case when 1 = 1 then 2 end, 1, 1), korva_arith(t.d, -1, 1, 0, 'x') from t"},
         {"SYSDATE and DATE literals take the same arithmetic as columns",
          "select sysdate - 1, sysdate + x.n * 2, sysdate - x.d, date '2024-01-31' + 1 from t x",
          "select korva_arith(korva_sysdate(), -1, 1), korva_arith(korva_sysdate(), 1, korva_mul(x.n, 1, 2)), "

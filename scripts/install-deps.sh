@@ -7,6 +7,7 @@ packages=(
   libsqlite3-dev libxlsxwriter-dev libintelrdfpmath-dev locales tzdata
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation poppler-utils clang-format python3 python3-openpyxl
+  libreoffice-calc-nogui
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 // their messages, the preview, the printer and the run without windows.
 
 #include "app/silentabort.h"
+#include "calc.h"
 #include "db/query.h"
 #include "forms/C_Form5.h"
 #include "forms/DBLookupComboBox.h"
@@ -27,6 +28,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -363,6 +366,52 @@ TEST_F(ReportFormTest, RunWithoutWindowsWritesTheReportAndItsRows)
         EXPECT_EQ(QString::fromUtf8(e.what()), kNoChamber);
     }
     EXPECT_FALSE(QFile::exists(r.pdf));
+}
+
+// A spreadsheet application reads each layout's workbook as the same rows the run's CSV holds: LibreOffice
+// Calc converts the workbook to CSV, and every cell is compared (numbers to Calc's 15 significant digits,
+// dates as values).
+TEST_F(ReportFormTest, CalcReadsTheWorkbooksAsTheCsvHoldsThem)
+{
+    addZeroLossChamber();
+    QTemporaryDir out;
+    const auto sameCell = [](const QString &calc, const QString &ours) {
+        if (calc == ours) return true;
+        bool okCalc = false, okOurs = false;
+        const double a = calc.toDouble(&okCalc), b = ours.toDouble(&okOurs);
+        if (okCalc && okOurs) return std::abs(a - b) <= 1e-14 * std::max(std::abs(a), std::abs(b));
+        // Calc writes a date's value month first; the CSV writes it ISO.
+        for (const char *format : {"MM/dd/yyyy HH:mm:ss", "MM/dd/yyyy"}) {
+            const QDateTime d = QDateTime::fromString(calc, QString::fromLatin1(format));
+            if (d.isValid())
+                return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) == ours ||
+                       d.toString(QStringLiteral("yyyy-MM-dd 00:00:00")) == ours;
+        }
+        return false;
+    };
+    for (int layout = 0; layout <= 2; ++layout) {
+        SCOPED_TRACE(layout);
+        frame::ReportRequest r;
+        r.date = day();
+        r.line = 1;
+        r.layout = layout;
+        r.xlsx = out.filePath(QStringLiteral("l%1.xlsx").arg(layout));
+        r.csv = out.filePath(QStringLiteral("l%1.csv").arg(layout));
+        ASSERT_EQ(frame::RelatorioArquivos(r), frame::ReportOutcome::Written);
+        QFile csv(r.csv);
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        const QList<QStringList> ours = csvRows(QString::fromUtf8(csv.readAll()));
+        const QList<QStringList> calc = calcCells(r.xlsx, out.path(), false);
+        ASSERT_EQ(calc.size(), ours.size()) << "soffice (libreoffice-calc-nogui) must be installed";
+        ASSERT_GT(ours.size(), 1);
+        for (int row = 0; row < ours.size(); ++row) {
+            ASSERT_EQ(calc[row].size(), ours[row].size()) << row;
+            for (int c = 0; c < ours[row].size(); ++c)
+                EXPECT_TRUE(sameCell(calc[row][c], ours[row][c]))
+                    << "row " << row << " column " << ours[0][c].toStdString() << ": Calc "
+                    << calc[row][c].toStdString() << ", CSV " << ours[row][c].toStdString();
+        }
+    }
 }
 
 // In the users' own setting (comma decimals, the Sao Paulo zone) the files carry the same values as under C

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -261,6 +263,22 @@ TEST_F(FilesTest, WorkbookCellsReadBackAsWritten)
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ((p.readAllStandardOutput() + p.readAllStandardError()).toStdString(),
               "['str', 'str', 'str', 'datetime'] [3000000000, -9007199254740992]\n");
+}
+
+// The system's reason reaches the user, not the zip library's code ("Zip generic error ZIP_ERRNO").
+TEST_F(FilesTest, AWorkbookThatCannotBeWrittenSaysWhy)
+{
+    const QString tooLong = path(QString(300, QLatin1Char('n')) + QStringLiteral(".xlsx"));
+    xlsx::SheetWriter sheet(tooLong, QStringLiteral("Relatório"), QStringLiteral("longo.xlsx"));
+    sheet.writeString(0, 0, QStringLiteral("x"));
+    try {
+        sheet.commit();
+        ADD_FAILURE() << "a name too long was written";
+    } catch (const std::runtime_error &e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.contains(QStringLiteral("longo.xlsx"))) << e.what();
+        EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)))) << e.what();
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -137,7 +138,8 @@ void TF_Single_Form5::FormDestroy(QObject *)
 void TF_Single_Form5::showEvent(QShowEvent *event)
 {
     TF_Global_Form5::showEvent(event);
-    app::Application::instance().run([this] { FormShow(this); });
+    // When the form is shown, not when the window system restores it from minimised (a spontaneous show).
+    if (!event->spontaneous()) app::Application::instance().run([this] { FormShow(this); });
 }
 
 bool TF_Single_Form5::eventFilter(QObject *watched, QEvent *event)

@@ -11,6 +11,7 @@
 #include "xlsx/xlsxwriter.h"
 
 #include <QFileInfo>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <vector>
@@ -49,7 +50,8 @@ void addTranslations(lang::LangComponent *t)
 {
     t->setLanguageNames({QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
     const Entry entries[] = {
-        {QString(),
+        // The base form's own title: a derived form (another name) keeps its caption.
+        {QStringLiteral("F_Print_Form5"),
          QStringLiteral("caption"),
          {QStringLiteral("Relatorio"), QStringLiteral("Reporte"), QStringLiteral("Report")}},
         {QStringLiteral("B_Visualiza"),
@@ -58,6 +60,12 @@ void addTranslations(lang::LangComponent *t)
         {QStringLiteral("B_Imprime"),
          QStringLiteral("caption"),
          {QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")}},
+        {QStringLiteral("B_Exportar"),
+         QStringLiteral("caption"),
+         {QStringLiteral("E&xportar"), QStringLiteral("E&xportar"), QStringLiteral("E&xport")}},
+        {QStringLiteral("B_Exportar"),
+         QStringLiteral("hint"),
+         {QStringLiteral("Exportar"), QStringLiteral("Exportar"), QStringLiteral("Export")}},
         {QStringLiteral("B_Envia"),
          QStringLiteral("caption"),
          {QStringLiteral("&Envia"), QStringLiteral("&Envia"), QStringLiteral("&Send")}},
@@ -108,7 +116,11 @@ void addTranslations(lang::LangComponent *t)
 
 } // namespace
 
-TF_Print_Form5::TF_Print_Form5(QWidget *owner) : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
+// A fixed-size window with a title and a close button only: no window manager is asked for minimise or
+// maximise buttons.
+TF_Print_Form5::TF_Print_Form5(QWidget *owner)
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("F_Print_Form5"));
     setWindowTitle(QStringLiteral("Relatorio"));
@@ -243,7 +255,8 @@ void TF_Print_Form5::Preview(QObject *, rw::Report *report)
 void TF_Print_Form5::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    app::Application::instance().run([this] { FormShow(this); });
+    // When the form is shown, not when the window system restores it from minimised (a spontaneous show).
+    if (!event->spontaneous()) app::Application::instance().run([this] { FormShow(this); });
 }
 
 bool TF_Print_Form5::eventFilter(QObject *watched, QEvent *event)
@@ -286,7 +299,7 @@ void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &path)
         Q_Registro->first();
         const int fields = Q_Registro->fieldCount();
         for (int c = 0; c < fields; ++c)
-            sheet.writeString(0, c, Q_Registro->field(c).displayLabel());
+            sheet.writeString(0, c, Q_Registro->field(c).exportTitle());
         int row = 0;
         while (!Q_Registro->eof()) {
             ++row;
@@ -352,7 +365,7 @@ void TF_Print_Form5::exportar_excel(db::Query *Q_Registro, const QString &path, 
                 const db::Field &f = Q_Registro->field(i - 1);
                 double &width = widths[i - 1];
                 if (j == 1) {
-                    const QString title = f.displayLabel();
+                    const QString title = f.exportTitle();
                     if (width < title.size()) width = title.size() + 3;
                     sheet.writeString(0, i - 1, title);
                 }

@@ -86,11 +86,12 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A run button's click: the focused control's exit checks first, then one run at a time.
+    void guardedRun(const ClickHandler &handler, QObject *sender);
 
 private:
     void GuardedVisualizaClick(QObject *sender);
     void GuardedImprimeClick(QObject *sender);
-    void guardedRun(const ClickHandler &handler, QObject *sender);
 
     bool BotaoClicado = false;
     ClickHandler EventoVisualizaFilho;

@@ -76,10 +76,9 @@ private:
     app::UiServices *previous_;
 };
 
-// Column names as Oracle reports them: an unquoted identifier in upper case.
 QString columnName(db::Query &q, int column)
 {
-    return q.field(column).fieldName().toUpper();
+    return q.field(column).exportTitle();
 }
 
 bool isDate(const QVariant &v)

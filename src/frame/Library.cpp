@@ -37,7 +37,8 @@ bool started = false;
 QApplication *ownApplication = nullptr; // created by the library because the host had none
 std::function<QDateTime()> localClock = [] { return QDateTime::currentDateTime(); };
 
-// Ends a nested loop when its window closes or goes away.
+// Ends a nested loop when its window closes or goes away. Minimising hides a window too, but as the window
+// system's doing (a spontaneous hide): the form is still open then.
 class CloseWatcher : public QObject
 {
 public:
@@ -48,7 +49,7 @@ public:
     }
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Close || e->type() == QEvent::Hide) loop_->quit();
+        if (e->type() == QEvent::Hide && !e->spontaneous()) loop_->quit();
         return false;
     }
 

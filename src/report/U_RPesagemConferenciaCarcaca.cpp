@@ -192,7 +192,9 @@ TF_RPesagemConferenciaCarcaca::TF_RPesagemConferenciaCarcaca(QWidget *owner) : T
     rgTipo->OnClick = [this](QObject *s) { rgTipoClick(s); };
     // Export: the chosen layout's rows (every column) and its report, run with the form's current parameters.
     B_Exportar->setVisible(true);
-    connect(B_Exportar, &QToolButton::clicked, this, app::guarded([this] { B_ExportarClick(B_Exportar); }));
+    // The same guard as Visualiza and Imprime: the chamber typed is checked first, one click at a time.
+    connect(B_Exportar, &QToolButton::clicked, this,
+            app::guarded([this] { guardedRun([this](QObject *s) { B_ExportarClick(s); }, B_Exportar); }));
 }
 
 void TF_RPesagemConferenciaCarcaca::B_ExportarClick(QObject *)

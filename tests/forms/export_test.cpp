@@ -173,21 +173,22 @@ TEST_F(ExportTest, TheExportDialog)
     EXPECT_EQ(F_Print_Form5, nullptr) << "the hidden print form goes with the dialog";
 }
 
-// The typed workbook: one sheet "Relatório", a header row, numbers, dates and texts in their cells, nulls
+// The typed workbook: one sheet "Relatório", a header row (names as Oracle reports them, as the run without
+// windows writes them), numbers, dates and texts in their cells, nulls
 // empty; an empty dataset gives the header only. The automation rules read texts as numbers and dates.
 TEST_F(ExportTest, WorkbooksReadBack)
 {
     TF_Print_Form5 form;
     const QString typed = out_.filePath(QStringLiteral("typed.xlsx"));
-    auto rows =
-        query(QStringLiteral("select codigo_camara codigo, numero_camara / 2 metade, descricao, date "
-                             "'2026-12-16' dia, codigo_camara * 300000000 grande from korva_mat.camara "
-                             "order by 1"));
+    auto rows = query(QStringLiteral(
+        "select codigo_camara codigo, numero_camara / 2 metade, descricao, date "
+        "'2026-12-16' \"Dia do Abate\", codigo_camara * 300000000 grande from korva_mat.camara "
+        "order by 1"));
     ui_.answers.push_back(app::Yes); // view it: neither program is there
     form.exportar_excel2(rows.get(), typed);
     EXPECT_EQ(readBack(typed),
               QStringLiteral("['Relatório']\n"
-                             "('codigo', 'metade', 'descricao', 'dia', 'grande')\n"
+                             "('CODIGO', 'METADE', 'DESCRICAO', 'Dia do Abate', 'GRANDE')\n"
                              "(10, 0.5, 'CAMARA A', datetime.datetime(2026, 12, 16, 0, 0), 3000000000)\n"
                              "(20, 1, None, datetime.datetime(2026, 12, 16, 0, 0), 6000000000)\n"
                              "(30, 1.5, 'CAMARA C', datetime.datetime(2026, 12, 16, 0, 0), 9000000000)"));
@@ -199,14 +200,14 @@ TEST_F(ExportTest, WorkbooksReadBack)
     auto none = query(QStringLiteral("select codigo_camara codigo from korva_mat.camara where 1 = 0"));
     ui_.answers.push_back(app::No);
     form.exportar_excel2(none.get(), empty);
-    EXPECT_EQ(readBack(empty), QStringLiteral("['Relatório']\n('codigo',)"));
+    EXPECT_EQ(readBack(empty), QStringLiteral("['Relatório']\n('CODIGO',)"));
 
     // The automation rules: "12,5" is a number, a date text a date, other text text; three columns only.
     const QString automation = out_.filePath(QStringLiteral("automation.xlsx"));
     auto texts = query(
         QStringLiteral("select '12,5' numero, '16/12/2026' dia, 'texto' palavra, 'quarta' quarta from dual"));
     form.exportar_excel(texts.get(), automation, 3);
-    EXPECT_EQ(readBack(automation), QStringLiteral("['Relatório']\n('numero', 'dia', 'palavra')\n"
+    EXPECT_EQ(readBack(automation), QStringLiteral("['Relatório']\n('NUMERO', 'DIA', 'PALAVRA')\n"
                                                    "(12.5, datetime.datetime(2026, 12, 16, 0, 0), 'texto')"));
     EXPECT_EQ(ui_.messages.back().text, QStringLiteral("Relatório exportado com sucesso"));
 

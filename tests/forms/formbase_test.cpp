@@ -269,23 +269,27 @@ TEST_F(FormBaseTest, ToolbarAndCaptionFollowTheLanguage)
 {
     struct Texts {
         int language;
-        const char *caption, *view, *print, *exit, *viewHint;
+        const char *caption, *view, *print, *exportar, *exit, *viewHint;
     };
     const Texts table[] = {
-        {2, "Reporte", "&Ver", "&Imprime", "&Salir", "Vea el informe en video"},
-        {3, "Report", "&View", "&Print", "E&xit", "View the report on video"},
-        {1, "Relatorio", "&Visualiza", "&Imprime", "&Sair", "Exibir o relatório em vídeo"},
+        {2, "Reporte", "&Ver", "&Imprime", "E&xportar", "&Salir", "Vea el informe en video"},
+        {3, "Report", "&View", "&Print", "E&xport", "E&xit", "View the report on video"},
+        {1, "Relatorio", "&Visualiza", "&Imprime", "E&xportar", "&Sair", "Exibir o relatório em vídeo"},
     };
     language(2);
     auto f = showForm(); // created later: starts in the active language
+    f->setWindowTitle(QStringLiteral("Formulário derivado"));
+    std::unique_ptr<TF_Print_Form5> base(createForm<TF_Print_Form5>());
     for (const Texts &t : table) {
         language(t.language); // an open form switches at once
-        EXPECT_EQ(f->windowTitle(), QString::fromUtf8(t.caption));
+        EXPECT_EQ(base->windowTitle(), QString::fromUtf8(t.caption));
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Formulário derivado"))
+            << "a derived form's caption stands";
         EXPECT_EQ(f->B_Visualiza->text(), QString::fromUtf8(t.view));
         EXPECT_EQ(f->B_Imprime->text(), QString::fromUtf8(t.print));
+        EXPECT_EQ(f->B_Exportar->text(), QString::fromUtf8(t.exportar));
         EXPECT_EQ(f->B_Sair->text(), QString::fromUtf8(t.exit));
         EXPECT_EQ(f->B_Visualiza->toolTip(), QString::fromUtf8(t.viewHint));
-        EXPECT_EQ(f->B_Exportar->text(), QStringLiteral("E&xportar")) << "no translation";
     }
     language(2);
     app::messageDlg(QStringLiteral("x"), app::MsgIcon::Warning, app::Ok);

@@ -7,6 +7,8 @@
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/schema.h"
 #include "errors/U_Erro.h"
+#include "forms/DateEdit.h"
+#include "forms/RadioGroup.h"
 #include "frame/Library.h"
 #include "lang/localizer.h"
 #include "modal.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +204,41 @@ TEST_F(FrameTest, AModalFormThatDeletesItselfIsFreedOnce)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(F_RPesagemConferenciaCarcaca.isNull());
     }
+}
+
+// Minimising the modal form hides it as the window system's doing: the form stays open, its loop runs on,
+// and restoring it keeps what the user typed. Qt sends these spontaneous hide and show events from the
+// window state change itself, so the offscreen platform shows what a window manager does.
+TEST_F(FrameTest, TheModalFormOutlivesMinimisingAndKeepsItsInput)
+{
+    frame::DBSync(kHandle);
+    DataModule_Library->siLangDispatcher_Main->setActiveLanguage(3);
+    bool restoredInLoop = false;
+    QDate dateAfterRestore;
+    int layoutAfterRestore = -1;
+    onNextModal([&](QWidget *w) {
+        auto *form = qobject_cast<TF_RPesagemConferenciaCarcaca *>(w);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Pesagem Conferência Carcaça"))
+            << "the derived form's title";
+        EXPECT_FALSE(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
+        form->edtDataAbate->setDate(QDate(2026, 12, 1));
+        form->rgTipo->setItemIndex(2);
+        form->showMinimized();
+        QTimer::singleShot(0, form, [&, form] {
+            restoredInLoop = true;
+            form->showNormal();
+            dateAfterRestore = form->edtDataAbate->Date();
+            layoutAfterRestore = form->rgTipo->ItemIndex();
+            form->close();
+        });
+    });
+    frame::Ex_F_RPesagemConferenciaCarcaca(true);
+    EXPECT_TRUE(restoredInLoop) << "minimising ended the form's loop";
+    EXPECT_EQ(dateAfterRestore, QDate(2026, 12, 1));
+    EXPECT_EQ(layoutAfterRestore, 2);
+    EXPECT_TRUE(F_RPesagemConferenciaCarcaca.isNull());
 }
 
 TEST_F(FrameTest, ModalReportRefusedWhenTheClocksAreMoreThanThreeHoursApart)

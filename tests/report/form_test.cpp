@@ -149,12 +149,16 @@ TEST_F(ReportFormTest, ChamberValidation)
             EXPECT_TRUE(form_->edtCamara->hasFocus());
         }
     }
-    // Leaving the edit runs the same validation; the run guard then refuses the click.
-    form_->edtCamara->setValue(999);
-    ui_.messages.clear();
-    form_->edtCamara->setFocus();
-    form_->B_Visualiza->click();
-    EXPECT_EQ(messages(), QStringList{kNoChamber}) << "no query ran";
+    // Leaving the edit runs the same validation; the run guard then refuses the click, on each button that
+    // runs the report.
+    for (QToolButton *button : {form_->B_Visualiza, form_->B_Exportar}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        form_->edtCamara->setValue(999);
+        ui_.messages.clear();
+        form_->edtCamara->setFocus();
+        button->click();
+        EXPECT_EQ(messages(), QStringList{kNoChamber}) << "no query ran, no dialog";
+    }
 }
 
 TEST_F(ReportFormTest, ChamberSearchFromTheButtonAndF3)
@@ -306,7 +310,11 @@ TEST_F(ReportFormTest, ExportarWritesTheChosenLayout)
         dialog->close();
     });
     ASSERT_TRUE(form_->B_Exportar->isVisible());
+    // A chamber typed and not yet confirmed is confirmed by the click, as for Visualiza.
+    form_->edtCamara->setFocus();
+    form_->edtCamara->setValue(30);
     form_->B_Exportar->click();
+    EXPECT_EQ(form_->txtCamara->text(), QStringLiteral("CAMARA C"));
     EXPECT_EQ(handed, form_->Q_RelatorioAnaliticoTodasPesagens);
     EXPECT_TRUE(QFile::exists(file));
 }

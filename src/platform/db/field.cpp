@@ -6,6 +6,8 @@
 #include "text/formatsettings.h"
 #include "text/numberformat.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace db
@@ -72,6 +74,13 @@ double Field::asFloat() const
     default:
         return v.toDouble();
     }
+}
+
+QString Field::oracleName() const
+{
+    static const QRegularExpression unquoted(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z][A-Za-z0-9_$#]*")));
+    return unquoted.match(name_).hasMatch() ? name_.toUpper() : name_;
 }
 
 int Field::asInteger() const

@@ -24,6 +24,9 @@ public:
     }
 
     const QString &fieldName() const { return name_; }
+    // The name as Oracle reports it: an unquoted identifier in upper case; a name only a quoted identifier
+    // can give ("Número Câmara") as written.
+    QString oracleName() const;
     int index() const { return index_; }
     DataType dataType() const { return type_; }
     bool isNumeric() const { return type_ == DataType::Integer || type_ == DataType::Float; }
@@ -44,6 +47,8 @@ public:
     void setDisplayFormat(const QString &format) { displayFormat_ = format; }
     QString displayLabel() const { return displayLabel_.isEmpty() ? name_ : displayLabel_; }
     void setDisplayLabel(const QString &label) { displayLabel_ = label; }
+    // A column's title in an exported file: its display label when one was set, else its Oracle name.
+    QString exportTitle() const { return displayLabel_.isEmpty() ? oracleName() : displayLabel_; }
     bool isVisible() const { return visible_; }
     void setVisible(bool visible) { visible_ = visible; }
 

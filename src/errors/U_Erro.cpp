@@ -135,7 +135,11 @@ void TF_Erro::Copiarinformaestcnicas1Click(QObject *)
 {
     const QString crlf = QStringLiteral("\r\n");
     QString text = QStringLiteral("****** Mensagem Exibida ******") + crlf;
-    for (const QString &line : Memo1->toPlainText().split(QLatin1Char('\n')))
+    // The memo's lines: an empty memo has none, and a final line break ends the last line (it opens no new
+    // one).
+    QStringList lines = Memo1->toPlainText().split(QLatin1Char('\n'));
+    if (lines.constLast().isEmpty()) lines.removeLast();
+    for (const QString &line : lines)
         text += line + crlf;
     text += crlf + QStringLiteral("****** Mensagem Técnica ******") + crlf + sMensagemTecnica + crlf;
     app::ui().setClipboardText(text);

@@ -119,6 +119,20 @@ TEST_F(ErrorsTest, OrdinaryErrorsShowTheDatabasesText)
     EXPECT_EQ(ui_.clipboard, QStringLiteral("****** Mensagem Exibida ******\r\n") + shown +
                                  QStringLiteral("\r\n\r\n****** Mensagem Técnica ******\r\n") + technical +
                                  QStringLiteral("\r\n"));
+
+    // The memo's lines as the memo has them: none when empty, no extra one after a final line break.
+    const struct {
+        const char *memo, *copied;
+    } memos[] = {{"", ""}, {"uma\n", "uma\r\n"}, {"uma\nduas", "uma\r\nduas\r\n"}, {"\n", "\r\n"}};
+    for (const auto &m : memos) {
+        F_Erro->Memo1->setPlainText(QString::fromUtf8(m.memo));
+        F_Erro->Copiarinformaestcnicas1Click(nullptr);
+        EXPECT_EQ(ui_.clipboard, QStringLiteral("****** Mensagem Exibida ******\r\n") +
+                                     QString::fromUtf8(m.copied) +
+                                     QStringLiteral("\r\n****** Mensagem Técnica ******\r\n") + technical +
+                                     QStringLiteral("\r\n"))
+            << m.memo;
+    }
 }
 
 // An empty lookup result shows an empty memo; a failing lookup shows the technical text and keeps both

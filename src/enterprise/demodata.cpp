@@ -231,8 +231,10 @@ DemoSummary generateDemoData(QSqlDatabase &connection, const DemoOptions &o,
     Statement conferencia(db,
                           "INSERT INTO \"korva_pec.carcaca_pesagem_conferencia\" VALUES (?, ?, ?, ?, ?, ?)");
 
-    // What has been weighed by the end of the day after the last slaughter day.
-    const QDateTime cutoff(o.endDate.addDays(1), QTime(23, 59, 59));
+    // What has been weighed by the end of the day after the last slaughter day, and not after the moment the
+    // demo stands for.
+    QDateTime cutoff = text::wallClock(o.endDate.addDays(1), QTime(23, 59, 59));
+    if (o.madeAt.isValid() && o.madeAt < cutoff) cutoff = o.madeAt;
     qint64 orderId = 0, lotId = 0, carcassId = 0, recordId = 0, checkId = 0;
     const QDate first = o.endDate.addDays(-(o.days - 1));
     struct PendingCheck {
@@ -292,6 +294,7 @@ DemoSummary generateDemoData(QSqlDatabase &connection, const DemoOptions &o,
                         bool withoutAddress = rnd.chance(0.005);
                         if (!withoutAddress && rnd.chance(0.003))
                             address = looseAddress; // an address outside any chamber
+                        if (hot > cutoff) continue; // not slaughtered yet at that moment
                         pesagem.bind(1, ++carcassId)
                             .bind(2, lotId)
                             .bind(3, w1)

@@ -16,6 +16,10 @@ struct DemoOptions {
     quint64 seed = 1;
     QString user = QStringLiteral("KORVA"); // the demo's default user
     QString rolePassword;                   // the password of the role KORVA_USER
+    // The moment the demo stands for (a wall-clock time): nothing is slaughtered or weighed after it, so that
+    // its last days are partly done, as in a plant. Invalid: every day complete, its checks up to the end of
+    // the day after the last one.
+    QDateTime madeAt;
 };
 
 struct DemoSummary {

@@ -365,8 +365,10 @@ int readOptions(const QStringList &arguments, Options &o)
                             QStringLiteral("Demo: slaughter days (1 to 3660)."));
     const auto head = value(QStringLiteral("head-per-day"), QStringLiteral("N"),
                             QStringLiteral("Demo: head of cattle per day (1 to 100000)."));
-    const auto endDate = value(QStringLiteral("end-date"), QStringLiteral("YYYY-MM-DD"),
-                               QStringLiteral("Demo: the last slaughter day (default: today)."));
+    const auto endDate =
+        value(QStringLiteral("end-date"), QStringLiteral("YYYY-MM-DD"),
+              QStringLiteral("Demo: the last slaughter day (default: today, up to now; a day given "
+                             "is complete, with its checks up to the end of the next day)."));
     const auto seed = value(QStringLiteral("seed"), QStringLiteral("S"),
                             QStringLiteral("Demo: the random generator's seed."));
     const auto report =
@@ -437,6 +439,8 @@ int readOptions(const QStringList &arguments, Options &o)
     whole(head, 1, 100000, &o.demo.headPerDay);
     whole(seed, 0, std::numeric_limits<qint64>::max(), &o.demo.seed);
     day(endDate, &o.demo.endDate);
+    // A demo of today holds nothing later than now; one of a given last day is complete (and reproducible).
+    if (!parser.isSet(endDate)) o.demo.madeAt = text::wallClockNow();
     QDate reportDate;
     day(date, &reportDate);
     // The report form's date edit holds no earlier date (30/12/1899 is its empty date).

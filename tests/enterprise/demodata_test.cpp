@@ -2,6 +2,7 @@
 #include "embeddedfixture.h"
 #include "enterprise/demodata.h"
 #include "report/U_RPesagemConferenciaCarcaca_Sql.h"
+#include "text/dateformat.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>
@@ -70,6 +71,41 @@ TEST_F(DemoDataTest, SameSeedAndEndDateGiveTheSameRows)
         else
             EXPECT_NE(first, second);
     }
+}
+
+// A demo made at a moment holds nothing after it: the last day is slaughtered up to it, the days before are
+// checked up to it (24 to 48 hours after slaughter), and a day three days before is fully checked.
+TEST_F(DemoDataTest, ADemoMadeAtAMomentHoldsNothingLater)
+{
+    auto o = small();
+    o.madeAt = text::wallClock(QDate(2026, 12, 16), QTime(10, 0));
+    enterprise::generateDemoData(connection_, o);
+    EXPECT_LE(scalar(QStringLiteral("select count(*) from \"korva_pec.carcaca_pesagem\" where data > "
+                                    "'2026-12-16 10:00:00'")),
+              0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from \"korva_pec.carcaca_pesagem_conferencia\" where "
+                                    "data_conferencia > '2026-12-16 10:00:00'")),
+              0);
+    const qint64 lastDay = scalar(
+        QStringLiteral("select count(*) from \"korva_pec.carcaca_pesagem\" where data like '2026-12-16%'"));
+    EXPECT_GT(lastDay, 0);
+    EXPECT_LT(lastDay, 900);
+    // The share of weighed halves with a check weighing, per slaughter day.
+    const auto checkedShare = [&](const char *day) {
+        const QString halves = QStringLiteral(
+            "select (select count(*) from \"korva_pec.carcaca_pesagem\" where data like '%1%' and peso1 > 0) "
+            "+ "
+            "(select count(*) from \"korva_pec.carcaca_pesagem\" where data like '%1%' and peso2 > 0)");
+        const QString checked = QStringLiteral(
+            "select count(distinct c.id_carcaca_pesagem || '/' || c.banda) from "
+            "\"korva_pec.carcaca_pesagem_conferencia\" c join \"korva_pec.carcaca_pesagem\" p on "
+            "p.id_carcaca_pesagem = c.id_carcaca_pesagem where p.data like '%1%'");
+        return double(scalar(checked.arg(QLatin1String(day)))) / scalar(halves.arg(QLatin1String(day)));
+    };
+    EXPECT_EQ(checkedShare("2026-12-13"), 1.0);
+    EXPECT_GT(checkedShare("2026-12-15"), 0.0);
+    EXPECT_LT(checkedShare("2026-12-15"), 1.0);
+    EXPECT_EQ(checkedShare("2026-12-16"), 0.0);
 }
 
 TEST_F(DemoDataTest, HoldsTheCasesTheReportsMustGetRight)

@@ -158,14 +158,19 @@ void SheetWriter::setColumnWidth(int column, double characters)
 
 void SheetWriter::commit()
 {
-    const CNumericLocale cLocale;
     lxw_workbook *book = s_->book;
     s_->book = nullptr; // workbook_close frees it, whatever its result
-    errno = 0;
-    const lxw_error e = workbook_close(book);
-    const int error = errno;
+    lxw_error e = LXW_NO_ERROR;
+    int error = 0;
+    {
+        const CNumericLocale cLocale;
+        errno = 0;
+        e = workbook_close(book);
+        error = errno;
+    }
     if (e == LXW_NO_ERROR) return;
-    // The zip and file errors come from the system: its reason (disk full, no permission) is the one to give.
+    // The zip and file errors come from the system: its reason (disk full, no permission), in the user's
+    // language, is the one to give.
     if (error != 0) s_->fail(QString::fromLocal8Bit(std::strerror(error)));
     s_->fail(QString::fromLatin1(lxw_strerror(e)));
 }

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
@@ -273,6 +274,13 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
 void TF_Preview::Execute(rw::Report *report)
 {
     ppViewer1->setReport(report);
+    // Restored from maximised, the window comes back centred on its screen (and no larger than it).
+    if (const QScreen *where = screen()) {
+        const QRect available = where->availableGeometry();
+        QRect normal(QPoint(), size().boundedTo(available.size()));
+        normal.moveCenter(available.center());
+        setGeometry(normal);
+    }
     setWindowState(windowState() | Qt::WindowMaximized);
     // Pages are laid out in slices between events while the window is open, and never after it closed: the
     // caller may free the report, and the rows must stay where the caller left them.

@@ -251,43 +251,44 @@ void chamberGroup(rw::Report &r, std::initializer_list<double> separators,
 Layout analyticLayout(std::vector<double> separators, std::vector<HeadingGroup> groups, const char *image,
                       double groupRuleLeft = -1)
 {
-    return Layout{QStringLiteral("Conferência de Frio (Analítico)"),
-                  190.2,
-                  128.9,
-                  141.8,
-                  42.598,
-                  33.1,
-                  33.3,
-                  33.9,
-                  38.2,
-                  37.6,
-                  std::move(separators),
-                  std::move(groups),
-                  256.4,
-                  28.3,
-                  image,
-                  groupRuleLeft};
+    return Layout{.title = QStringLiteral("Conferência de Frio (Analítico)"),
+                  .titleLeft = 190.2,
+                  .camaraLeft = 128.9,
+                  .camaraValueLeft = 141.8,
+                  .headerHeight = 42.598,
+                  .groupRuleTop = 33.1,
+                  .separatorsTop = 33.3,
+                  .groupTop = 33.9,
+                  .captionTop = 38.2,
+                  .fullRuleTop = 37.6,
+                  .separators = std::move(separators),
+                  .groups = std::move(groups),
+                  .greyLeft = 256.4,
+                  .greyWidth = 28.3,
+                  .image = image,
+                  .groupRuleLeft = groupRuleLeft};
 }
 
 } // namespace
 
 void buildRelatorioSintetico(rw::Report &r)
 {
-    const Layout l{QStringLiteral("Conferência de Frio (Sintético)"),
-                   208.5,
-                   134.1,
-                   147.1,
-                   43.921,
-                   34.4,
-                   34.7,
-                   35.2,
-                   39.5,
-                   38.9,
-                   {80.7, 155.3, 265.9, 284.4},
-                   {{"Abate", 81.2, 154.3}, {"Conferência", 155.8, 265.1}, {"Quebra", 266.7, 283.6}},
-                   265.9,
-                   18.5,
-                   "ppImage2"};
+    const Layout l{
+        .title = QStringLiteral("Conferência de Frio (Sintético)"),
+        .titleLeft = 208.5,
+        .camaraLeft = 134.1,
+        .camaraValueLeft = 147.1,
+        .headerHeight = 43.921,
+        .groupRuleTop = 34.4,
+        .separatorsTop = 34.7,
+        .groupTop = 35.2,
+        .captionTop = 39.5,
+        .fullRuleTop = 38.9,
+        .separators = {80.7, 155.3, 265.9, 284.4},
+        .groups = {{"Abate", 81.2, 154.3}, {"Conferência", 155.8, 265.1}, {"Quebra", 266.7, 283.6}},
+        .greyLeft = 265.9,
+        .greyWidth = 18.5,
+        .image = "ppImage2"};
     pageFrame(r, l);
     detailLine(
         r, l,

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -65,6 +66,14 @@ TEST(Preview, ShowsTheFirstPageAndGoesToTypedPages)
     PagedReport r(5);
     withPreview(r.report, [](TF_Preview *p) {
         EXPECT_EQ(p->windowTitle(), QStringLiteral("Visualização"));
+        // Restored from maximised, it comes back centred on its screen.
+        EXPECT_TRUE(p->isMaximized());
+        p->showNormal();
+        const QRect available = p->screen()->availableGeometry();
+        EXPECT_LE((p->geometry().center() - available.center()).manhattanLength(), 2)
+            << p->geometry().x() << "," << p->geometry().y();
+        EXPECT_TRUE(available.contains(p->geometry()));
+        p->showMaximized();
         EXPECT_TRUE(p->executed()) << "the page box took the focus and produced the pages";
         EXPECT_EQ(p->ppViewer1->absolutePageNo(), 1);
         EXPECT_EQ(p->AdrockComboBox1->currentIndex(), 0);

@@ -6,11 +6,18 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QWidget *whitePanel(QWidget *parent, const QString &name, int height)
 {
@@ -63,14 +70,70 @@ QToolButton *flatButton(QWidget *parent, const QString &name, const QString &cap
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setFixedSize(size);
     QFont f = b->font();
     f.setBold(true);
     b->setFont(f);
+    // Navy while it can be clicked, grey when not.
     QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    p.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 128));
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0, 0, 128));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
     b->setPalette(p);
+    b->setFixedSize(size.expandedTo(QSize(b->sizeHint().width(), 0)));
     return b;
+}
+
+void setSearchGlyph(QToolButton *button)
+{
+    QPixmap glyph(16, 16);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 0, 128), 2));
+    painter.drawEllipse(QRectF(2, 2, 8, 8));
+    painter.drawLine(QPointF(9, 9), QPointF(14, 14));
+    painter.end();
+    button->setIcon(QIcon(glyph));
+    button->setIconSize(glyph.size());
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setFixedWidth(std::max(button->width(), button->sizeHint().width()));
+}
+
+void fitWidth(QWidget *control, int least)
+{
+    control->setFixedWidth(std::max(least, control->sizeHint().width()));
+}
+
+namespace
+{
+
+// Swallows the text of Alt+letter: a mnemonic whose button is disabled must not type its letter.
+class AltTextFilter : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return (key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
+               !key->text().isEmpty();
+    }
+};
+
+} // namespace
+
+void ignoreAltLetters(QWidget *edit)
+{
+    edit->installEventFilter(new AltTextFilter(edit));
+}
+
+void fitColumns(QTableView *grid)
+{
+    grid->resizeColumnsToContents();
+    const int most = std::max(60, grid->viewport()->width());
+    for (int c = 0; c < grid->horizontalHeader()->count(); ++c)
+        if (grid->columnWidth(c) > most) grid->setColumnWidth(c, most);
 }
 
 bool handleEnterKey(QWidget *form, QChar &key)

@@ -8,6 +8,7 @@
 class QEvent;
 class QHBoxLayout;
 class QObject;
+class QTableView;
 class QToolButton;
 class QWidget;
 
@@ -29,6 +30,15 @@ ToolbarStrip addToolbarStrip(QWidget *form);
 // A flat tool button with a bold navy caption (under its glyph when it has one).
 QToolButton *flatButton(QWidget *parent, const QString &name, const QString &caption,
                         const QString &hint = {}, QSize size = QSize(65, 26));
+
+// The search buttons' glyph (a magnifier) beside their caption.
+void setSearchGlyph(QToolButton *button);
+// A fixed width of at least `least` and at least what the control's text needs.
+void fitWidth(QWidget *control, int least);
+// Alt+letter types nothing into this edit (a disabled button's mnemonic).
+void ignoreAltLetters(QWidget *edit);
+// Each column as wide as its title and contents, none wider than the grid's view.
+void fitColumns(QTableView *grid);
 
 // Enter handling shared by the form bases: moves to the next control, or to the next column of a data-aware
 // grid; a memo keeps its line break. Returns true when the key was swallowed.

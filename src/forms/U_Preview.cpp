@@ -24,6 +24,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TF_Preview *F_Preview = nullptr;
 
 namespace
@@ -123,15 +125,17 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     Panel3 = new QFrame(ToolBar1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     static_cast<QFrame *>(Panel3)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel3->setFixedSize(138, 49);
     Label3 = navyLabel(Panel3, QStringLiteral("Label3"), QStringLiteral("Zoom"));
-    Label3->move(51, 3);
     AdrockComboBox1 = new QComboBox(Panel3);
     AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
     AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
-    AdrockComboBox1->setGeometry(7, 21, 124, 22);
     for (const char *item : kZoomItems)
         AdrockComboBox1->addItem(QString::fromUtf8(item));
+    // As wide as its longest item ("Largura da Página"), the panel around it.
+    const int zoomWidth = std::max(124, AdrockComboBox1->sizeHint().width());
+    AdrockComboBox1->setGeometry(7, 21, zoomWidth, 22);
+    Panel3->setFixedSize(zoomWidth + 14, 49);
+    Label3->move((zoomWidth + 14 - Label3->sizeHint().width()) / 2, 3);
     bar->addWidget(Panel3);
 
     Panel4 = new QFrame(ToolBar1);

@@ -72,6 +72,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *owner) : QDialog(owner, Qt::Window
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     Word_Search->setFixedWidth(311);
     B_Pesquisa = flatButton(Panel1, QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"));
+    setSearchGlyph(B_Pesquisa);
+    ignoreAltLetters(Word_Search);
     auto *panel = new QVBoxLayout(Panel1);
     panel->setContentsMargins(6, 2, 6, 2);
     auto *modes = new QHBoxLayout;
@@ -94,6 +96,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *owner) : QDialog(owner, Qt::Window
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setQuery(Query);
     DBGrid1->setTabKeyNavigation(true);
+    connect(DBGrid1->model(), &QAbstractItemModel::modelReset, this, [this] { fitColumns(DBGrid1); });
     root->addWidget(DBGrid1, 1);
 
     PopupMenu1 = new QMenu(this);
@@ -141,7 +144,10 @@ QString TF_PesquisaGlobal::pattern(const QString &word) const
 void TF_PesquisaGlobal::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) app::Application::instance().run([this] { FormShow(); });
+    if (!event->spontaneous()) {
+        fitColumns(DBGrid1); // now that the window's width is known
+        app::Application::instance().run([this] { FormShow(); });
+    }
 }
 
 void TF_PesquisaGlobal::FormShow()

@@ -1,6 +1,7 @@
 #include "search/C_PesquisaGlobal2.h"
 
 #include "forms/DBGrid.h"
+#include "forms/FormParts.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -25,6 +26,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *owner)
     QFont bold = ComboBox2->font();
     bold.setBold(true);
     ComboBox2->setFont(bold);
+    fitWidth(ComboBox2, 81);
     Pesquisar1->setText(QStringLiteral("&Pesquisar"));
     Localizar1->setText(QStringLiteral("&Localizar"));
     DBGrid1->installEventFilter(this);
@@ -39,6 +41,17 @@ QVariant TF_PesquisaGlobal2::Open(const QString &SQL, int ResultField, int Defau
 void TF_PesquisaGlobal2::FormShow()
 {
     if (Word_Search->isVisibleTo(this) && Word_Search->isEnabled()) Word_Search->setFocus();
+}
+
+void TF_PesquisaGlobal2::setVisible(bool visible)
+{
+    TSearchDialog::setVisible(visible);
+    // QDialog::setVisible hands its focus widget a focus-in "by Tab", which selects a line edit's text: the
+    // word carried over stays unselected, so that typing adds to it.
+    if (visible && focusWidget() == Word_Search) {
+        Word_Search->deselect();
+        Word_Search->end(false);
+    }
 }
 
 bool TF_PesquisaGlobal2::eventFilter(QObject *watched, QEvent *event)

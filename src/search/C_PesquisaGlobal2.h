@@ -11,6 +11,7 @@ public:
     explicit TF_PesquisaGlobal2(QWidget *owner = nullptr);
 
     QVariant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style);
+    void setVisible(bool visible) override;
 
 protected:
     void FormShow() override;

@@ -81,6 +81,9 @@ TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner)
                                                           : QStringLiteral("B_Pesquisa"),
                             variant.searchCaption);
     B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
+    setSearchGlyph(B_Localiza);
+    fitWidth(ComboBox2, 81);
+    ignoreAltLetters(Word_Search);
     auto *fields = new QHBoxLayout;
     fields->addWidget(ComboBox1);
     fields->addWidget(ComboBox2);
@@ -120,6 +123,7 @@ TSearchDialog::TSearchDialog(const Variant &variant, QWidget *owner)
     DBGrid1->setQuery(Query);
     DBGrid1->setTabKeyNavigation(true);
     root->addWidget(DBGrid1, 1);
+    connect(DBGrid1->model(), &QAbstractItemModel::modelReset, this, [this] { fitColumns(DBGrid1); });
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -281,7 +285,10 @@ QVariant TSearchDialog::openDialog(const QString &sql, int resultField, int defa
 void TSearchDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) app::Application::instance().run([this] { FormShow(); });
+    if (!event->spontaneous()) {
+        fitColumns(DBGrid1); // now that the window's width is known
+        app::Application::instance().run([this] { FormShow(); });
+    }
 }
 
 void TSearchDialog::FormShow() {}

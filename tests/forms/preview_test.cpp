@@ -152,6 +152,8 @@ TEST(Preview, ZoomItemsAndShortcuts)
     ui.printDialogAnswer = false;
     PagedReport r(2);
     withPreview(r.report, [&](TF_Preview *p) {
+        EXPECT_GE(p->AdrockComboBox1->width(), p->AdrockComboBox1->sizeHint().width())
+            << "the zoom box shows its longest item whole";
         const QStringList items{QStringLiteral("Largura da Página"),
                                 QStringLiteral("Página Inteira"),
                                 QStringLiteral("Tamanho Normal"),

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -274,6 +276,80 @@ TEST_F(SearchTest, PredicateDialogDiffers)
         QTest::keyClick(d.DBGrid1, Qt::Key_Return);
     });
     EXPECT_EQ(d.Open(sql, 2, 2, 1, pgWordSearch).toInt(), 201);
+    // A second call: the word carried over is in the box, not selected, so typing adds to it.
+    onNextModal([&](QWidget *) {
+        QApplication::setActiveWindow(&d);
+        QApplication::processEvents();
+        EXPECT_EQ(d.Word_Search->text(), QStringLiteral("201"));
+        EXPECT_EQ(d.focusWidget(), d.Word_Search);
+        EXPECT_FALSE(d.Word_Search->hasSelectedText());
+        d.B_Cancela->click();
+    });
+    d.Open(sql, 2, 2, 1, pgWordSearch);
+}
+
+// Every caption fits its control; a disabled search button looks disabled; Alt+L with nothing to search types
+// nothing; the grid's columns are as wide as their titles and contents, as far as the window allows.
+TEST_F(SearchTest, ControlsFitTheirTexts)
+{
+    const auto check = [&](QDialog &d, QLineEdit *word, QToolButton *search) {
+        QApplication::setActiveWindow(&d);
+        QApplication::processEvents();
+        for (QWidget *w : d.findChildren<QWidget *>()) {
+            if (!w->isVisible()) continue;
+            if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) ||
+                qobject_cast<QComboBox *>(w)) {
+                EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString() << " is cut";
+            }
+        }
+        EXPECT_FALSE(search->icon().isNull()) << "the search button's picture";
+        auto *grid = d.findChild<TDBGrid *>();
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            int wanted = grid->horizontalHeader()->sectionSizeHint(c);
+            for (int r = 0; r < grid->model()->rowCount(); ++r)
+                wanted = std::max(wanted, grid->fontMetrics().horizontalAdvance(
+                                              grid->model()->index(r, c).data().toString()));
+            EXPECT_GE(grid->columnWidth(c), std::min(wanted, grid->viewport()->width() / 2))
+                << "column " << c;
+        }
+        word->clear();
+        word->setFocus();
+        if (!search->isEnabled()) {
+            EXPECT_NE(search->palette().color(QPalette::Disabled, QPalette::ButtonText),
+                      search->palette().color(QPalette::Active, QPalette::ButtonText));
+        }
+        QTest::keyClick(word, Qt::Key_L, Qt::AltModifier);
+        EXPECT_TRUE(word->text().isEmpty()) << "Alt+L typed into the box";
+    };
+    const QString sql = QStringLiteral("select c.codigo_camara \"Número Câmara\", c.descricao \"Descrição\" "
+                                       "from korva_mat.camara c");
+    {
+        TF_PesquisaGlobal2 d;
+        onNextModal([&](QWidget *) {
+            check(d, d.Word_Search, d.B_Localiza);
+            d.B_Cancela->click();
+        });
+        d.Open(sql, 1, 1, 1, pgWordSearch);
+    }
+    {
+        TF_PesquisaGlobal5 d;
+        onNextModal([&](QWidget *) {
+            check(d, d.Word_Search, d.B_Localiza);
+            d.B_Cancela->click();
+        });
+        d.Open(sql, 1, 1, 3, pgWordSearch, QString());
+    }
+    {
+        TF_PesquisaGlobal d;
+        d.Query->setSql(sql + QStringLiteral(" where upper(c.descricao) like :WordSearch"));
+        d.ResultField = 1;
+        d.WordSearch = true;
+        onNextModal([&](QWidget *) {
+            check(d, d.Word_Search, d.B_Pesquisa);
+            d.B_Cancela->click();
+        });
+        d.Open();
+    }
 }
 
 TEST_F(SearchTest, GlobalDialogPatternsToggleSortAndResults)

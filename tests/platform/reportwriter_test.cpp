@@ -1,9 +1,13 @@
 #include "recordinguiservices.h"
+#include "reportwriter/devices.h"
+#include "reportwriter/pagemodel.h"
 #include "reportwriter/report.h"
 #include "tempdir.h"
 #include "text/dateformat.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -246,6 +250,66 @@ TEST_F(ReportDevices, PdfFileIsA4LandscapeWithItsTextsAndEmbeddedFonts)
     EXPECT_TRUE(fonts.contains(QStringLiteral("Liberation")) || fonts.contains(QStringLiteral("Arial")))
         << fonts.toStdString();
     EXPECT_FALSE(fonts.contains(QRegularExpression(QStringLiteral("\\sno\\s+no\\s+no")))) << "fonts embedded";
+}
+
+// A text wider than its box is cut at the box on every device (all paint the same page), and the page model
+// keeps the whole text for search. Ink is looked for right of each box, where the neighbour would print.
+TEST_F(ReportDevices, TextsWiderThanTheirBoxAreCutAtTheBox)
+{
+    rw::Document document;
+    document.pageSizeMm = QSizeF(297, 210);
+    rw::Page page;
+    page.number = 1;
+    const QString wide =
+        QStringLiteral("CÂMARA DE RESFRIAMENTO COM NOME MUITO MAIS LONGO QUE A SUA CAIXA 0123456789");
+    for (const auto &[align, top] : {std::pair{rw::Align::Left, 20.0}, std::pair{rw::Align::Right, 40.0},
+                                     std::pair{rw::Align::Center, 60.0}}) {
+        rw::PageItem text;
+        text.kind = rw::PageItem::Kind::Text;
+        text.rect = QRectF(100, top, 40, 5);
+        text.text = wide;
+        text.font.family = QStringLiteral("Arial");
+        text.font.pointSize = 10;
+        text.align = align;
+        page.items.push_back(text);
+    }
+    rw::PageItem fits = page.items[0];
+    fits.text = QStringLiteral("cabe");
+    fits.rect.moveTop(80);
+    page.items.push_back(fits);
+    document.pages.push_back(page);
+    EXPECT_EQ(rw::findText(document, QStringLiteral("0123456789")).size(), 3u)
+        << "search finds the whole text";
+
+    // Ink per millimetre column at 4 px/mm, from a rendering.
+    const auto inkOutside = [](const QImage &image, double pxPerMm) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const double mm = x / pxPerMm;
+                if ((mm < 99 || mm > 141) && qGray(image.pixel(x, y)) < 128) ++dark;
+            }
+        return dark;
+    };
+    QImage screen(297 * 4, 210 * 4, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+        QPainter painter(&screen);
+        const double scale = 4 * 25.4 / 72.0; // page model points to pixels at 4 px/mm
+        painter.scale(scale, scale);
+        rw::paintPage(painter, document.pages[0]);
+    }
+    EXPECT_EQ(inkOutside(screen, 4), 0) << "the screen rendering runs past a box";
+
+    const QString pdf = path(QStringLiteral("cut.pdf"));
+    rw::writePdf(document, pdf, QStringLiteral("cut"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("102"), QStringLiteral("-png"),
+                                     QStringLiteral("-singlefile"), pdf, path(QStringLiteral("cut"))});
+    QImage rendered(path(QStringLiteral("cut.png")));
+    ASSERT_FALSE(rendered.isNull());
+    EXPECT_EQ(inkOutside(rendered, 102 / 25.4), 0) << "the PDF runs past a box";
+    EXPECT_TRUE(
+        run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("cabe")));
 }
 
 TEST_F(ReportDevices, PrinterDeviceAndBadDevices)

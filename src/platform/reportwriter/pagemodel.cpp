@@ -208,19 +208,33 @@ void paintPage(QPainter &painter, const Page &page)
                 current->valid() && !i.font.underline && !i.text.contains(QLatin1Char('\n'))
                     ? &current->run(i.text)
                     : nullptr;
-            if (!glyphs || glyphs->first.glyphIndexes().isEmpty()) {
-                const Qt::Alignment a = (i.align == Align::Left     ? Qt::AlignLeft
-                                         : i.align == Align::Center ? Qt::AlignHCenter
-                                                                    : Qt::AlignRight) |
-                                        Qt::AlignTop;
-                painter.drawText(r, a | Qt::TextDontClip, i.text);
-                break;
+            const Qt::Alignment a = (i.align == Align::Left     ? Qt::AlignLeft
+                                     : i.align == Align::Center ? Qt::AlignHCenter
+                                                                : Qt::AlignRight) |
+                                    Qt::AlignTop;
+            const bool runs = glyphs && !glyphs->first.glyphIndexes().isEmpty();
+            const double width = runs ? glyphs->second : painter.boundingRect(r, a, i.text).width();
+            // A text wider than its box is cut at the box's sides, as a component that does not stretch
+            // (its full text stays in the page model, where search finds it). The clip only where needed: it
+            // costs the PDF a clipping path.
+            const bool cut = width > r.width() + 0.01;
+            if (cut) {
+                painter.save();
+                painter.setClipRect(QRectF(r.left(), r.top() - r.height(), r.width(), 3 * r.height()),
+                                    Qt::IntersectClip);
             }
-            const double w = glyphs->second;
-            const double x = i.align == Align::Left     ? r.left()
-                             : i.align == Align::Center ? r.left() + (r.width() - w) / 2
-                                                        : r.right() - w;
-            painter.drawGlyphRun(QPointF(x, r.top() + current->ascent()), glyphs->first);
+            if (!runs) {
+                painter.drawText(r, a | Qt::TextDontClip, i.text);
+            } else {
+                const double x = i.align == Align::Left     ? r.left()
+                                 : i.align == Align::Center ? r.left() + (r.width() - width) / 2
+                                                            : r.right() - width;
+                painter.drawGlyphRun(QPointF(x, r.top() + current->ascent()), glyphs->first);
+            }
+            if (cut) {
+                painter.restore();
+                // restore() brings back the font and pen of before: still the current ones.
+            }
             break;
         }
         case PageItem::Kind::Line: {

@@ -194,4 +194,61 @@ TEST_F(DemoDataTest, TheDefaultUserSeesItsLineAndTheReportsHaveRows)
     EXPECT_EQ(s->fieldByName(QStringLiteral("usuario_emissao")).asString(), QStringLiteral("KORVA"));
 }
 
+// The trend never disagrees with the day's report: for each day of the demo and each line, its rows are that
+// day's synthetic head counts and its last-weighing chamber subtotals.
+TEST_F(DemoDataTest, TheTrendAgreesWithEachDaysReport)
+{
+    enterprise::generateDemoData(connection_, small());
+    const auto bind = [](db::Query &q, double line) {
+        q.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(line);
+        q.paramByName(QStringLiteral("codigo_camara")).setAsFloat(0);
+    };
+    auto trend = prepare(report::sqlTendencia());
+    bind(*trend, 1);
+    trend->paramByName(QStringLiteral("data_inicial")).setAsDate(QDate(2026, 12, 13));
+    trend->paramByName(QStringLiteral("data_final")).setAsDate(QDate(2026, 12, 16));
+    for (double line : {1.0, 2.0}) {
+        trend->close();
+        bind(*trend, line);
+        trend->open();
+        int compared = 0;
+        for (QDate day(2026, 12, 13); day <= QDate(2026, 12, 16); day = day.addDays(1)) {
+            auto synthetic = prepare(report::sqlRelatorioSintetico());
+            auto analytic = prepare(report::sqlRelatorioAnalitico() +
+                                    QStringLiteral(" order by x.codigo_camara, x.sequencia_abate "));
+            for (db::Query *q : {synthetic.get(), analytic.get()}) {
+                bind(*q, line);
+                q->paramByName(QStringLiteral("data_abate")).setAsDate(day);
+                q->open();
+            }
+            for (synthetic->first(); !synthetic->eof(); synthetic->next()) {
+                const QVariant camara = synthetic->fieldByName(QStringLiteral("codigo_camara")).value();
+                SCOPED_TRACE(
+                    (day.toString(Qt::ISODate) + QLatin1Char(' ') + camara.toString()).toStdString());
+                bool found = false;
+                for (trend->first(); !trend->eof(); trend->next()) {
+                    found = trend->fieldByName(QStringLiteral("data_abate")).asDateTime().date() == day &&
+                            trend->fieldByName(QStringLiteral("codigo_camara")).value() == camara;
+                    if (found) break;
+                }
+                ASSERT_TRUE(found);
+                ASSERT_TRUE(analytic->locate(QStringLiteral("codigo_camara"), {camara}));
+                const auto same = [&](db::Query &day, const char *dayColumn, const char *trendColumn) {
+                    EXPECT_EQ(day.fieldByName(QString::fromLatin1(dayColumn)).asFloat(),
+                              trend->fieldByName(QString::fromLatin1(trendColumn)).asFloat())
+                        << trendColumn;
+                };
+                same(*synthetic, "quantidade_cb_abate_camara", "quantidade_cb_abate_camara");
+                same(*synthetic, "quantidade_conferida_camara", "quantidade_conferida_camara");
+                for (const char *column : {"peso_abate_total_camara", "peso_conferencia_total_camara",
+                                           "quebra_camara", "percentual_quebra_camara"})
+                    same(*analytic, column, column);
+                ++compared;
+            }
+        }
+        EXPECT_EQ(compared, trend->recordCount()) << "no row of the trend that no day has";
+        EXPECT_GT(compared, 8);
+    }
+}
+
 } // namespace

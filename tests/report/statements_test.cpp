@@ -195,6 +195,48 @@ TEST_F(ReportStatementsTest, AllWeighingsPrintEveryCheckAndCountEachHalfOnce)
               QStringLiteral("<Todas>"));
 }
 
+// The trend: one row per slaughter day and chamber, with that day's synthetic head counts and its
+// last-weighing chamber subtotal.
+TEST_F(ReportStatementsTest, TrendGivesEachDayItsOwnChamberFigures)
+{
+    struct Row {
+        QDate day;
+        int camara;
+        double head, checkedHead, hot, check, loss, lossPercent;
+    };
+    const QDate before = day().addDays(-1);
+    const Row expected[] = {
+        {before, 10, 1, 0.5, 200, 190, 10, 5},     // half 1 checked, half 2 not: only half 1 compared
+        {day(), 20, 3, 2, 500, 494.5, 5.5, 1.1},   // as the analytic layout's chamber 20 subtotal
+        {day(), 30, 1, 0, 0, 0, 0, 0},             // a chamber without checks
+        {day(), 40, 1, 1, 240, 239.7, 0.3, 0.125}, // unrounded, as the analytic layout has it
+    };
+    auto q = prepare(report::sqlTendencia());
+    q->paramByName(QStringLiteral("id_linha_producao")).setAsFloat(1);
+    q->paramByName(QStringLiteral("data_inicial")).setAsDate(before);
+    q->paramByName(QStringLiteral("data_final")).setAsDate(day());
+    q->paramByName(QStringLiteral("codigo_camara")).setAsFloat(0);
+    q->open();
+    ASSERT_EQ(q->recordCount(), 5) << "chamber 10 on both days, 20, 30 and 40 on the second";
+    for (const Row &r : expected) {
+        SCOPED_TRACE(r.camara);
+        bool found = false;
+        for (q->first(); !q->eof(); q->next())
+            if (q->fieldByName(QStringLiteral("data_abate")).asDateTime().date() == r.day &&
+                q->fieldByName(QStringLiteral("codigo_camara")).asInteger() == r.camara) {
+                found = true;
+                break;
+            }
+        ASSERT_TRUE(found);
+        EXPECT_DOUBLE_EQ(num(*q, "quantidade_cb_abate_camara"), r.head);
+        EXPECT_DOUBLE_EQ(num(*q, "quantidade_conferida_camara"), r.checkedHead);
+        EXPECT_NEAR(num(*q, "peso_abate_total_camara"), r.hot, 1e-9);
+        EXPECT_NEAR(num(*q, "peso_conferencia_total_camara"), r.check, 1e-9);
+        EXPECT_NEAR(num(*q, "quebra_camara"), r.loss, 1e-9);
+        EXPECT_NEAR(num(*q, "percentual_quebra_camara"), r.lossPercent, 1e-12);
+    }
+}
+
 TEST_F(ReportStatementsTest, OtherLinesAndDatesGiveNoRows)
 {
     EXPECT_EQ(run(report::sqlRelatorioSintetico(), 0, 2)->recordCount(), 0);

@@ -8,6 +8,7 @@
 // --pages also lays out LAYOUT (0 synthetic, 1 last weighing, 2 all weighings) and writes its PDF; --dump
 // writes that page model as tab-separated primitives for the drawing peer (bench/reportlab_peer.py).
 
+#include "app/uiservices.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "enterprise/embeddeddatabase.h"
@@ -29,6 +30,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace
@@ -130,6 +132,32 @@ int main(int argc, char **argv)
         q.setSql(QStringLiteral("begin korva.pkg_korva.set_empresa(1); end;"));
         q.execSql();
     }
+    // No window waits for an answer here: a message ("Não existem dados.") is printed and ends the run.
+    struct PrintedMessages : app::UiServices {
+        app::MsgButton messageBox(const QString &, const QString &text, app::MsgIcon, app::MsgButtons,
+                                  app::MsgButton) override
+        {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            std::exit(3);
+        }
+        void beep() override {}
+        void pushCursor(Qt::CursorShape) override {}
+        void popCursor() override {}
+        QString clipboardText() override { return {}; }
+        void setClipboardText(const QString &) override {}
+        QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+        {
+            return {};
+        }
+        QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
+        {
+            return {};
+        }
+        bool printDialog(QWidget *, QPrinter *) override { return false; }
+        bool openWithDesktop(const QString &) override { return false; }
+        bool startProgram(const QString &, const QStringList &) override { return false; }
+    } messages;
+    app::setUiServices(&messages);
     std::unique_ptr<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
     if (grabAt >= 0 && grabAt + 1 < args.size()) {
         // A picture of the form as a user first sees it.

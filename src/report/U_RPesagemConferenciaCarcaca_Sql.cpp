@@ -12,17 +12,6 @@ namespace
 
 enum class Half { One = 1, Two = 2 };
 
-// The slaughter days a statement covers: the day of the form (:data_abate), or the trend's range
-// (:data_inicial to :data_final, each day grouped apart).
-enum class Period { Day, Range };
-
-QString dayCondition(Period period, const char *alias)
-{
-    return period == Period::Day
-               ? QStringLiteral("%1.data = :data_abate").arg(QLatin1String(alias))
-               : QStringLiteral("%1.data between :data_inicial and :data_final").arg(QLatin1String(alias));
-}
-
 // Storage-address condition of a half: half 2 lies at its own address when it has one. Without a half (the
 // check weighings of both halves), each weighing's own half decides.
 QString addressCondition(std::optional<Half> half)
@@ -57,41 +46,29 @@ QString hotJoins(std::optional<Half> half, bool checkBranch)
            addressCondition(half) + QStringLiteral("   and ea.id_camara = c.id_camara (+)\n");
 }
 
-QString filters(Period period = Period::Day)
-{
-    return QStringLiteral("   and ") + dayCondition(period, "la") +
-           QStringLiteral(
-               "\n"
-               "   and oc.id_linha_producao = :id_linha_producao\n"
-               "   and c.codigo_camara = decode(:codigo_camara,0,c.codigo_camara, :codigo_camara)\n");
-}
+const char *kFilters = "   and la.data = :data_abate\n"
+                       "   and oc.id_linha_producao = :id_linha_producao\n"
+                       "   and c.codigo_camara = decode(:codigo_camara,0,c.codigo_camara, :codigo_camara)\n";
 
 // Block 3: the last check weighing of each slaughter record and half of the date and line.
-QString ultimaConferencia(Period period = Period::Day)
-{
-    return QStringLiteral(
-               "       (select max(cpc1.id_carcaca_pesagem_conferencia) id_pesagem, cpc1.id_registro_abate, "
-               "cpc1.banda\n"
-               "          from korva_pec.carcaca_pesagem_conferencia cpc1,\n"
-               "               korva_pec.registro_abate r1,\n"
-               "               korva_pec.lote_abate la1,\n"
-               "               korva_pec.ordem_compra_gado oc1\n"
-               "         where cpc1.id_registro_abate = r1.id_registro_abate\n"
-               "           and r1.id_lote_abate = la1.id_lote_abate\n"
-               "           and la1.id_ordem_compra_gado = oc1.id_ordem_compra_gado\n"
-               "           and ") +
-           dayCondition(period, "la1") +
-           QStringLiteral("\n"
-                          "           and oc1.id_linha_producao = :id_linha_producao\n"
-                          "         group by cpc1.id_registro_abate, cpc1.banda) ultima_conferencia");
-}
+const char *kUltimaConferencia =
+    "       (select max(cpc1.id_carcaca_pesagem_conferencia) id_pesagem, cpc1.id_registro_abate, cpc1.banda\n"
+    "          from korva_pec.carcaca_pesagem_conferencia cpc1,\n"
+    "               korva_pec.registro_abate r1,\n"
+    "               korva_pec.lote_abate la1,\n"
+    "               korva_pec.ordem_compra_gado oc1\n"
+    "         where cpc1.id_registro_abate = r1.id_registro_abate\n"
+    "           and r1.id_lote_abate = la1.id_lote_abate\n"
+    "           and la1.id_ordem_compra_gado = oc1.id_ordem_compra_gado\n"
+    "           and la1.data = :data_abate\n"
+    "           and oc1.id_linha_producao = :id_linha_producao\n"
+    "         group by cpc1.id_registro_abate, cpc1.banda) ultima_conferencia";
 
-// Block 4: the half-carcass rows, four branches. Over a range, each row carries its slaughter day.
-QString halfRows(bool synthetic, Period period = Period::Day)
+// Block 4: the half-carcass rows, four branches.
+QString halfRows(bool synthetic)
 {
     const QString head =
-        QStringLiteral("c.codigo_camara, c.descricao, la.sequencia lote, r.sequencia_abate, ") +
-        (period == Period::Range ? QStringLiteral("la.data data_abate, ") : QString());
+        QStringLiteral("c.codigo_camara, c.descricao, la.sequencia lote, r.sequencia_abate, ");
     const QString tail =
         QStringLiteral("oc.codigo_empresa, lp.id_linha_producao, lp.descricao descricao_linha") +
         (synthetic ? QStringLiteral(", 0.5 quantidade_cabeca\n") : QStringLiteral("\n"));
@@ -108,14 +85,15 @@ QString halfRows(bool synthetic, Period period = Period::Day)
                               "0 peso_conferencia_banda1, cpc.peso_conferencia peso_conferencia_banda2, ")) +
                    QStringLiteral("cpc.data_conferencia, ") + tail +
                    QStringLiteral("  from korva_pec.carcaca_pesagem_conferencia cpc,\n") +
-                   QString::fromLatin1(kHotTables) + QStringLiteral(",\n") + ultimaConferencia(period) +
+                   QString::fromLatin1(kHotTables) + QStringLiteral(",\n") +
+                   QString::fromLatin1(kUltimaConferencia) +
                    QStringLiteral(
                        "\n where cpc.id_carcaca_pesagem = cp.id_carcaca_pesagem\n"
                        "   and cpc.id_carcaca_pesagem_conferencia = ultima_conferencia.id_pesagem\n"
                        "   and cpc.banda = ultima_conferencia.banda\n"
                        "   and cpc.banda = %1\n")
                        .arg(one ? 1 : 2) +
-                   hotJoins(half, true) + filters(period);
+                   hotJoins(half, true) + QString::fromLatin1(kFilters);
     }
     for (Half half : {Half::One, Half::Two}) {
         const bool one = half == Half::One;
@@ -125,7 +103,8 @@ QString halfRows(bool synthetic, Period period = Period::Day)
                         QStringLiteral("cp.data, 0 peso_conferencia_banda1, 0 peso_conferencia_banda2, "
                                        "null data_conferencia, ") +
                         tail + QStringLiteral("  from\n") + QString::fromLatin1(kHotTables) +
-                        QStringLiteral("\n where 1 = 1\n") + hotJoins(half, false) + filters(period) +
+                        QStringLiteral("\n where 1 = 1\n") + hotJoins(half, false) +
+                        QString::fromLatin1(kFilters) +
                         QStringLiteral(
                             "   and cp.peso1 > 0\n"
                             "   and cp.peso2 > 0\n"
@@ -307,7 +286,7 @@ QString sqlRelatorioAnaliticoTodasPesagens()
                          .arg(one ? 1 : 2)
                          .arg(one ? QStringLiteral("cp.peso1") : QStringLiteral("cp.peso2")) +
                      QString::fromLatin1(kHotTables) + QStringLiteral("\n where 1 = 1\n") +
-                     hotJoins(half, false) + filters() +
+                     hotJoins(half, false) + QString::fromLatin1(kFilters) +
                      QStringLiteral("   and %1 > 0\n")
                          .arg(one ? QStringLiteral("cp.peso1") : QStringLiteral("cp.peso2"));
     }
@@ -316,11 +295,11 @@ QString sqlRelatorioAnaliticoTodasPesagens()
             "select cpc.data_conferencia, cpc.peso_conferencia, cpc.banda, cpc.id_registro_abate,\n"
             "       ultima_conferencia.id_pesagem ultima_pesagem\n"
             "  from korva_pec.carcaca_pesagem_conferencia cpc,\n") +
-        QString::fromLatin1(kHotTables) + QStringLiteral(",\n") + ultimaConferencia() +
+        QString::fromLatin1(kHotTables) + QStringLiteral(",\n") + QString::fromLatin1(kUltimaConferencia) +
         QStringLiteral("\n where cpc.id_carcaca_pesagem = cp.id_carcaca_pesagem\n") +
         hotJoins(std::nullopt, true) +
         QStringLiteral("   and cpc.id_carcaca_pesagem_conferencia = ultima_conferencia.id_pesagem(+)\n") +
-        filters();
+        QString::fromLatin1(kFilters);
     // P: the check weight, Q: the hot weight, L: the line is the half's last check weighing.
     const QString p = QStringLiteral("conferencia.peso_conferencia");
     const QString q = QStringLiteral("abate.peso_quente");
@@ -365,16 +344,17 @@ QString sqlRelatorioAnaliticoTodasPesagens()
 
 QString sqlTendencia()
 {
-    // Per slaughter day and chamber: the synthetic layout's head counts and the last-weighing layout's
-    // chamber subtotal (hot weight of the checked halves of carcasses with a check, their last check weight,
-    // the loss).
+    // Per slaughter day and chamber: the synthetic layout's head counts and the last-weighing layout's chamber
+    // subtotal (hot weight of the checked halves of carcasses with a check, their last check weight, the loss).
+    // The same half rows as the day statements' four branches, read in one pass over the range: each half of
+    // each carcass once, its last check weighing found through the index, kept when checked, or when not
+    // checked and both halves were weighed hot.
     return QStringLiteral(
                "select y.data_abate, y.codigo_camara, y.descricao_camara,\n"
                "       y.quantidade_cb_abate_camara, y.quantidade_conferida_camara,\n"
                "       y.peso_abate_total_camara, y.peso_conferencia_total_camara,\n"
                "       case when y.peso_conferencia_total_camara = 0 then 0\n"
-               "            else y.peso_abate_total_camara - y.peso_conferencia_total_camara end "
-               "quebra_camara,\n"
+               "            else y.peso_abate_total_camara - y.peso_conferencia_total_camara end quebra_camara,\n"
                "       case when y.peso_conferencia_total_camara = 0 then 0\n"
                "            else (y.peso_abate_total_camara - y.peso_conferencia_total_camara) /\n"
                "                 nullif(y.peso_abate_total_camara, 0) * 100 end percentual_quebra_camara,\n"
@@ -386,34 +366,57 @@ QString sqlTendencia()
                "select z.data_abate, z.codigo_camara, z.descricao_camara,\n"
                "       sum(z.quantidade_cabeca) quantidade_cb_abate_camara,\n"
                "       sum(z.conferida) quantidade_conferida_camara,\n"
-               "       sum(case when z.peso_conferencia_total <> 0\n"
-               "                then z.peso_abate_perc_quebra1 + z.peso_abate_perc_quebra2 else 0 end) "
+               "       sum(case when z.peso_conferencia_total <> 0 then z.peso_abate_perc_quebra else 0 end) "
                "peso_abate_total_camara,\n"
                "       sum(z.peso_conferencia_total) peso_conferencia_total_camara,\n"
                "       z.id_linha_producao, z.descricao_linha\n"
                "  from (\n"
-               "select t.id_carcaca_pesagem, t.data_abate, t.codigo_camara, t.descricao descricao_camara,\n"
-               "       t.id_linha_producao, t.descricao_linha,\n"
-               "       sum(t.quantidade_cabeca) quantidade_cabeca,\n"
-               "       case when sum(t.peso_conferencia_banda1) = 0 and sum(t.peso_conferencia_banda2) = 0 "
-               "then 0\n"
-               "            when sum(t.peso_conferencia_banda1) > 0 and sum(t.peso_conferencia_banda2) > 0 "
-               "then 1\n"
+               "select h.id_carcaca_pesagem, h.data_abate, c.codigo_camara, c.descricao descricao_camara,\n"
+               "       h.id_linha_producao, h.descricao_linha,\n"
+               "       count(*) * 0.5 quantidade_cabeca,\n"
+               "       case when sum(h.conferencia1) = 0 and sum(h.conferencia2) = 0 then 0\n"
+               "            when sum(h.conferencia1) > 0 and sum(h.conferencia2) > 0 then 1\n"
                "            else 0.5 end conferida,\n"
-               "       sum(t.peso_conferencia_banda1) + sum(t.peso_conferencia_banda2) "
-               "peso_conferencia_total,\n"
-               "       case when sum(t.peso_conferencia_banda1) > 0 then sum(t.peso1) else 0 end "
-               "peso_abate_perc_quebra1,\n"
-               "       case when sum(t.peso_conferencia_banda2) > 0 then sum(t.peso2) else 0 end "
-               "peso_abate_perc_quebra2\n"
-               "  from (\n") +
-           halfRows(true, Period::Range) +
-           QStringLiteral(
-               ") t\n"
-               " group by t.id_carcaca_pesagem, t.id_registro_abate, t.data_abate, t.codigo_camara, "
-               "t.descricao,\n"
-               "          t.lote, t.sequencia_abate, t.data, t.codigo_empresa, t.id_linha_producao, "
-               "t.descricao_linha\n"
+               "       sum(h.conferencia1) + sum(h.conferencia2) peso_conferencia_total,\n"
+               "       case when sum(h.conferencia1) > 0 then sum(h.quente1) else 0 end +\n"
+               "       case when sum(h.conferencia2) > 0 then sum(h.quente2) else 0 end peso_abate_perc_quebra\n"
+               "  from (\n"
+               "select m.id_carcaca_pesagem, m.data_abate, m.id_linha_producao, m.descricao_linha, m.id_endereco,\n"
+               "       decode(m.banda, 1, m.peso_quente, 0) quente1, decode(m.banda, 2, m.peso_quente, 0) quente2,\n"
+               "       decode(m.banda, 1, nvl(cpc.peso_conferencia, 0), 0) conferencia1,\n"
+               "       decode(m.banda, 2, nvl(cpc.peso_conferencia, 0), 0) conferencia2\n"
+               "  from (\n"
+               "select cp.id_carcaca_pesagem, la.data data_abate, lp.id_linha_producao, lp.descricao "
+               "descricao_linha, b.banda,\n"
+               "       decode(b.banda, 1, cp.peso1, cp.peso2) peso_quente, cp.peso1, cp.peso2,\n"
+               "       decode(b.banda, 1, r.id_endereco_almoxarifado,\n"
+               "              nvl(r.id_endereco_almoxarifado_b, r.id_endereco_almoxarifado)) id_endereco,\n"
+               "       (select max(u.id_carcaca_pesagem_conferencia) from korva_pec.carcaca_pesagem_conferencia u\n"
+               "         where u.id_registro_abate = r.id_registro_abate and u.banda = b.banda) ultima\n"
+               "  from korva_pec.lote_abate la,\n"
+               "       korva_pec.ordem_compra_gado oc,\n"
+               "       korva_pcp.linha_producao lp,\n"
+               "       korva_pec.carcaca_pesagem cp,\n"
+               "       korva_pec.registro_abate r,\n"
+               "       (select 1 banda from dual union all select 2 banda from dual) b\n"
+               " where la.data between :data_inicial and :data_final\n"
+               "   and la.id_ordem_compra_gado = oc.id_ordem_compra_gado\n"
+               "   and oc.id_linha_producao = :id_linha_producao\n"
+               "   and oc.id_linha_producao = lp.id_linha_producao\n"
+               "   and cp.id_lote_abate = la.id_lote_abate\n"
+               "   and r.id_carcaca_pesagem = cp.id_carcaca_pesagem\n"
+               ") m,\n"
+               "       korva_pec.carcaca_pesagem_conferencia cpc\n"
+               " where cpc.id_carcaca_pesagem_conferencia (+) = m.ultima\n"
+               "   and (m.ultima is not null or (m.peso1 > 0 and m.peso2 > 0))\n"
+               ") h,\n"
+               "       korva_mat.endereco_almoxarifado ea,\n"
+               "       korva_mat.camara c\n"
+               " where h.id_endereco = ea.id_endereco_almoxarifado (+)\n"
+               "   and ea.id_camara = c.id_camara (+)\n"
+               "   and c.codigo_camara = decode(:codigo_camara, 0, c.codigo_camara, :codigo_camara)\n"
+               " group by h.id_carcaca_pesagem, h.data_abate, c.codigo_camara, c.descricao, h.id_linha_producao,\n"
+               "          h.descricao_linha\n"
                ") z\n"
                " group by z.data_abate, z.codigo_camara, z.descricao_camara, z.id_linha_producao, "
                "z.descricao_linha\n"

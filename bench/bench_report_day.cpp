@@ -89,6 +89,7 @@ void dump(const rw::Document &d, const QString &fileName)
                             .toUtf8());
                 break;
             case rw::PageItem::Kind::Image:
+            case rw::PageItem::Kind::Polyline: // the day layouts draw none
                 break;
             }
         }

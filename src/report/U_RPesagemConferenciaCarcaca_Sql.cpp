@@ -344,17 +344,18 @@ QString sqlRelatorioAnaliticoTodasPesagens()
 
 QString sqlTendencia()
 {
-    // Per slaughter day and chamber: the synthetic layout's head counts and the last-weighing layout's chamber
-    // subtotal (hot weight of the checked halves of carcasses with a check, their last check weight, the loss).
-    // The same half rows as the day statements' four branches, read in one pass over the range: each half of
-    // each carcass once, its last check weighing found through the index, kept when checked, or when not
-    // checked and both halves were weighed hot.
+    // Per slaughter day and chamber: the synthetic layout's head counts and the last-weighing layout's
+    // chamber subtotal (hot weight of the checked halves of carcasses with a check, their last check weight,
+    // the loss). The same half rows as the day statements' four branches, read in one pass over the range:
+    // each half of each carcass once, its last check weighing found through the index, kept when checked, or
+    // when not checked and both halves were weighed hot.
     return QStringLiteral(
                "select y.data_abate, y.codigo_camara, y.descricao_camara,\n"
                "       y.quantidade_cb_abate_camara, y.quantidade_conferida_camara,\n"
                "       y.peso_abate_total_camara, y.peso_conferencia_total_camara,\n"
                "       case when y.peso_conferencia_total_camara = 0 then 0\n"
-               "            else y.peso_abate_total_camara - y.peso_conferencia_total_camara end quebra_camara,\n"
+               "            else y.peso_abate_total_camara - y.peso_conferencia_total_camara end "
+               "quebra_camara,\n"
                "       case when y.peso_conferencia_total_camara = 0 then 0\n"
                "            else (y.peso_abate_total_camara - y.peso_conferencia_total_camara) /\n"
                "                 nullif(y.peso_abate_total_camara, 0) * 100 end percentual_quebra_camara,\n"
@@ -379,10 +380,13 @@ QString sqlTendencia()
                "            else 0.5 end conferida,\n"
                "       sum(h.conferencia1) + sum(h.conferencia2) peso_conferencia_total,\n"
                "       case when sum(h.conferencia1) > 0 then sum(h.quente1) else 0 end +\n"
-               "       case when sum(h.conferencia2) > 0 then sum(h.quente2) else 0 end peso_abate_perc_quebra\n"
+               "       case when sum(h.conferencia2) > 0 then sum(h.quente2) else 0 end "
+               "peso_abate_perc_quebra\n"
                "  from (\n"
-               "select m.id_carcaca_pesagem, m.data_abate, m.id_linha_producao, m.descricao_linha, m.id_endereco,\n"
-               "       decode(m.banda, 1, m.peso_quente, 0) quente1, decode(m.banda, 2, m.peso_quente, 0) quente2,\n"
+               "select m.id_carcaca_pesagem, m.data_abate, m.id_linha_producao, m.descricao_linha, "
+               "m.id_endereco,\n"
+               "       decode(m.banda, 1, m.peso_quente, 0) quente1, decode(m.banda, 2, m.peso_quente, 0) "
+               "quente2,\n"
                "       decode(m.banda, 1, nvl(cpc.peso_conferencia, 0), 0) conferencia1,\n"
                "       decode(m.banda, 2, nvl(cpc.peso_conferencia, 0), 0) conferencia2\n"
                "  from (\n"
@@ -391,7 +395,8 @@ QString sqlTendencia()
                "       decode(b.banda, 1, cp.peso1, cp.peso2) peso_quente, cp.peso1, cp.peso2,\n"
                "       decode(b.banda, 1, r.id_endereco_almoxarifado,\n"
                "              nvl(r.id_endereco_almoxarifado_b, r.id_endereco_almoxarifado)) id_endereco,\n"
-               "       (select max(u.id_carcaca_pesagem_conferencia) from korva_pec.carcaca_pesagem_conferencia u\n"
+               "       (select max(u.id_carcaca_pesagem_conferencia) from "
+               "korva_pec.carcaca_pesagem_conferencia u\n"
                "         where u.id_registro_abate = r.id_registro_abate and u.banda = b.banda) ultima\n"
                "  from korva_pec.lote_abate la,\n"
                "       korva_pec.ordem_compra_gado oc,\n"
@@ -415,7 +420,8 @@ QString sqlTendencia()
                " where h.id_endereco = ea.id_endereco_almoxarifado (+)\n"
                "   and ea.id_camara = c.id_camara (+)\n"
                "   and c.codigo_camara = decode(:codigo_camara, 0, c.codigo_camara, :codigo_camara)\n"
-               " group by h.id_carcaca_pesagem, h.data_abate, c.codigo_camara, c.descricao, h.id_linha_producao,\n"
+               " group by h.id_carcaca_pesagem, h.data_abate, c.codigo_camara, c.descricao, "
+               "h.id_linha_producao,\n"
                "          h.descricao_linha\n"
                ") z\n"
                " group by z.data_abate, z.codigo_camara, z.descricao_camara, z.id_linha_producao, "

@@ -312,6 +312,45 @@ TEST_F(ReportDevices, TextsWiderThanTheirBoxAreCutAtTheBox)
         run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("cabe")));
 }
 
+// A title band prints once, below the first page's header; a polyline reaches the PDF as a vector path (no
+// picture), drawn where its points are.
+TEST_F(ReportDevices, TitleBandAndPolylines)
+{
+    Fixture f(40, [](int i) {
+        return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 100.0 + i}};
+    });
+    Band *t = f.report.title();
+    t->height = 50;
+    auto *line = t->add<rw::Polyline>(QStringLiteral("serie"));
+    line->points << QPointF(10, 10) << QPointF(100, 40) << QPointF(200, 10);
+    line->thicknessPt = 2;
+    line->font.color = QColor(200, 0, 0);
+    const Document doc = f.report.generate();
+    ASSERT_GE(doc.pages.size(), 2u);
+    const auto lines = itemsOf(doc.pages[0], QStringLiteral("serie"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->points.size(), 3);
+    EXPECT_EQ(lines[0]->points[1], QPointF(6.35 + 100, 6.35 + 20 + 40)) << "below the 20 mm header";
+    EXPECT_NEAR(itemsOf(doc.pages[0], QStringLiteral("weight"))[0]->rect.top(), 6.35 + 20 + 50 + 0.5, 1e-6)
+        << "the first line follows the title";
+    EXPECT_TRUE(itemsOf(doc.pages[1], QStringLiteral("serie")).empty()) << "the title prints once";
+
+    const QString pdf = path(QStringLiteral("line.pdf"));
+    rw::writePdf(doc, pdf, QStringLiteral("line"));
+    const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    EXPECT_EQ(images.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2)
+        << "a header, no picture: " << images.toStdString();
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-f"),
+         QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, path(QStringLiteral("line"))});
+    const QImage page(path(QStringLiteral("line.png")));
+    ASSERT_FALSE(page.isNull());
+    const double pxPerMm = 72 / 25.4;
+    const QColor corner = page.pixelColor(qRound((6.35 + 100) * pxPerMm), qRound((6.35 + 60) * pxPerMm));
+    EXPECT_GT(corner.red(), 150);
+    EXPECT_LT(corner.green(), 100) << "the red line passes its middle point";
+}
+
 TEST_F(ReportDevices, PrinterDeviceAndBadDevices)
 {
     Fixture f(3, [](int i) {

@@ -219,6 +219,18 @@ struct Generator::State {
                 page.items.push_back(std::move(i));
                 break;
             }
+            case Component::Kind::Polyline: {
+                const auto &l = static_cast<const Polyline &>(c);
+                PageItem i;
+                i.kind = PageItem::Kind::Polyline;
+                i.thicknessPt = l.thicknessPt;
+                i.color = c.font.color;
+                i.name = c.name;
+                i.points = l.points.translated(left, top);
+                i.rect = i.points.boundingRect();
+                page.items.push_back(std::move(i));
+                break;
+            }
             case Component::Kind::Shape: {
                 PageItem i;
                 i.kind = PageItem::Kind::Box;
@@ -341,6 +353,7 @@ bool Generator::nextPage()
         if (s.rowCount > 0) s.data->moveTo(0);
         if (s.report->beforePrint) s.report->beforePrint();
         s.openPage();
+        s.print(s.report->title_.get());
     }
     const auto &groups = s.report->groups_;
     while (s.doc.pages.size() == before && !s.finished) {

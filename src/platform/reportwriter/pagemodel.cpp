@@ -68,6 +68,12 @@ QString Document::dump() const
                            .arg(i.image.width())
                            .arg(i.image.height());
                 break;
+            case PageItem::Kind::Polyline:
+                out += QStringLiteral("  polyline %1 %2 points %3pt %4\n")
+                           .arg(where)
+                           .arg(i.points.size())
+                           .arg(QString::number(i.thicknessPt), i.color.name());
+                break;
             }
         }
     }
@@ -255,6 +261,20 @@ void paintPage(QPainter &painter, const Page &page)
         case PageItem::Kind::Image:
             painter.drawImage(r, i.image);
             break;
+        case PageItem::Kind::Polyline: {
+            QPen linePen(i.color.isValid() ? i.color : QColor(Qt::black));
+            linePen.setWidthF(i.thicknessPt);
+            linePen.setJoinStyle(Qt::RoundJoin);
+            linePen.setCapStyle(Qt::RoundCap);
+            painter.setPen(linePen);
+            pen.reset();
+            QPolygonF points;
+            points.reserve(i.points.size());
+            for (const QPointF &p : i.points)
+                points << QPointF(p.x() * kPointsPerMm, p.y() * kPointsPerMm);
+            painter.drawPolyline(points);
+            break;
+        }
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPolygonF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -27,7 +28,7 @@ struct Font {
 
 // One drawing primitive of a page, positioned in millimetres from the page's top-left corner.
 struct PageItem {
-    enum class Kind { Text, Line, Box, Image };
+    enum class Kind { Text, Line, Box, Image, Polyline };
     Kind kind = Kind::Text;
     QRectF rect;
     QString text; // Text
@@ -36,6 +37,7 @@ struct PageItem {
     QColor color;              // Box fill; Line colour
     double thicknessPt = 0.75; // Line
     QImage image;              // Image, already fitted into rect
+    QPolygonF points;          // Polyline, in millimetres from the page's top-left corner; rect bounds them
     QString name;              // the component that made it
 };
 

@@ -28,6 +28,12 @@ Band *Report::footer()
     if (!footer_) footer_ = std::make_unique<Band>(Band::Type::Footer, 0);
     return footer_.get();
 }
+Band *Report::title()
+{
+    if (!title_) title_ = std::make_unique<Band>(Band::Type::Title, 0);
+    return title_.get();
+}
+
 Band *Report::summary()
 {
     if (!summary_) summary_ = std::make_unique<Band>(Band::Type::Summary, 0);

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 
@@ -24,7 +25,7 @@ class Report;
 class Component
 {
 public:
-    enum class Kind { Label, DBText, Memo, Line, Shape, Image, SystemVariable };
+    enum class Kind { Label, DBText, Memo, Line, Shape, Image, SystemVariable, Polyline };
     explicit Component(Kind kind) : kind_(kind) {}
     virtual ~Component() = default;
     Kind kind() const { return kind_; }
@@ -80,6 +81,14 @@ struct Image : Component {
     int tag = 0;
 };
 
+// A line through points given in millimetres from the band's top-left corner (a chart's series): one vector
+// path on every device. The font's colour is the line's.
+struct Polyline : Component {
+    Polyline() : Component(Kind::Polyline) {}
+    QPolygonF points;
+    double thicknessPt = 1.0;
+};
+
 struct SystemVariable : Component {
     SystemVariable() : Component(Kind::SystemVariable) {}
     enum class Variable { PageNumber, PrintDateTime } variable = Variable::PageNumber;
@@ -89,7 +98,7 @@ struct SystemVariable : Component {
 class Band
 {
 public:
-    enum class Type { Header, Detail, GroupHeader, GroupFooter, Footer, Summary };
+    enum class Type { Header, Title, Detail, GroupHeader, GroupFooter, Footer, Summary };
     Band(Type type, double heightMm) : type(type), height(heightMm) {}
 
     Type type;
@@ -138,6 +147,8 @@ public:
 
     PageSetup page;
     Band *header();
+    // Printed once, below the first page's header, before the first line.
+    Band *title();
     Band *detail();
     Band *footer();
     Band *summary();
@@ -174,7 +185,7 @@ Q_SIGNALS:
 
 private:
     friend class Generator;
-    std::unique_ptr<Band> header_, detail_, footer_, summary_;
+    std::unique_ptr<Band> header_, title_, detail_, footer_, summary_;
     std::vector<std::unique_ptr<Group>> groups_;
     DataSource *data_ = nullptr;
     Document last_;

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace frame
 {
@@ -97,37 +98,54 @@ bool isWhole(const QVariant &v)
            v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong;
 }
 
-void writeXlsx(db::Query &q, const QString &fileName, const QString &target)
+// The statement's columns a file gets: the named ones in that order, or all.
+std::vector<int> columnsOf(db::Query &q, const QStringList &names)
+{
+    std::vector<int> columns;
+    if (names.isEmpty()) {
+        for (int c = 0; c < q.fieldCount(); ++c)
+            columns.push_back(c);
+        return columns;
+    }
+    for (const QString &name : names)
+        for (int c = 0; c < q.fieldCount(); ++c)
+            if (columnName(q, c) == name) columns.push_back(c);
+    return columns;
+}
+
+void writeXlsx(db::Query &q, const QStringList &names, const QString &fileName, const QString &target)
 {
     xlsx::SheetWriter sheet(fileName, QStringLiteral("Relatório"), target);
-    for (int c = 0; c < q.fieldCount(); ++c) {
-        sheet.writeString(0, c, columnName(q, c));
-        sheet.setColumnWidth(c, std::max<qsizetype>(10, q.field(c).fieldName().size() + 2));
+    const std::vector<int> columns = columnsOf(q, names);
+    for (int k = 0; k < static_cast<int>(columns.size()); ++k) {
+        sheet.writeString(0, k, columnName(q, columns[k]));
+        sheet.setColumnWidth(k, std::max<qsizetype>(10, q.field(columns[k]).fieldName().size() + 2));
     }
     for (int r = 0; r < q.recordCount(); ++r)
-        for (int c = 0; c < q.fieldCount(); ++c) {
-            const QVariant v = q.valueAt(r, c);
+        for (int k = 0; k < static_cast<int>(columns.size()); ++k) {
+            const QVariant v = q.valueAt(r, columns[k]);
             if (v.isNull()) continue;
             if (isWhole(v))
-                sheet.writeInteger(r + 1, c, v.toLongLong());
+                sheet.writeInteger(r + 1, k, v.toLongLong());
             else if (db::isNumber(v))
-                sheet.writeNumber(r + 1, c, v.toDouble());
+                sheet.writeNumber(r + 1, k, v.toDouble());
             else if (isDate(v))
-                sheet.writeDateTime(r + 1, c, dateTimeOf(v));
+                sheet.writeDateTime(r + 1, k, dateTimeOf(v));
             else
-                sheet.writeString(r + 1, c, v.toString());
+                sheet.writeString(r + 1, k, v.toString());
         }
     sheet.commit();
 }
 
-void writeCsv(db::Query &q, const QString &fileName, const QString &target)
+void writeCsv(db::Query &q, const QStringList &names, const QString &fileName, const QString &target)
 {
     files::CsvWriter csv(fileName, target);
-    for (int c = 0; c < q.fieldCount(); ++c)
+    const std::vector<int> columns = columnsOf(q, names);
+    for (int c : columns)
         csv.addText(columnName(q, c));
     csv.endRow();
     for (int r = 0; r < q.recordCount(); ++r) {
-        for (int c = 0; c < q.fieldCount(); ++c) {
+        for (int c : columns) {
             const QVariant v = q.valueAt(r, c);
             if (v.isNull())
                 csv.addEmpty();
@@ -168,14 +186,29 @@ QString databaseFile()
 ReportOutcome RelatorioArquivos(const ReportRequest &request)
 {
     const auto refuse = [](const QString &text) { throw RequestRefused(text.toStdString()); };
-    if (request.layout < 0 || request.layout > 2) refuse(QStringLiteral("O layout deve ser 0, 1 ou 2."));
+    const bool trend = request.layout == kTrendLayout;
+    if (request.layout < 0 || request.layout > kTrendLayout)
+        refuse(QStringLiteral("O layout deve ser 0, 1, 2 ou 3 (tendência)."));
     if (request.order < 0 || request.order > 1) refuse(QStringLiteral("A ordenação deve ser 0 ou 1."));
-    if (!request.date.isValid()) refuse(QStringLiteral("É necessário informar a Data de Abate."));
-    if (request.date < kFirstDate || request.date > kLastDate)
-        refuse(QStringLiteral("A Data de Abate %1 está fora do intervalo aceito (%2 a %3).")
-                   .arg(request.date.toString(QStringLiteral("dd/MM/yyyy")),
-                        kFirstDate.toString(QStringLiteral("dd/MM/yyyy")),
-                        kLastDate.toString(QStringLiteral("dd/MM/yyyy"))));
+    const auto inRange = [&](const QDate &date, const QString &what) {
+        if (!date.isValid()) refuse(QStringLiteral("É necessário informar %1.").arg(what));
+        if (date < kFirstDate || date > kLastDate)
+            refuse(QStringLiteral("%1 %2 está fora do intervalo aceito (%3 a %4).")
+                       .arg(what, date.toString(QStringLiteral("dd/MM/yyyy")),
+                            kFirstDate.toString(QStringLiteral("dd/MM/yyyy")),
+                            kLastDate.toString(QStringLiteral("dd/MM/yyyy"))));
+    };
+    if (trend) {
+        if (request.date.isValid())
+            refuse(QStringLiteral("A tendência usa um período (início e fim), não uma data."));
+        inRange(request.from, QStringLiteral("a data inicial"));
+        inRange(request.to, QStringLiteral("a data final"));
+        if (request.from > request.to) refuse(QStringLiteral("A data inicial vem depois da data final."));
+        if (request.from.daysTo(request.to) + 1 > kMaxTrendDays)
+            refuse(QStringLiteral("O período tem mais de %1 dias.").arg(kMaxTrendDays));
+    } else {
+        inRange(request.date, QStringLiteral("a Data de Abate"));
+    }
     if (!isCode(request.line))
         refuse(
             QStringLiteral("A linha de produção deve ser um código inteiro (0 para a linha padrão), não %1.")
@@ -227,18 +260,34 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
         }
         form->edtCamara->setValue(request.camara);
         form->edtCamaraExit(form->edtCamara);
-        form->edtDataAbate->setDate(request.date);
-        form->rgTipo->setItemIndex(request.layout);
-        form->rgTipoClick(form->rgTipo);
-        form->rgOrdenacao->setItemIndex(request.order);
-        rw::Report *report = form->AbreRelatorio();
+        rw::Report *report = nullptr;
+        if (trend) {
+            report = form->AbreTendencia(request.from, request.to);
+        } else {
+            form->edtDataAbate->setDate(request.date);
+            form->rgTipo->setItemIndex(request.layout);
+            form->rgTipoClick(form->rgTipo);
+            form->rgOrdenacao->setItemIndex(request.order);
+            report = form->AbreRelatorio();
+        }
         db::Query *query = form->queryOf(report);
         if (!pdfFile.isEmpty()) {
             report->deviceType = QStringLiteral("PDFFile");
             writePdfFile(*report, pdfFile, request.pdf, request.progress);
         }
-        if (!xlsxFile.isEmpty()) writeXlsx(*query, xlsxFile, request.xlsx);
-        if (!csvFile.isEmpty()) writeCsv(*query, csvFile, request.csv);
+        // The trend's files: one row per day and chamber, its figures only; the day layouts': every column.
+        const QStringList columns = trend ? QStringList{QStringLiteral("DATA_ABATE"),
+                                                        QStringLiteral("CODIGO_CAMARA"),
+                                                        QStringLiteral("DESCRICAO_CAMARA"),
+                                                        QStringLiteral("QUANTIDADE_CB_ABATE_CAMARA"),
+                                                        QStringLiteral("QUANTIDADE_CONFERIDA_CAMARA"),
+                                                        QStringLiteral("PESO_ABATE_TOTAL_CAMARA"),
+                                                        QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA"),
+                                                        QStringLiteral("QUEBRA_CAMARA"),
+                                                        QStringLiteral("PERCENTUAL_QUEBRA_CAMARA")}
+                                          : QStringList();
+        if (!xlsxFile.isEmpty()) writeXlsx(*query, columns, xlsxFile, request.xlsx);
+        if (!csvFile.isEmpty()) writeCsv(*query, columns, csvFile, request.csv);
     } catch (const app::SilentAbort &) {
         if (!handled.isEmpty()) throw std::runtime_error(handled.toStdString());
         if (!ui.messages.isEmpty() && ui.messages.last() == kNoData) return ReportOutcome::NoData;

@@ -4,6 +4,7 @@
  *   Ex_F_RPesagemConferenciaCarcaca(unused, modal)   show the report form (modal: returns when it closes)
  *   LibExit()                           free the library's objects before the host unloads it
  *   KorvaRelatorioArquivos(request)     run the report without windows into files (see below)
+ *   KorvaTendenciaArquivos(request)     the chill-loss trend of a range of days, likewise
  *   KorvaLastError()                    the UTF-8 text of the error that ended the latest call of the three,
  *                                       or "" when it succeeded; valid until the next call. No exception ever
  *                                       crosses these functions.
@@ -53,11 +54,26 @@ typedef struct KorvaReportRequest {
  * KorvaLastError() and no file changed. */
 KORVA_API int32_t KORVA_CALL KorvaRelatorioArquivos(const KorvaReportRequest *request);
 
+/* The chill-loss trend of a range of slaughter days (at most 366), without windows: as
+ * KorvaRelatorioArquivos, one row per day and chamber in the XLSX and CSV, the chart and the days by chamber
+ * in the PDF. */
+typedef struct KorvaTrendRequest {
+    const char *from; /* first slaughter day, YYYY-MM-DD */
+    const char *to;   /* last slaughter day, YYYY-MM-DD, not before from */
+    double line;      /* production line code; 0: the line the form opens with */
+    double camara;    /* chamber code; 0: all chambers */
+    const char *pdf;
+    const char *xlsx;
+    const char *csv;
+} KorvaTrendRequest;
+KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivos(const KorvaTrendRequest *request);
+
 typedef void(KORVA_CALL *DBSyncFn)(uint32_t, uint32_t, uint32_t);
 typedef void(KORVA_CALL *ExFRPesagemConferenciaCarcacaFn)(uint32_t, uint8_t);
 typedef void(KORVA_CALL *LibExitFn)(void);
 typedef const char *(KORVA_CALL *KorvaLastErrorFn)(void);
 typedef int32_t(KORVA_CALL *KorvaRelatorioArquivosFn)(const KorvaReportRequest *);
+typedef int32_t(KORVA_CALL *KorvaTendenciaArquivosFn)(const KorvaTrendRequest *);
 
 #ifdef __cplusplus
 }

@@ -102,6 +102,61 @@ __attribute__((constructor)) void onLoad()
     lastError().clear();
 }
 
+// UTF-8 as the header says; a name of other bytes would name another file.
+QString utf8Argument(const char *s, const char *what)
+{
+    if (!s) return QString();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(QByteArrayView(s));
+    if (utf8.hasError())
+        throw std::runtime_error(
+            QStringLiteral("O texto de %1 não é UTF-8.").arg(QLatin1String(what)).toStdString());
+    return decoded;
+}
+
+QDate isoDateArgument(const char *s, const char *what, const QString &shown)
+{
+    const QString text = utf8Argument(s, what);
+    const QDate date = text::isoDate(text);
+    if (!date.isValid())
+        throw std::runtime_error(
+            QStringLiteral("%1 deve ser escrita AAAA-MM-DD, não '%2'.").arg(shown, text).toStdString());
+    return date;
+}
+
+// A run without windows from a C request: read (a failure there is a refusal, 2), then run; 0 written, 3 no
+// data, 1 failed.
+template <typename Read> int32_t runToFiles(Read read)
+{
+    int32_t rc = 1;
+    guarded([&] {
+        requireStarted();
+        rc = 2; // refused until the request is read
+        frame::ReportRequest r;
+        read(r);
+#ifndef _WIN32
+        // Progress for a person watching a long report on a terminal.
+        if (isatty(STDERR_FILENO))
+            r.progress = [](int pages) {
+                if (pages >= 10 && pages % 10 == 0) std::fprintf(stderr, "\rPáginas: %d", pages);
+            };
+#endif
+        frame::ReportOutcome outcome;
+        try {
+            rc = 1;
+            outcome = frame::RelatorioArquivos(r);
+        } catch (const frame::RequestRefused &) {
+            rc = 2;
+            throw;
+        }
+#ifndef _WIN32
+        if (isatty(STDERR_FILENO)) std::fprintf(stderr, "\r");
+#endif
+        rc = outcome == frame::ReportOutcome::NoData ? 3 : 0;
+    });
+    return lastError().empty() || rc == 2 ? rc : 1;
+}
+
 } // namespace
 
 extern "C" {
@@ -133,55 +188,32 @@ KORVA_API void KORVA_CALL LibExit(void)
 
 KORVA_API int32_t KORVA_CALL KorvaRelatorioArquivos(const KorvaReportRequest *request)
 {
-    int32_t rc = 1;
-    guarded([&] {
-        requireStarted();
-        rc = 2; // refused until the request is read
+    return runToFiles([&](frame::ReportRequest &r) {
         if (!request) throw std::runtime_error("No report request");
-        // UTF-8 as the header says; a name of other bytes would name another file.
-        const auto utf8Text = [](const char *s, const char *what) {
-            if (!s) return QString();
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString decoded = utf8(QByteArrayView(s));
-            if (utf8.hasError())
-                throw std::runtime_error(
-                    QStringLiteral("O texto de %1 não é UTF-8.").arg(QLatin1String(what)).toStdString());
-            return decoded;
-        };
-        frame::ReportRequest r;
-        r.date = text::isoDate(utf8Text(request->date, "date"));
-        if (!r.date.isValid())
-            throw std::runtime_error(QStringLiteral("A Data de Abate deve ser escrita AAAA-MM-DD, não '%1'.")
-                                         .arg(utf8Text(request->date, "date"))
-                                         .toStdString());
+        r.date = isoDateArgument(request->date, "date", QStringLiteral("A Data de Abate"));
         r.line = request->line;
         r.camara = request->camara;
         r.layout = request->layout;
         r.order = request->order;
-        r.pdf = utf8Text(request->pdf, "pdf");
-        r.xlsx = utf8Text(request->xlsx, "xlsx");
-        r.csv = utf8Text(request->csv, "csv");
-#ifndef _WIN32
-        // Progress for a person watching a long report on a terminal.
-        if (isatty(STDERR_FILENO))
-            r.progress = [](int pages) {
-                if (pages >= 10 && pages % 10 == 0) std::fprintf(stderr, "\rPáginas: %d", pages);
-            };
-#endif
-        frame::ReportOutcome outcome;
-        try {
-            rc = 1;
-            outcome = frame::RelatorioArquivos(r);
-        } catch (const frame::RequestRefused &) {
-            rc = 2;
-            throw;
-        }
-#ifndef _WIN32
-        if (isatty(STDERR_FILENO)) std::fprintf(stderr, "\r");
-#endif
-        rc = outcome == frame::ReportOutcome::NoData ? 3 : 0;
+        r.pdf = utf8Argument(request->pdf, "pdf");
+        r.xlsx = utf8Argument(request->xlsx, "xlsx");
+        r.csv = utf8Argument(request->csv, "csv");
     });
-    return lastError().empty() || rc == 2 ? rc : 1;
+}
+
+KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivos(const KorvaTrendRequest *request)
+{
+    return runToFiles([&](frame::ReportRequest &r) {
+        if (!request) throw std::runtime_error("No trend request");
+        r.layout = frame::kTrendLayout;
+        r.from = isoDateArgument(request->from, "from", QStringLiteral("A data inicial"));
+        r.to = isoDateArgument(request->to, "to", QStringLiteral("A data final"));
+        r.line = request->line;
+        r.camara = request->camara;
+        r.pdf = utf8Argument(request->pdf, "pdf");
+        r.xlsx = utf8Argument(request->xlsx, "xlsx");
+        r.csv = utf8Argument(request->csv, "csv");
+    });
 }
 
 KORVA_API const char *KORVA_CALL KorvaLastError(void)

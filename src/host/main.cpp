@@ -6,6 +6,7 @@
 //   korva-host --create-demo-db PATH [--days N] [--head-per-day N] [--end-date YYYY-MM-DD] [--seed S]
 //   korva-host --report --date YYYY-MM-DD [--line ID] [--layout synthetic|last|all] [--camara CODE]
 //              [--order 0|1] [--pdf FILE] [--xlsx FILE] [--csv FILE] [--db PATH] [--user USER] ...
+//   korva-host --report --layout trend --from YYYY-MM-DD --to YYYY-MM-DD [--line ID] [--camara CODE] ...
 
 #include "cli/cli.h"
 #include "config/deploymentsettings.h"
@@ -47,6 +48,8 @@ namespace
 {
 
 constexpr quint32 kHandle = 1;
+constexpr int kTrendLayout = 3; // the library's layout number of the chill-loss trend
+constexpr int kMaxTrendDays = 366;
 // The files SQLite keeps beside a database: its write-ahead log, the log's index, the rollback journal.
 const QStringList kCompanions = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
 
@@ -221,7 +224,7 @@ bool isUser(const QString &connectionName, const QString &user)
 // A report run without windows: what the library writes and for which parameters.
 struct BatchRun {
     bool enabled = false;
-    QByteArray date, pdf, xlsx, csv;
+    QByteArray date, from, to, pdf, xlsx, csv; // from and to: the trend (layout 3)
     double line = 0;
     double camara = 0;
     int layout = 0;
@@ -265,10 +268,23 @@ int runReport(const QString &libraryPath, bool modal, const BatchRun &batch = {}
                 rc = 1;
             } else {
                 const auto cstr = [](const QByteArray &b) { return b.isEmpty() ? nullptr : b.constData(); };
-                const KorvaReportRequest request{batch.date.constData(), batch.line,     batch.camara,
-                                                 batch.layout,           batch.order,    cstr(batch.pdf),
-                                                 cstr(batch.xlsx),       cstr(batch.csv)};
-                const int32_t result = toFiles(&request);
+                int32_t result = 1;
+                if (batch.layout == kTrendLayout) {
+                    auto trend =
+                        reinterpret_cast<KorvaTendenciaArquivosFn>(library.resolve("KorvaTendenciaArquivos"));
+                    const KorvaTrendRequest request{
+                        batch.from.constData(), batch.to.constData(), batch.line,     batch.camara,
+                        cstr(batch.pdf),        cstr(batch.xlsx),     cstr(batch.csv)};
+                    if (trend)
+                        result = trend(&request);
+                    else
+                        say(QStringLiteral("korva-host: %1 cannot run the trend").arg(libraryPath));
+                } else {
+                    const KorvaReportRequest request{batch.date.constData(), batch.line,     batch.camara,
+                                                     batch.layout,           batch.order,    cstr(batch.pdf),
+                                                     cstr(batch.xlsx),       cstr(batch.csv)};
+                    result = toFiles(&request);
+                }
                 if (result == 3) {
                     say(QStringLiteral("Não existem dados."));
                     rc = 3;
@@ -380,7 +396,12 @@ int readOptions(const QStringList &arguments, Options &o)
                                            "opens with, the first of the user's lines)."));
     const auto layout =
         value(QStringLiteral("layout"), QStringLiteral("NAME"),
-              QStringLiteral("Report: synthetic (0, default), last (1) or all (2) weighings."));
+              QStringLiteral("Report: synthetic (0, default), last (1) or all (2) weighings, or "
+                             "trend (3): the chill loss per day over --from to --to."));
+    const auto from = value(QStringLiteral("from"), QStringLiteral("YYYY-MM-DD"),
+                            QStringLiteral("Trend: the first slaughter day."));
+    const auto to = value(QStringLiteral("to"), QStringLiteral("YYYY-MM-DD"),
+                          QStringLiteral("Trend: the last slaughter day (at most 366 days after --from)."));
     const auto camara = value(QStringLiteral("camara"), QStringLiteral("CODE"),
                               QStringLiteral("Report: one chamber's code (default: all chambers)."));
     const auto order = value(QStringLiteral("order"), QStringLiteral("0|1"),
@@ -441,8 +462,10 @@ int readOptions(const QStringList &arguments, Options &o)
     day(endDate, &o.demo.endDate);
     // A demo of today holds nothing later than now; one of a given last day is complete (and reproducible).
     if (!parser.isSet(endDate)) o.demo.madeAt = text::wallClockNow();
-    QDate reportDate;
+    QDate reportDate, fromDate, toDate;
     day(date, &reportDate);
+    day(from, &fromDate);
+    day(to, &toDate);
     // The report form's date edit holds no earlier date (30/12/1899 is its empty date).
     if (error.isEmpty() && reportDate.isValid() && reportDate < QDate(1899, 12, 31))
         error =
@@ -457,11 +480,13 @@ int readOptions(const QStringList &arguments, Options &o)
     if (error.isEmpty() && parser.isSet(layout)) {
         const QString v = parser.value(layout).toLower();
         const QStringList names = {QStringLiteral("synthetic"), QStringLiteral("last"), QStringLiteral("all"),
-                                   QStringLiteral("0"),         QStringLiteral("1"),    QStringLiteral("2")};
+                                   QStringLiteral("trend"),     QStringLiteral("0"),    QStringLiteral("1"),
+                                   QStringLiteral("2"),         QStringLiteral("3")};
         if (names.contains(v))
-            o.batch.layout = static_cast<int>(names.indexOf(v) % 3);
+            o.batch.layout = static_cast<int>(names.indexOf(v) % 4);
         else
-            error = QStringLiteral("--layout takes synthetic, last, all, 0, 1 or 2, not '%1'").arg(v);
+            error =
+                QStringLiteral("--layout takes synthetic, last, all, trend, 0, 1, 2 or 3, not '%1'").arg(v);
     }
     if (error.isEmpty() && o.demo.endDate.isValid() && o.demo.endDate.addDays(1 - o.demo.days).year() < 1)
         error = QStringLiteral("--days %1 before --end-date %2 reaches before the year 1")
@@ -472,13 +497,37 @@ int readOptions(const QStringList &arguments, Options &o)
     o.modal = !parser.isSet(nonModal);
     o.batch.enabled = parser.isSet(report);
     o.batch.date = reportDate.isValid() ? reportDate.toString(Qt::ISODate).toUtf8() : QByteArray();
+    o.batch.from = fromDate.isValid() ? fromDate.toString(Qt::ISODate).toUtf8() : QByteArray();
+    o.batch.to = toDate.isValid() ? toDate.toString(Qt::ISODate).toUtf8() : QByteArray();
     if (parser.isSet(create) && o.batch.enabled)
         return cli::usageError(parser, QStringLiteral("--create-demo-db and --report are separate runs"));
     if (parser.isSet(create)) o.mode = Options::Mode::CreateDemo;
     if (o.batch.enabled) {
         o.mode = Options::Mode::Report;
-        if (o.batch.date.isEmpty())
+        if (o.batch.layout == kTrendLayout) {
+            if (parser.isSet(date))
+                return cli::usageError(parser,
+                                       QStringLiteral("--layout trend takes --from and --to, not --date"));
+            if (!fromDate.isValid() || !toDate.isValid())
+                return cli::usageError(parser,
+                                       QStringLiteral("--layout trend needs --from and --to YYYY-MM-DD"));
+            if (fromDate > toDate)
+                return cli::usageError(
+                    parser, QStringLiteral("--from %1 is after --to %2")
+                                .arg(fromDate.toString(Qt::ISODate), toDate.toString(Qt::ISODate)));
+            if (fromDate.daysTo(toDate) + 1 > kMaxTrendDays)
+                return cli::usageError(
+                    parser, QStringLiteral("--from to --to spans %1 days; the trend takes at most %2")
+                                .arg(fromDate.daysTo(toDate) + 1)
+                                .arg(kMaxTrendDays));
+            if (fromDate < QDate(1899, 12, 31))
+                return cli::usageError(parser,
+                                       QStringLiteral("--from must be from 1899-12-31 to 9999-12-31"));
+        } else if (parser.isSet(from) || parser.isSet(to)) {
+            return cli::usageError(parser, QStringLiteral("--from and --to belong to --layout trend"));
+        } else if (o.batch.date.isEmpty()) {
             return cli::usageError(parser, QStringLiteral("--report needs --date YYYY-MM-DD"));
+        }
         if (o.batch.pdf.isEmpty() && o.batch.xlsx.isEmpty() && o.batch.csv.isEmpty())
             return cli::usageError(parser,
                                    QStringLiteral("--report needs at least one of --pdf, --xlsx, --csv"));

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/silentabort.h"
 #include "app/uiservices.h"
+#include "config/deploymentsettings.h"
 #include "data/U_FuncoesBanco.h"
 #include "db/field.h"
 #include "db/query.h"
@@ -154,6 +155,8 @@ TF_RPesagemConferenciaCarcaca::TF_RPesagemConferenciaCarcaca(QWidget *owner) : T
     DBPipeline_RelatorioSintetico = std::make_unique<rw::QueryDataSource>(Q_RelatorioSintetico);
     DBPipeline_RelatorioAnalitico = std::make_unique<rw::QueryDataSource>(Q_RelatorioAnalitico);
     DBPipeline_RelatorioAnalitico1 = std::make_unique<rw::QueryDataSource>(Q_RelatorioAnaliticoTodasPesagens);
+    Q_Tendencia = reportQuery(this, QStringLiteral("Q_Tendencia"), report::sqlTendencia());
+    DBPipeline_Tendencia = std::make_unique<rw::QueryDataSource>(Q_Tendencia);
 
     // Each report: its layout over its pipeline, its logo handler and the colour handler of its lines.
     const auto makeReport = [this](const QString &name, void (*build)(rw::Report &), rw::DataSource *pipeline,
@@ -181,6 +184,18 @@ TF_RPesagemConferenciaCarcaca::TF_RPesagemConferenciaCarcaca(QWidget *owner) : T
                    report::buildRelatorioAnaliticoTodasPesagens, DBPipeline_RelatorioAnalitico1.get(),
                    &TF_RPesagemConferenciaCarcaca::ppRelatorioAnaliticoTodasPesagensBeforePrint,
                    &TF_RPesagemConferenciaCarcaca::ppDetailBand3BeforePrint);
+
+    ppRelatorioTendencia = new rw::Report(this);
+    ppRelatorioTendencia->setObjectName(QStringLiteral("ppRelatorioTendencia"));
+    const auto [minPercent, maxPercent] = config::DeploymentSettings::trendLossBand();
+    report::buildRelatorioTendencia(*ppRelatorioTendencia, report::TrendTarget{minPercent, maxPercent});
+    ppRelatorioTendencia->setDataSource(DBPipeline_Tendencia.get());
+    // The layout's own start (the chart) after the logo.
+    const auto drawChart = ppRelatorioTendencia->beforePrint;
+    ppRelatorioTendencia->beforePrint = [this, drawChart] {
+        loadLogo(static_cast<rw::Image *>(ppRelatorioTendencia->findComponent(QStringLiteral("ppImage3"))));
+        drawChart();
+    };
 
     // "&Imprime" runs the same handler as "&Visualiza"; the sender tells them apart.
     OnImprimeClick = [this](QObject *s) { B_VisualizaClick(s); };
@@ -210,6 +225,7 @@ TF_RPesagemConferenciaCarcaca::~TF_RPesagemConferenciaCarcaca()
     delete ppRelatorioSintetico;
     delete ppRelatorioAnalitico;
     delete ppRelatorioAnaliticoTodasPesagens;
+    delete ppRelatorioTendencia;
 }
 
 void TF_RPesagemConferenciaCarcaca::closeEvent(QCloseEvent *event)
@@ -329,6 +345,24 @@ rw::Report *TF_RPesagemConferenciaCarcaca::AbreRelatorio()
     return report;
 }
 
+rw::Report *TF_RPesagemConferenciaCarcaca::AbreTendencia(const QDate &from, const QDate &to)
+{
+    Q_Tendencia->close();
+    const QVariant linha = cmbLinha->KeyValue();
+    Q_Tendencia->paramByName(QStringLiteral("id_linha_producao"))
+        .setAsFloat(linha.isNull() ? 0 : linha.toDouble());
+    Q_Tendencia->paramByName(QStringLiteral("data_inicial")).setAsDate(from);
+    Q_Tendencia->paramByName(QStringLiteral("data_final")).setAsDate(to);
+    Q_Tendencia->paramByName(QStringLiteral("codigo_camara"))
+        .setAsFloat(static_cast<double>(edtCamara->Value()));
+    Q_Tendencia->open();
+    if (Q_Tendencia->isEmpty()) {
+        app::messageDlg(QStringLiteral("Não existem dados."), app::MsgIcon::Warning, app::Ok);
+        app::silentAbort();
+    }
+    return ppRelatorioTendencia;
+}
+
 void TF_RPesagemConferenciaCarcaca::B_VisualizaClick(QObject *sender)
 {
     TF_Print_Form5::B_VisualizaClick(sender);
@@ -350,6 +384,7 @@ db::Query *TF_RPesagemConferenciaCarcaca::queryOf(const rw::Report *report) cons
     if (report == ppRelatorioSintetico) return Q_RelatorioSintetico;
     if (report == ppRelatorioAnalitico) return Q_RelatorioAnalitico;
     if (report == ppRelatorioAnaliticoTodasPesagens) return Q_RelatorioAnaliticoTodasPesagens;
+    if (report == ppRelatorioTendencia) return Q_Tendencia;
     return nullptr;
 }
 

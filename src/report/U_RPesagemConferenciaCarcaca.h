@@ -49,6 +49,8 @@ public:
     rw::Report *ppRelatorioSintetico;
     rw::Report *ppRelatorioAnalitico;
     rw::Report *ppRelatorioAnaliticoTodasPesagens;
+    db::Query *Q_Tendencia;
+    rw::Report *ppRelatorioTendencia;
 
     QString sql_base_analitico;
     QString sql_base_analitico_pesagens;
@@ -74,6 +76,9 @@ public:
     // Checks the date, opens the chosen layout's statement with the form's parameters and returns its
     // report (null for an unknown layout index). No rows: the "no data" warning and a silent abort.
     rw::Report *AbreRelatorio();
+    // The chill-loss trend of the form's line and chamber over a range of slaughter days: its statement
+    // opened and its report (the target band from the deployment's settings). No rows: as AbreRelatorio.
+    rw::Report *AbreTendencia(const QDate &from, const QDate &to);
     // The query behind a report of this form.
     db::Query *queryOf(const rw::Report *report) const;
 
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<rw::QueryDataSource> DBPipeline_RelatorioSintetico;
     std::unique_ptr<rw::QueryDataSource> DBPipeline_RelatorioAnalitico;
     std::unique_ptr<rw::QueryDataSource> DBPipeline_RelatorioAnalitico1;
+    std::unique_ptr<rw::QueryDataSource> DBPipeline_Tendencia;
 };
 
 extern QPointer<TF_RPesagemConferenciaCarcaca> F_RPesagemConferenciaCarcaca;

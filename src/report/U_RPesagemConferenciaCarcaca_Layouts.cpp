@@ -1,8 +1,14 @@
 #include "report/U_RPesagemConferenciaCarcaca_Layouts.h"
 
+#include "reportwriter/datasource.h"
 #include "reportwriter/report.h"
+#include "text/numberformat.h"
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace report
@@ -418,6 +424,339 @@ void buildRelatorioAnaliticoTodasPesagens(rw::Report &r)
                {"PESO_QUEBRA_GERAL", "", 257.2, 14.6, kWeight, false},
                {"PERCENTUAL_QUEBRA_GERAL", "", 274.4, 8.2, kPercent, false},
            });
+}
+
+} // namespace report
+
+// ---------------------------------------------------------------------------------------------------------
+// The chill-loss trend.
+
+namespace report
+{
+
+namespace
+{
+
+const QString kDay = QStringLiteral("dd/mm/yyyy");
+
+QDate dateOf(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date();
+}
+
+// As the layouts print percentages (the form's separators, not the machine's locale).
+QString percentText(double value)
+{
+    return text::formatFloat(kPercent, value);
+}
+
+// Distinct colours for up to twelve chambers, readable on white and in grey print.
+QColor seriesColour(int k)
+{
+    static const QColor colours[] = {QColor(31, 119, 180),  QColor(255, 127, 14), QColor(44, 160, 44),
+                                     QColor(148, 103, 189), QColor(140, 86, 75),  QColor(227, 119, 194),
+                                     QColor(127, 127, 127), QColor(188, 189, 34), QColor(23, 190, 207),
+                                     QColor(0, 0, 128),     QColor(128, 64, 0),   QColor(0, 96, 96)};
+    return colours[k % 12];
+}
+
+// A step of 1, 2, 2.5 or 5 times a power of ten that gives at most ten intervals.
+double niceStep(double span)
+{
+    const double raw = span / 10;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (m * power >= raw) return m * power;
+    return 10 * power;
+}
+
+struct TrendState {
+    TrendTarget target;
+    std::vector<TrendDay> days;
+    QDate from, to;
+    const TrendDay *find(const QString &chamber, const QDate &day) const
+    {
+        for (const TrendDay &d : days)
+            if (d.chamber == chamber && d.day == day) return &d;
+        return nullptr;
+    }
+};
+
+void addBox(Band *band, const QRectF &box, const QColor &colour)
+{
+    auto *s = band->add<rw::Shape>();
+    s->brush = colour;
+    s->box = box;
+}
+
+void addSegment(Band *band, QPointF from, QPointF to, const QColor &colour, double points)
+{
+    auto *l = band->add<rw::Polyline>();
+    l->points << from << to;
+    l->font.color = colour;
+    l->thicknessPt = points;
+}
+
+// The chart: loss per cent per day, one polyline per chamber through its complete days, the target band
+// shaded, days outside it marked red, partial days drawn apart as hollow grey marks; a legend at the right.
+void drawChart(Band *band, const TrendState &s)
+{
+    band->components.clear();
+    const double left = 16, right = 232, top = 9, bottom = 92;
+    label(band, QStringLiteral("Quebra de frio por dia (% do peso quente)"), 0, 1, 150, 9, Align::Left, true);
+    const int n = std::max<qint64>(1, s.from.daysTo(s.to) + 1);
+    double lo = std::min(0.0, s.target.minPercent), hi = s.target.maxPercent;
+    for (const TrendDay &d : s.days)
+        if (d.checked) lo = std::min(lo, d.percent), hi = std::max(hi, d.percent);
+    const double step = niceStep(hi - lo);
+    lo = std::floor(lo / step) * step;
+    hi = std::max(lo + step, std::ceil(hi / step) * step);
+    const auto x = [&](const QDate &day) { return left + (s.from.daysTo(day) + 0.5) * (right - left) / n; };
+    const auto y = [&](double percent) { return bottom - (percent - lo) / (hi - lo) * (bottom - top); };
+
+    addBox(
+        band,
+        QRectF(left, y(s.target.maxPercent), right - left, y(s.target.minPercent) - y(s.target.maxPercent)),
+        QColor(222, 240, 222));
+    for (int k = 0; lo + k * step <= hi + step / 1000; ++k) {
+        const double v = lo + k * step;
+        addSegment(band, QPointF(left, y(v)), QPointF(right, y(v)), QColor(210, 210, 210), 0.3);
+        label(band, percentText(v), 0, y(v) - 1.6, left - 1.5, 7, Align::Right);
+    }
+    addSegment(band, QPointF(left, top), QPointF(left, bottom), Qt::black, 0.75);
+    addSegment(band, QPointF(left, bottom), QPointF(right, bottom), Qt::black, 0.75);
+    const int every = std::max(1, (n + 14) / 15);
+    for (int i = 0; i < n; i += every) {
+        const QDate day = s.from.addDays(i);
+        addSegment(band, QPointF(x(day), bottom), QPointF(x(day), bottom + 1), Qt::black, 0.5);
+        label(band, day.toString(QStringLiteral("dd/MM")), x(day) - 6, bottom + 1.5, 12, 7, Align::Center);
+    }
+
+    QStringList chambers;
+    for (const TrendDay &d : s.days)
+        if (!chambers.contains(d.chamber)) chambers << d.chamber;
+    double legendTop = top;
+    for (int k = 0; k < chambers.size(); ++k) {
+        const QColor colour = seriesColour(k);
+        auto *line = band->add<rw::Polyline>(QStringLiteral("serie_") + chambers[k]);
+        line->font.color = colour;
+        line->thicknessPt = 1.2;
+        QString description;
+        for (const TrendDay &d : s.days) {
+            if (d.chamber != chambers[k]) continue;
+            description = d.description;
+            if (!d.checked || d.hot == 0) continue;
+            const QPointF p(x(d.day), y(d.percent));
+            if (d.partial) {
+                addBox(band, QRectF(p.x() - 0.9, p.y() - 0.9, 1.8, 1.8), QColor(150, 150, 150));
+                addBox(band, QRectF(p.x() - 0.5, p.y() - 0.5, 1.0, 1.0), Qt::white);
+                continue;
+            }
+            line->points << p;
+            if (d.outside) addBox(band, QRectF(p.x() - 1.1, p.y() - 1.1, 2.2, 2.2), red());
+            addBox(band, QRectF(p.x() - 0.6, p.y() - 0.6, 1.2, 1.2), colour);
+        }
+        if (line->points.size() < 2) line->thicknessPt = 0; // one point: its mark alone
+        addSegment(band, QPointF(236, legendTop + 1.6), QPointF(242, legendTop + 1.6), colour, 1.5);
+        label(band, chambers[k] + QStringLiteral(" ") + description, 243, legendTop, 41, 6.5);
+        legendTop += 3.6;
+    }
+    legendTop += 2;
+    addBox(band, QRectF(236, legendTop, 6, 2.6), QColor(222, 240, 222));
+    label(band,
+          QStringLiteral("meta %1 a %2 %")
+              .arg(percentText(s.target.minPercent), percentText(s.target.maxPercent)),
+          243, legendTop, 41, 6.5);
+    legendTop += 3.6;
+    addBox(band, QRectF(237.9, legendTop + 0.5, 2.2, 2.2), red());
+    label(band, QStringLiteral("fora da meta"), 243, legendTop, 41, 6.5);
+    legendTop += 3.6;
+    addBox(band, QRectF(238.1, legendTop + 0.7, 1.8, 1.8), QColor(150, 150, 150));
+    addBox(band, QRectF(238.5, legendTop + 1.1, 1.0, 1.0), Qt::white);
+    label(band, QStringLiteral("dia com conferência parcial"), 243, legendTop, 41, 6.5);
+}
+
+} // namespace
+
+std::vector<TrendDay> readTrend(rw::DataSource &rows, const TrendTarget &target)
+{
+    std::vector<TrendDay> days;
+    const int current = rows.current();
+    for (int r = 0; r < rows.count(); ++r) {
+        rows.moveTo(r);
+        TrendDay d;
+        d.day = dateOf(rows.value(QStringLiteral("DATA_ABATE")));
+        d.chamber = rows.value(QStringLiteral("CODIGO_CAMARA")).toString();
+        d.description = rows.value(QStringLiteral("DESCRICAO_CAMARA")).toString();
+        d.head = rows.value(QStringLiteral("QUANTIDADE_CB_ABATE_CAMARA")).toDouble();
+        d.checkedHead = rows.value(QStringLiteral("QUANTIDADE_CONFERIDA_CAMARA")).toDouble();
+        d.hot = rows.value(QStringLiteral("PESO_ABATE_TOTAL_CAMARA")).toDouble();
+        d.check = rows.value(QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA")).toDouble();
+        d.loss = rows.value(QStringLiteral("QUEBRA_CAMARA")).toDouble();
+        d.percent = rows.value(QStringLiteral("PERCENTUAL_QUEBRA_CAMARA")).toDouble();
+        d.checked = d.check != 0;
+        days.push_back(d);
+    }
+    if (rows.count() > 0) rows.moveTo(std::max(0, current));
+    // The chamber's usual checked share: the median over its days.
+    std::map<QString, std::vector<double>> shares;
+    for (const TrendDay &d : days)
+        if (d.head > 0) shares[d.chamber].push_back(d.checkedHead / d.head);
+    for (TrendDay &d : days) {
+        std::vector<double> &v = shares[d.chamber];
+        std::sort(v.begin(), v.end());
+        const double usual = v.empty() ? 0 : v[v.size() / 2];
+        d.partial = d.head > 0 && d.checkedHead / d.head < 0.9 * usual;
+        d.outside =
+            d.checked && !d.partial && (d.percent < target.minPercent || d.percent > target.maxPercent);
+    }
+    return days;
+}
+
+void buildRelatorioTendencia(rw::Report &r, const TrendTarget &target)
+{
+    r.page.paperMm = QSizeF(297, 210);
+    r.page.marginLeft = r.page.marginTop = r.page.marginRight = r.page.marginBottom = 6.35;
+    r.page.documentName = QStringLiteral("Report");
+    auto state = std::make_shared<TrendState>();
+    state->target = target;
+
+    Band *h = r.header();
+    h->height = 30.5;
+    auto *logo = h->add<rw::Image>(QStringLiteral("ppImage3"));
+    logo->box = QRectF(5.0, 0.5, 31.0, 16.4);
+    label(h, QStringLiteral("Conferência de Frio (Tendência)"), 180.0, 11.9, 102.8, 14, Align::Right, true,
+          false, QStringLiteral("ppTitulo"));
+    hRule(h, 0, 17.7, kPageWidth);
+    label(h, QStringLiteral("Linha de Produção:"), 2.6, 19.1, 25.1, 8, Align::Right, false, true);
+    field(h, QStringLiteral("ID_LINHA_PRODUCAO"), 28.8, 19.1, 90.5, 8, Align::Left)->font.italic = true;
+    label(h, QStringLiteral("Câmara: "), 128.9, 19.1, 11.9, 8, Align::Right, false, true);
+    field(h, QStringLiteral("DESCRICAO_FILTRO_CAMARA"), 141.8, 19.1, 90.5, 8, Align::Left)->font.italic =
+        true;
+    label(h, QStringLiteral("Período:"), 8.5, 23.5, 19.3, 8, Align::Right, false, true);
+    field(h, QStringLiteral("DATA_INICIAL"), 28.8, 23.5, 16, 8, Align::Left, kDay)->font.italic = true;
+    label(h, QStringLiteral("a"), 45, 23.5, 3, 8, Align::Center, false, true);
+    field(h, QStringLiteral("DATA_FINAL"), 48.5, 23.5, 16, 8, Align::Left, kDay)->font.italic = true;
+    greyBox(h, 270.1, 24.1, 14.6, 5.0);
+    label(h, QStringLiteral("ABT15"), 271.7, 24.3, 13.0, 10, Align::Left, true);
+    hRule(h, 0, 28.8, kPageWidth);
+
+    // The chart, once, above the table.
+    Band *title = r.title();
+    title->height = 104;
+    r.beforePrint = [&r, state] {
+        rw::DataSource *rows = r.dataSource();
+        if (!rows) return;
+        state->days = readTrend(*rows, state->target);
+        if (rows->count() > 0) {
+            state->from = dateOf(rows->value(QStringLiteral("DATA_INICIAL")));
+            state->to = dateOf(rows->value(QStringLiteral("DATA_FINAL")));
+        }
+        if (!state->from.isValid() || !state->to.isValid()) state->from = state->to = QDate::currentDate();
+        drawChart(r.title(), *state);
+    };
+
+    // The days of each chamber, under its name and the table's column headings.
+    rw::Group *g = r.addGroup(QStringLiteral("CODIGO_CAMARA"), 10.5);
+    g->outlineCaption = [&r] {
+        const rw::DataSource *d = r.dataSource();
+        return QStringLiteral("Câmara %1 - %2")
+            .arg(d->value(QStringLiteral("CODIGO_CAMARA")).toString(),
+                 d->value(QStringLiteral("DESCRICAO_CAMARA")).toString());
+    };
+    g->header = std::make_unique<Band>(Band::Type::GroupHeader, 11);
+    Band *gh = g->header.get();
+    field(gh, QStringLiteral("CODIGO_CAMARA"), 0, 1.2, 14, 8, Align::Left, {}, false,
+          QStringLiteral("ppTendenciaCamara"))
+        ->font.bold = true;
+    field(gh, QStringLiteral("DESCRICAO_CAMARA"), 14, 1.2, 150, 8, Align::Left, {}, false,
+          QStringLiteral("ppTendenciaDescricao"))
+        ->font.bold = true;
+    struct Heading {
+        const char *caption;
+        double left, width;
+        Align align;
+    };
+    const Heading headings[] = {{"Data", 6, 22, Align::Left},         {"Cabeças", 30, 20, Align::Right},
+                                {"Conferidas", 52, 20, Align::Right}, {"P. Quente", 74, 26, Align::Right},
+                                {"P. Frio", 102, 26, Align::Right},   {"Quebra", 130, 22, Align::Right},
+                                {"%", 154, 16, Align::Right},         {"Situação", 176, 60, Align::Left}};
+    for (const Heading &c : headings)
+        label(gh, QString::fromUtf8(c.caption), c.left, 5.6, c.width, 7, c.align, true);
+    hRule(gh, 0, 10.6, 236);
+
+    Band *d = r.detail();
+    d->height = 4.2;
+    field(d, QStringLiteral("DATA_ABATE"), 6, 0.3, 22, 7, Align::Left, kDay);
+    field(d, QStringLiteral("QUANTIDADE_CB_ABATE_CAMARA"), 30, 0.3, 20, 7, Align::Right,
+          QStringLiteral("#,0.0"));
+    field(d, QStringLiteral("QUANTIDADE_CONFERIDA_CAMARA"), 52, 0.3, 20, 7, Align::Right,
+          QStringLiteral("#,0.0"));
+    field(d, QStringLiteral("PESO_ABATE_TOTAL_CAMARA"), 74, 0.3, 26, 7, Align::Right, kWeight);
+    field(d, QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA"), 102, 0.3, 26, 7, Align::Right, kWeight);
+    field(d, QStringLiteral("QUEBRA_CAMARA"), 130, 0.3, 22, 7, Align::Right, kWeight);
+    auto *percent = field(d, QStringLiteral("PERCENTUAL_QUEBRA_CAMARA"), 154, 0.3, 16, 7, Align::Right,
+                          kPercent, false, QStringLiteral("ppTendenciaPercentual"));
+    auto *situation = label(d, QString(), 176, 0.3, 100, 7, Align::Left, false, false,
+                            QStringLiteral("ppTendenciaSituacao"));
+    d->beforePrint = [&r, state, percent, situation] {
+        const rw::DataSource *rows = r.dataSource();
+        const TrendDay *day = state->find(rows->value(QStringLiteral("CODIGO_CAMARA")).toString(),
+                                          dateOf(rows->value(QStringLiteral("DATA_ABATE"))));
+        percent->font.color = day && day->outside ? red() : black();
+        situation->font.color = percent->font.color;
+        situation->caption = !day || !day->checked ? QStringLiteral("sem conferência")
+                             : day->partial        ? QStringLiteral("conferência parcial")
+                             : day->outside        ? QStringLiteral("fora da meta")
+                                                   : QString();
+    };
+
+    // Each chamber's summary over its complete checked days.
+    Band *f = g->footer.get();
+    hRule(f, 0, 0.5, 236);
+    auto *summary =
+        label(f, QString(), 6, 1.5, 230, 8, Align::Left, true, false, QStringLiteral("ppTendenciaResumo"));
+    f->beforePrint = [&r, state, summary] {
+        const QString chamber = r.dataSource()->value(QStringLiteral("CODIGO_CAMARA")).toString();
+        double hot = 0, loss = 0;
+        const TrendDay *lowest = nullptr, *highest = nullptr;
+        int outside = 0;
+        for (const TrendDay &d : state->days) {
+            if (d.chamber != chamber || !d.checked || d.partial) continue;
+            hot += d.hot, loss += d.loss;
+            if (!lowest || d.percent < lowest->percent) lowest = &d;
+            if (!highest || d.percent > highest->percent) highest = &d;
+            outside += d.outside ? 1 : 0;
+        }
+        if (!lowest) {
+            summary->caption = QStringLiteral("Nenhum dia com conferência completa.");
+            return;
+        }
+        summary->caption =
+            QStringLiteral("Média: %1 %   Mínima: %2 % (%3)   Máxima: %4 % (%5)   Dias fora da meta: %6")
+                .arg(percentText(hot > 0 ? loss / hot * 100 : 0), percentText(lowest->percent),
+                     lowest->day.toString(QStringLiteral("dd/MM/yyyy")), percentText(highest->percent),
+                     highest->day.toString(QStringLiteral("dd/MM/yyyy")))
+                .arg(outside);
+    };
+
+    Band *foot = r.footer();
+    foot->height = 4.763;
+    hRule(foot, 0, 0, kPageWidth);
+    label(foot, QStringLiteral("Usuário:"), 106.4, 0.5, 20.3, 9, Align::Right);
+    field(foot, QStringLiteral("USUARIO_EMISSAO"), 128.1, 0.5, 28.3, 9, Align::Left);
+    label(foot, QStringLiteral("Emissão:"), 220.9, 0.5, 15.0, 9);
+    auto *when = foot->add<rw::SystemVariable>(QStringLiteral("ppSystemVariableEmissao"));
+    when->variable = rw::SystemVariable::Variable::PrintDateTime;
+    when->displayFormat = kDateTime;
+    when->font = font(9);
+    when->box = QRectF(236.3, 0.5, 24.9, textHeight(9));
+    label(foot, QStringLiteral("Pag.:"), 265.1, 0.5, 8.0, 9);
+    auto *page = foot->add<rw::SystemVariable>(QStringLiteral("ppSystemVariablePagina"));
+    page->variable = rw::SystemVariable::Variable::PageNumber;
+    page->font = font(9);
+    page->alignment = Align::Right;
+    page->box = QRectF(283.1 - 10.0, 0.5, 10.0, textHeight(9));
 }
 
 } // namespace report

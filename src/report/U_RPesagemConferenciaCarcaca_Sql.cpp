@@ -360,6 +360,7 @@ QString sqlTendencia()
                "            else (y.peso_abate_total_camara - y.peso_conferencia_total_camara) /\n"
                "                 nullif(y.peso_abate_total_camara, 0) * 100 end percentual_quebra_camara,\n"
                "       y.id_linha_producao, y.descricao_linha,\n"
+               "       :data_inicial data_inicial, :data_final data_final,\n"
                "       trim(user) usuario_emissao,\n") +
            QString::fromLatin1(kFiltroCamara).arg(QStringLiteral("y"), QStringLiteral("descricao_camara")) +
            QStringLiteral(
@@ -427,7 +428,7 @@ QString sqlTendencia()
                " group by z.data_abate, z.codigo_camara, z.descricao_camara, z.id_linha_producao, "
                "z.descricao_linha\n"
                ") y\n"
-               "order by y.data_abate, y.codigo_camara");
+               "order by y.codigo_camara, y.data_abate");
 }
 
 QString sqlLinha()

@@ -11,8 +11,8 @@ QString sqlRelatorioSintetico();
 // Without the order line; the form adds one per run.
 QString sqlRelatorioAnalitico();
 QString sqlRelatorioAnaliticoTodasPesagens();
-// The chill-loss trend: one row per slaughter day and chamber of :data_inicial to :data_final, with the day's
-// synthetic head counts and the last-weighing layout's chamber subtotal.
+// The chill-loss trend: one row per chamber and slaughter day of :data_inicial to :data_final (in that
+// order), with the day's synthetic head counts and the last-weighing layout's chamber subtotal.
 QString sqlTendencia();
 QString sqlLinha();
 QString sqlPesquisaCamara();

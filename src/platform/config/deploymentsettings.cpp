@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cmath>
+
 namespace config
 {
 
@@ -105,6 +107,19 @@ void DeploymentSettings::setDriverName(const QString &v)
 {
     setValue("database/driver", v);
 }
+std::pair<double, double> DeploymentSettings::trendLossBand()
+{
+    const std::pair<double, double> defaults{0.4, 2.5};
+    bool okMin = true, okMax = true;
+    const QString minText = value("Trend/loss_min_percent").trimmed();
+    const QString maxText = value("Trend/loss_max_percent").trimmed();
+    // A dot decimal, whatever the machine's locale.
+    const double min = minText.isEmpty() ? defaults.first : minText.toDouble(&okMin);
+    const double max = maxText.isEmpty() ? defaults.second : maxText.toDouble(&okMax);
+    if (!okMin || !okMax || !std::isfinite(min) || !std::isfinite(max) || min > max) return defaults;
+    return {min, max};
+}
+
 QString DeploymentSettings::serverName()
 {
     return value("database/server_name");

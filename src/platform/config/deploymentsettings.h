@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace config
 {
@@ -26,6 +27,10 @@ public:
     static QString userName();
     static void setServerName(const QString &value);
     static void setUserName(const QString &value);
+
+    // The plant's target band for the chill loss, in per cent: [Trend] loss_min_percent and loss_max_percent
+    // (defaults 0.4 and 2.5). A value that is no number, or a minimum above the maximum, gives the defaults.
+    static std::pair<double, double> trendLossBand();
 
     // KORVA_USER_PASSWORD / KORVA_ROLE_PASSWORD, else the key user_password / role_password of the secrets
     // file. Throws SettingsError when the file can be read by others than its owner.

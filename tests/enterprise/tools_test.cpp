@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -601,6 +602,84 @@ TEST_F(ToolsTest, ADatabaseAndItsLogStayTogether)
     const Result made = sql({QStringLiteral("run"), demo},
                             "select count(*) n from korva_mat.camara where descricao = 'SÓ NO LOG'");
     EXPECT_EQ(made.out, QStringLiteral("n\n0\n")) << made.err.toStdString();
+}
+
+} // namespace
+
+namespace
+{
+
+// The trend without windows: its range checked before anything runs, its files written, exit 3 for a range
+// without data.
+TEST_F(ToolsTest, TrendWithoutWindows)
+{
+    ASSERT_EQ(host({QStringLiteral("--create-demo-db"), db_, QStringLiteral("--days"), QStringLiteral("5"),
+                    QStringLiteral("--head-per-day"), QStringLiteral("60"), QStringLiteral("--end-date"),
+                    QStringLiteral("2026-12-16")})
+                  .exitCode,
+              0);
+    const QString pdf = dir_.filePath(QStringLiteral("t.pdf")), csv = dir_.filePath(QStringLiteral("t.csv"));
+    const QStringList base{QStringLiteral("--db"),
+                           db_,
+                           QStringLiteral("--report"),
+                           QStringLiteral("--layout"),
+                           QStringLiteral("trend"),
+                           QStringLiteral("--pdf"),
+                           pdf,
+                           QStringLiteral("--csv"),
+                           csv};
+    const auto range = [](const char *from, const char *to) {
+        return QStringList{QStringLiteral("--from"), QString::fromLatin1(from), QStringLiteral("--to"),
+                           QString::fromLatin1(to)};
+    };
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char *message;
+    };
+    const Case refused[] = {
+        {range("2026-12-16", "2026-12-12"), 2, "is after"},
+        {range("2025-12-01", "2026-12-16"), 2, "at most 366"},
+        {range("2026-12-12", "2026-12-16") +
+             QStringList{QStringLiteral("--date"), QStringLiteral("2026-12-16")},
+         2, "not --date"},
+        {{QStringLiteral("--from"), QStringLiteral("2026-12-12")}, 2, "--from and --to"},
+        {range("2020-01-01", "2020-01-31"), 3, "Não existem dados."},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Result r = host(base + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
+    const Result other =
+        host({QStringLiteral("--db"), db_, QStringLiteral("--report"), QStringLiteral("--date"),
+              QStringLiteral("2026-12-16"), QStringLiteral("--from"), QStringLiteral("2026-12-12"),
+              QStringLiteral("--csv"), csv});
+    EXPECT_EQ(other.exitCode, 2) << "--from belongs to the trend";
+
+    const Result written = host(base + range("2026-12-12", "2026-12-16"));
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.value(0),
+              QStringLiteral("DATA_ABATE,CODIGO_CAMARA,DESCRICAO_CAMARA,QUANTIDADE_CB_ABATE_CAMARA,"
+                             "QUANTIDADE_CONFERIDA_CAMARA,PESO_ABATE_TOTAL_CAMARA,"
+                             "PESO_CONFERENCIA_TOTAL_CAMARA,QUEBRA_CAMARA,PERCENTUAL_QUEBRA_CAMARA"));
+    EXPECT_GT(lines.size(), 20) << "five days of line 1's chambers";
+    const QString text =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out;
+    for (const char *expected : {"Conferência de Frio (Tendência)", "12/12/2026", "16/12/2026",
+                                 "meta 0,40 a 2,50 %", "Dias fora da meta"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    // The first page's pictures: the logo alone; the chart is vectors.
+    const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                   .out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                   .filter(QRegularExpression(QStringLiteral("^\\s+1\\s")));
+    EXPECT_EQ(images.size(), 1) << images.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -68,6 +68,29 @@ static void checkRefusedRequests(KorvaRelatorioArquivosFn toFiles, KorvaLastErro
     check(toFiles(NULL) == 2 && lastError()[0] != '\0', "no request at all", lastError());
 }
 
+/* The trend's range is checked before anything runs. */
+static void checkRefusedTrends(KorvaTendenciaArquivosFn trend, KorvaLastErrorFn lastError, const char *workdir)
+{
+    char csv[4096];
+    snprintf(csv, sizeof csv, "%s/trend.csv", workdir);
+    struct Case {
+        KorvaTrendRequest request;
+        const char *reason;
+    };
+    const struct Case cases[] = {
+        {{"2026-12-16", "2026-12-12", 0, 0, NULL, NULL, csv}, "depois"},
+        {{"2025-01-01", "2026-12-16", 0, 0, NULL, NULL, csv}, "366"},
+        {{"2026-12-12", NULL, 0, 0, NULL, NULL, csv}, "data final"},
+        {{"2026-12-12", "2026-12-16", 0, NAN, NULL, NULL, csv}, "câmara"},
+        {{"2026-12-12", "2026-12-16", 0, 0, NULL, NULL, NULL}, "Nenhum arquivo"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const int32_t rc = trend(&cases[i].request);
+        check(rc == 2 && strstr(lastError(), cases[i].reason) != NULL, cases[i].reason, lastError());
+    }
+    check(access(csv, F_OK) != 0, "no trend file written by a refused request", csv);
+}
+
 static void *callFromWorker(void *arg)
 {
     struct ThreadCall *call = arg;
@@ -136,6 +159,10 @@ int main(int argc, char **argv)
             check(toFiles != NULL, "KorvaRelatorioArquivos resolved", NULL);
             if (toFiles)
                 checkRefusedRequests(toFiles, lastError, workdir);
+            RESOLVE(KorvaTendenciaArquivosFn, trend, lib, "KorvaTendenciaArquivos")
+            check(trend != NULL, "KorvaTendenciaArquivos resolved", NULL);
+            if (trend)
+                checkRefusedTrends(trend, lastError, workdir);
         }
 
         libExit();

@@ -3,6 +3,7 @@
 
 #include "app/silentabort.h"
 #include "calc.h"
+#include "config/deploymentsettings.h"
 #include "db/query.h"
 #include "forms/C_Form5.h"
 #include "forms/DBLookupComboBox.h"
@@ -16,6 +17,7 @@
 #include "recordinguiservices.h"
 #include "report/U_RPesagemConferenciaCarcaca.h"
 #include "reportfixture.h"
+#include "reportwriter/report.h"
 #include "search/C_PesquisaGlobal5.h"
 #include "usersetting.h"
 
@@ -25,6 +27,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -374,6 +378,96 @@ TEST_F(ReportFormTest, RunWithoutWindowsWritesTheReportAndItsRows)
         EXPECT_EQ(QString::fromUtf8(e.what()), kNoChamber);
     }
     EXPECT_FALSE(QFile::exists(r.pdf));
+}
+
+// The trend over the fixture's two days, with a chamber 60 whose check weighs more than the hot weight (a
+// negative loss): a polyline per chamber, the days marked (partial, without checks, outside the target) and
+// each chamber's summary; the target band comes from korva.ini.
+TEST_F(ReportFormTest, TrendMarksItsDaysAgainstTheTargetBand)
+{
+    for (const char *sql : {
+             "INSERT INTO \"korva_mat.camara\" VALUES (6, 60, 'CAMARA F', 6)",
+             "INSERT INTO \"korva_mat.endereco_almoxarifado\" VALUES (61, 6, 'f')",
+             "INSERT INTO \"korva_pec.carcaca_pesagem\" VALUES (14, 1, 100.0, 100.0, '2026-03-10 08:13:00')",
+             "INSERT INTO \"korva_pec.registro_abate\" VALUES (14, 14, 1, 13, 61, NULL, '2026-03-10 "
+             "00:00:00')",
+             "INSERT INTO \"korva_pec.carcaca_pesagem_conferencia\" VALUES (21, 14, 14, 1, 101.0, "
+             "'2026-03-11 06:20:00'), (22, 14, 14, 2, 100.5, '2026-03-11 06:21:00')",
+         })
+        raw(QString::fromUtf8(sql));
+    QTemporaryDir config;
+    const QByteArray previous = qgetenv("KORVA_CONFIG_DIR");
+    qputenv("KORVA_CONFIG_DIR", config.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("KORVA_CONFIG_DIR", previous); });
+    const auto situations = [&](TF_RPesagemConferenciaCarcaca &form) {
+        form.FormShow(&form);
+        form.cmbLinha->setKeyValue(1.0);
+        rw::Report *report = form.AbreTendencia(day().addDays(-1), day());
+        const rw::Document &doc = report->generate();
+        QStringList found, summaries, series;
+        for (const rw::Page &page : doc.pages)
+            for (const rw::PageItem &i : page.items) {
+                if (i.name == QLatin1String("ppTendenciaSituacao") && !i.text.isEmpty()) found << i.text;
+                if (i.name == QLatin1String("ppTendenciaResumo")) summaries << i.text;
+                if (i.name.startsWith(QLatin1String("serie_"))) series << i.name;
+            }
+        EXPECT_EQ(series, (QStringList{QStringLiteral("serie_10"), QStringLiteral("serie_20"),
+                                       QStringLiteral("serie_30"), QStringLiteral("serie_40"),
+                                       QStringLiteral("serie_60")}))
+            << "one polyline per chamber";
+        EXPECT_TRUE(summaries.contains(QStringLiteral("Média: 1,10 %   Mínima: 1,10 % (10/03/2026)   Máxima: "
+                                                      "1,10 % (10/03/2026)   Dias fora da meta: 0")))
+            << summaries.join(QLatin1Char('\n')).toStdString();
+        return found;
+    };
+    // Defaults 0.4 to 2.5 %: chamber 10 on the 9th is partial (half a head checked of one, its usual share is
+    // 3 of 3.5), chamber 30 has no check, chamber 40 lost 0.125 % and chamber 60 -0.75 %.
+    {
+        OwnedForm<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
+        EXPECT_EQ(situations(*form),
+                  (QStringList{QStringLiteral("conferência parcial"), QStringLiteral("sem conferência"),
+                               QStringLiteral("fora da meta"), QStringLiteral("fora da meta")}));
+    }
+    // A band from the settings: 0.1 to 2.5 % takes chamber 40 in.
+    QFile ini(config.filePath(QStringLiteral("korva.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Trend]\nloss_min_percent=0.1\nloss_max_percent=2.5\n");
+    ini.close();
+    {
+        OwnedForm<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
+        EXPECT_EQ(situations(*form),
+                  (QStringList{QStringLiteral("conferência parcial"), QStringLiteral("sem conferência"),
+                               QStringLiteral("fora da meta")}));
+    }
+}
+
+// The band's settings: numbers with a dot, and the defaults for anything else.
+TEST(TrendSettings, BandFromKorvaIni)
+{
+    QTemporaryDir config;
+    const QByteArray previous = qgetenv("KORVA_CONFIG_DIR");
+    qputenv("KORVA_CONFIG_DIR", config.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("KORVA_CONFIG_DIR", previous); });
+    const struct {
+        const char *ini;
+        double min, max;
+    } cases[] = {
+        {"", 0.4, 2.5},
+        {"[Trend]\nloss_min_percent=0.5\nloss_max_percent=1.75\n", 0.5, 1.75},
+        {"[Trend]\nloss_max_percent=3\n", 0.4, 3},
+        {"[Trend]\nloss_min_percent=0,5\n", 0.4, 2.5}, // a comma is no decimal here
+        {"[Trend]\nloss_min_percent=3\nloss_max_percent=1\n", 0.4, 2.5},
+        {"[Trend]\nloss_min_percent=nan\n", 0.4, 2.5},
+    };
+    for (const auto &c : cases) {
+        QFile ini(config.filePath(QStringLiteral("korva.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(c.ini);
+        ini.close();
+        const auto [min, max] = config::DeploymentSettings::trendLossBand();
+        EXPECT_EQ(min, c.min) << c.ini;
+        EXPECT_EQ(max, c.max) << c.ini;
+    }
 }
 
 // A spreadsheet application reads each layout's workbook as the same rows the run's CSV holds: LibreOffice

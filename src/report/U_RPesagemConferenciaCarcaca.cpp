@@ -9,21 +9,26 @@
 #include "db/query.h"
 #include "forms/DBLookupComboBox.h"
 #include "forms/DateEdit.h"
+#include "forms/FormParts.h"
 #include "forms/NumEdit.h"
 #include "forms/RadioGroup.h"
 #include "forms/U_Preview.h"
 #include "report/U_RPesagemConferenciaCarcaca_Layouts.h"
 #include "report/U_RPesagemConferenciaCarcaca_Sql.h"
+#include "report/U_RPesagemConferenciaCarcaca_Tendencia.h"
 #include "reportwriter/datasource.h"
 #include "reportwriter/report.h"
 #include "search/C_PesquisaGlobal5.h"
 #include "text/numberformat.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
 #include <QToolButton>
+
+#include <memory>
 
 QPointer<TF_RPesagemConferenciaCarcaca> F_RPesagemConferenciaCarcaca;
 
@@ -207,6 +212,13 @@ TF_RPesagemConferenciaCarcaca::TF_RPesagemConferenciaCarcaca(QWidget *owner) : T
     rgTipo->OnClick = [this](QObject *s) { rgTipoClick(s); };
     // Export: the chosen layout's rows (every column) and its report, run with the form's current parameters.
     B_Exportar->setVisible(true);
+    // Tendência: the chill loss across days, on the toolbar after Exportar.
+    B_Tendencia = flatButton(ToolBar1, QStringLiteral("B_Tendencia"), QStringLiteral("&Tendência"),
+                             QStringLiteral("A quebra de frio por dia, num período"));
+    if (auto *bar = qobject_cast<QBoxLayout *>(ToolBar1->layout()))
+        bar->insertWidget(bar->indexOf(B_Exportar) + 1, B_Tendencia);
+    connect(B_Tendencia, &QToolButton::clicked, this,
+            app::guarded([this] { guardedRun([this](QObject *s) { B_TendenciaClick(s); }, B_Tendencia); }));
     // The same guard as Visualiza and Imprime: the chamber typed is checked first, one click at a time.
     connect(B_Exportar, &QToolButton::clicked, this,
             app::guarded([this] { guardedRun([this](QObject *s) { B_ExportarClick(s); }, B_Exportar); }));
@@ -343,6 +355,17 @@ rw::Report *TF_RPesagemConferenciaCarcaca::AbreRelatorio()
         app::silentAbort();
     }
     return report;
+}
+
+void TF_RPesagemConferenciaCarcaca::B_TendenciaClick(QObject *sender)
+{
+    std::unique_ptr<TF_TendenciaPeriodo> dialog(new TF_TendenciaPeriodo(
+        edtDataAbate->Date().isValid() ? edtDataAbate->Date() : DataHoraServidor().date(), this));
+    if (dialog->exec() != QDialog::Accepted) return;
+    rw::Report *report = AbreTendencia(dialog->from(), dialog->to());
+    report->deviceType = QStringLiteral("Screen");
+    report->allowPrintToFile = true;
+    Preview(sender, report);
 }
 
 rw::Report *TF_RPesagemConferenciaCarcaca::AbreTendencia(const QDate &from, const QDate &to)

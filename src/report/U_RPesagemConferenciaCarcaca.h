@@ -50,6 +50,7 @@ public:
     rw::Report *ppRelatorioAnalitico;
     rw::Report *ppRelatorioAnaliticoTodasPesagens;
     db::Query *Q_Tendencia;
+    QToolButton *B_Tendencia;
     rw::Report *ppRelatorioTendencia;
 
     QString sql_base_analitico;
@@ -59,6 +60,8 @@ public:
     void FormShow(QObject *sender) override;
     void B_VisualizaClick(QObject *sender) override;
     void B_ExportarClick(QObject *sender);
+    // Tendência: the range dialog, then the trend in the preview.
+    void B_TendenciaClick(QObject *sender);
     void edtCamaraKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
     void btnCamaraClick(QObject *sender);
     void edtCamaraExit(QObject *sender);

@@ -16,8 +16,10 @@
 #include "modal.h"
 #include "recordinguiservices.h"
 #include "report/U_RPesagemConferenciaCarcaca.h"
+#include "report/U_RPesagemConferenciaCarcaca_Tendencia.h"
 #include "reportfixture.h"
 #include "reportwriter/report.h"
+#include "reportwriter/viewer.h"
 #include "search/C_PesquisaGlobal5.h"
 #include "usersetting.h"
 
@@ -26,11 +28,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -439,6 +443,44 @@ TEST_F(ReportFormTest, TrendMarksItsDaysAgainstTheTargetBand)
                   (QStringList{QStringLiteral("conferência parcial"), QStringLiteral("sem conferência"),
                                QStringLiteral("fora da meta")}));
     }
+}
+
+// Tendência on the toolbar: the range dialog (30 days up to the form's date, a wrong range said and kept),
+// then the trend in the preview with a node per chamber in its outline.
+TEST_F(ReportFormTest, TendenciaShowsTheTrendOfTheChosenRange)
+{
+    show();
+    form_->edtDataAbate->setDate(day());
+    ASSERT_TRUE(form_->B_Tendencia->isVisible());
+    QStringList outline;
+    bool dialogRan = false;
+    onNextModal([&](QWidget *w) {
+        auto *d = qobject_cast<TF_TendenciaPeriodo *>(w);
+        ASSERT_NE(d, nullptr);
+        dialogRan = true;
+        EXPECT_EQ(d->from(), day().addDays(-29));
+        EXPECT_EQ(d->to(), day());
+        d->edtInicio->setDate(day().addDays(1));
+        d->B_OK->click();
+        EXPECT_EQ(messages(), QStringList{QStringLiteral("A data inicial vem depois da data final.")});
+        EXPECT_TRUE(d->isVisible()) << "the dialog stays for a right range";
+        d->edtInicio->setDate(day().addDays(-1));
+        onNextModal([&](QWidget *p) {
+            auto *preview = qobject_cast<TF_Preview *>(p);
+            ASSERT_NE(preview, nullptr);
+            preview->ppViewer1->finishGeneration();
+            QTest::qWait(300); // the outline follows the pages a moment later
+            for (int i = 0; i < preview->Outline->topLevelItemCount(); ++i)
+                outline << preview->Outline->topLevelItem(i)->text(0);
+            p->close();
+        });
+        d->B_OK->click();
+    });
+    form_->B_Tendencia->click();
+    EXPECT_TRUE(dialogRan);
+    EXPECT_EQ(outline,
+              (QStringList{QStringLiteral("Câmara 10 - CAMARA A"), QStringLiteral("Câmara 20 - CAMARA B"),
+                           QStringLiteral("Câmara 30 - CAMARA C"), QStringLiteral("Câmara 40 - CAMARA D")}));
 }
 
 // The band's settings: numbers with a dot, and the defaults for anything else.

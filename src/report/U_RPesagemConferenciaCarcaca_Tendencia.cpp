@@ -1,0 +1,70 @@
+#include "report/U_RPesagemConferenciaCarcaca_Tendencia.h"
+
+#include "app/uiservices.h"
+#include "forms/DateEdit.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace
+{
+constexpr int kMaxDays = 366;
+}
+
+TF_TendenciaPeriodo::TF_TendenciaPeriodo(const QDate &last, QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("F_TendenciaPeriodo"));
+    setWindowTitle(QStringLiteral("Tendência"));
+    auto *root = new QVBoxLayout(this);
+    auto *fields = new QFormLayout;
+    edtInicio = new TDateEdit(this);
+    edtInicio->setObjectName(QStringLiteral("edtInicio"));
+    edtFim = new TDateEdit(this);
+    edtFim->setObjectName(QStringLiteral("edtFim"));
+    const QDate end = last.isValid() ? last : QDate::currentDate();
+    edtInicio->setDate(end.addDays(-29));
+    edtFim->setDate(end);
+    fields->addRow(QStringLiteral("De:"), edtInicio);
+    fields->addRow(QStringLiteral("Até:"), edtFim);
+    root->addLayout(fields);
+    auto *buttons = new QHBoxLayout;
+    B_OK = new QPushButton(QStringLiteral("&OK"), this);
+    B_OK->setObjectName(QStringLiteral("B_OK"));
+    B_OK->setDefault(true);
+    B_Cancela = new QPushButton(QStringLiteral("&Cancela"), this);
+    B_Cancela->setObjectName(QStringLiteral("B_Cancela"));
+    buttons->addStretch();
+    buttons->addWidget(B_OK);
+    buttons->addWidget(B_Cancela);
+    root->addLayout(buttons);
+    connect(B_OK, &QPushButton::clicked, this, [this] { B_OKClick(); });
+    connect(B_Cancela, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QDate TF_TendenciaPeriodo::from() const
+{
+    return edtInicio->Date();
+}
+
+QDate TF_TendenciaPeriodo::to() const
+{
+    return edtFim->Date();
+}
+
+void TF_TendenciaPeriodo::B_OKClick()
+{
+    QString problem;
+    if (!from().isValid() || !to().isValid())
+        problem = QStringLiteral("Informe as datas inicial e final do período.");
+    else if (from() > to())
+        problem = QStringLiteral("A data inicial vem depois da data final.");
+    else if (from().daysTo(to()) + 1 > kMaxDays)
+        problem = QStringLiteral("O período tem mais de %1 dias.").arg(kMaxDays);
+    if (!problem.isEmpty()) {
+        app::messageDlg(problem, app::MsgIcon::Warning, app::Ok);
+        return;
+    }
+    accept();
+}

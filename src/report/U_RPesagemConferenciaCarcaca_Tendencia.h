@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+
+class TDateEdit;
+class QPushButton;
+
+// The trend's range dialog: the first and last slaughter days (by default the 30 days up to the form's date),
+// at most a year.
+class TF_TendenciaPeriodo : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TF_TendenciaPeriodo(const QDate &last, QWidget *owner = nullptr);
+
+    TDateEdit *edtInicio;
+    TDateEdit *edtFim;
+    QPushButton *B_OK;
+    QPushButton *B_Cancela;
+
+    QDate from() const;
+    QDate to() const;
+
+    // OK: accepted when the range holds, else its message and the dialog stays.
+    void B_OKClick();
+};

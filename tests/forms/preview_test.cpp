@@ -66,13 +66,15 @@ TEST(Preview, ShowsTheFirstPageAndGoesToTypedPages)
     PagedReport r(5);
     withPreview(r.report, [](TF_Preview *p) {
         EXPECT_EQ(p->windowTitle(), QStringLiteral("Visualização"));
-        // Restored from maximised, it comes back centred on its screen.
+        // Restored from maximised, it comes back centred on its screen (the window system may take a moment).
         EXPECT_TRUE(p->isMaximized());
         p->showNormal();
         const QRect available = p->screen()->availableGeometry();
-        EXPECT_LE((p->geometry().center() - available.center()).manhattanLength(), 2)
-            << p->geometry().x() << "," << p->geometry().y();
-        EXPECT_TRUE(available.contains(p->geometry()));
+        const auto centred = [&] {
+            return (p->geometry().center() - available.center()).manhattanLength() <= 2 &&
+                   available.contains(p->geometry());
+        };
+        EXPECT_TRUE(QTest::qWaitFor(centred, 2000)) << p->geometry().x() << "," << p->geometry().y();
         p->showMaximized();
         EXPECT_TRUE(p->executed()) << "the page box took the focus and produced the pages";
         EXPECT_EQ(p->ppViewer1->absolutePageNo(), 1);

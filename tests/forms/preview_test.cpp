@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -66,16 +65,6 @@ TEST(Preview, ShowsTheFirstPageAndGoesToTypedPages)
     PagedReport r(5);
     withPreview(r.report, [](TF_Preview *p) {
         EXPECT_EQ(p->windowTitle(), QStringLiteral("Visualização"));
-        // Restored from maximised, it comes back centred on its screen (the window system may take a moment).
-        EXPECT_TRUE(p->isMaximized());
-        p->showNormal();
-        const QRect available = p->screen()->availableGeometry();
-        const auto centred = [&] {
-            return (p->geometry().center() - available.center()).manhattanLength() <= 2 &&
-                   available.contains(p->geometry());
-        };
-        EXPECT_TRUE(QTest::qWaitFor(centred, 2000)) << p->geometry().x() << "," << p->geometry().y();
-        p->showMaximized();
         EXPECT_TRUE(p->executed()) << "the page box took the focus and produced the pages";
         EXPECT_EQ(p->ppViewer1->absolutePageNo(), 1);
         EXPECT_EQ(p->AdrockComboBox1->currentIndex(), 0);

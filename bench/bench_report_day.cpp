@@ -104,7 +104,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_report_day DB DATE [LINE] [--pages LAYOUT] [--dump FILE]\n");
+        std::fprintf(
+            stderr, "usage: bench_report_day DB DATE [LINE] [--pages LAYOUT] [--dump FILE] [--trend DAYS]\n");
         return 2;
     }
     if (args[0] == QLatin1String("--sql")) {
@@ -113,7 +114,8 @@ int main(int argc, char **argv)
         const int layout = args[1].toInt();
         std::printf("%s\n", qPrintable(layout == 0   ? form->Q_RelatorioSintetico->sqlText()
                                        : layout == 1 ? form->sql_base_analitico
-                                                     : form->sql_base_analitico_pesagens));
+                                       : layout == 2 ? form->sql_base_analitico_pesagens
+                                                     : form->Q_Tendencia->sqlText()));
         return 0;
     }
     const QString path = args[0];
@@ -169,6 +171,31 @@ int main(int argc, char **argv)
     form->FormShow(form.get());
     form->cmbLinha->setKeyValue(line);
     form->edtDataAbate->setDate(date);
+
+    if (const int trendAt = static_cast<int>(args.indexOf(QStringLiteral("--trend"))); trendAt >= 0) {
+        // The trend of DAYS days up to DATE: the statement (CPU, best of three), then its pages and PDF.
+        const int days = trendAt + 1 < args.size() ? args[trendAt + 1].toInt() : 30;
+        const QDate from = date.addDays(1 - days);
+        double bestCpu = 1e9;
+        rw::Report *report = nullptr;
+        for (int run = 0; run < 3; ++run) {
+            const double cpu0 = cpuSeconds();
+            report = form->AbreTendencia(from, date);
+            bestCpu = std::min(bestCpu, cpuSeconds() - cpu0);
+        }
+        const double cpu0 = cpuSeconds();
+        const rw::Document &document = report->generate();
+        const double modelS = cpuSeconds() - cpu0;
+        QTemporaryDir dir;
+        const double cpu1 = cpuSeconds();
+        rw::writePdf(document, dir.filePath(QStringLiteral("trend.pdf")), report->page.documentName);
+        const double pdfS = cpuSeconds() - cpu1;
+        std::printf(
+            "trend %d days: rows=%d statement cpu=%.3f s pages=%zu page_model cpu=%.3f s pdf cpu=%.3f s "
+            "peak_rss=%.1f MiB\n",
+            days, form->Q_Tendencia->recordCount(), bestCpu, document.pages.size(), modelS, pdfS, peakMiB());
+        return 0;
+    }
 
     const char *names[] = {"synthetic", "last weighing", "all weighings"};
     for (int layout = 0; layout < 3; ++layout) {

@@ -345,10 +345,11 @@ QString sqlRelatorioAnaliticoTodasPesagens()
 QString sqlTendencia()
 {
     // Per slaughter day and chamber: the synthetic layout's head counts and the last-weighing layout's
-    // chamber subtotal (hot weight of the checked halves of carcasses with a check, their last check weight,
-    // the loss). The same half rows as the day statements' four branches, read in one pass over the range:
-    // each half of each carcass once, its last check weighing found through the index, kept when checked, or
-    // when not checked and both halves were weighed hot.
+    // chamber subtotal (the hot weight of the halves with a check weight, their last check weight, the loss).
+    // The half rows are the day statements' (checked halves, and unchecked halves of carcasses weighed hot in
+    // both), read in one pass over the range: each half once, its last check weighing found through the
+    // index. They add up per chamber directly: a half counts half a head, and half a checked head when its
+    // check weight is above zero, as the day statements count each carcass's halves.
     return QStringLiteral(
                "select y.data_abate, y.codigo_camara, y.descricao_camara,\n"
                "       y.quantidade_cb_abate_camara, y.quantidade_conferida_camara,\n"
@@ -365,37 +366,24 @@ QString sqlTendencia()
            QString::fromLatin1(kFiltroCamara).arg(QStringLiteral("y"), QStringLiteral("descricao_camara")) +
            QStringLiteral(
                "  from (\n"
-               "select z.data_abate, z.codigo_camara, z.descricao_camara,\n"
-               "       sum(z.quantidade_cabeca) quantidade_cb_abate_camara,\n"
-               "       sum(z.conferida) quantidade_conferida_camara,\n"
-               "       sum(case when z.peso_conferencia_total <> 0 then z.peso_abate_perc_quebra else 0 end) "
+               "select h.data_abate, c.codigo_camara, max(c.descricao) descricao_camara,\n"
+               "       count(*) * 0.5 quantidade_cb_abate_camara,\n"
+               "       sum(case when h.peso_conferencia > 0 then 0.5 else 0 end) "
+               "quantidade_conferida_camara,\n"
+               "       sum(case when h.peso_conferencia > 0 then h.peso_quente else 0 end) "
                "peso_abate_total_camara,\n"
-               "       sum(z.peso_conferencia_total) peso_conferencia_total_camara,\n"
-               "       z.id_linha_producao, z.descricao_linha\n"
+               "       sum(h.peso_conferencia) peso_conferencia_total_camara,\n"
+               "       max(h.id_linha_producao) id_linha_producao, max(h.descricao_linha) descricao_linha\n"
                "  from (\n"
-               "select h.id_carcaca_pesagem, h.data_abate, c.codigo_camara, c.descricao descricao_camara,\n"
-               "       h.id_linha_producao, h.descricao_linha,\n"
-               "       count(*) * 0.5 quantidade_cabeca,\n"
-               "       case when sum(h.conferencia1) = 0 and sum(h.conferencia2) = 0 then 0\n"
-               "            when sum(h.conferencia1) > 0 and sum(h.conferencia2) > 0 then 1\n"
-               "            else 0.5 end conferida,\n"
-               "       sum(h.conferencia1) + sum(h.conferencia2) peso_conferencia_total,\n"
-               "       case when sum(h.conferencia1) > 0 then sum(h.quente1) else 0 end +\n"
-               "       case when sum(h.conferencia2) > 0 then sum(h.quente2) else 0 end "
-               "peso_abate_perc_quebra\n"
+               "select m.data_abate, m.id_linha_producao, m.descricao_linha, m.id_endereco, m.peso_quente,\n"
+               "       case when cpc.peso_conferencia is null then 0 else cpc.peso_conferencia end "
+               "peso_conferencia\n"
                "  from (\n"
-               "select m.id_carcaca_pesagem, m.data_abate, m.id_linha_producao, m.descricao_linha, "
-               "m.id_endereco,\n"
-               "       decode(m.banda, 1, m.peso_quente, 0) quente1, decode(m.banda, 2, m.peso_quente, 0) "
-               "quente2,\n"
-               "       decode(m.banda, 1, nvl(cpc.peso_conferencia, 0), 0) conferencia1,\n"
-               "       decode(m.banda, 2, nvl(cpc.peso_conferencia, 0), 0) conferencia2\n"
-               "  from (\n"
-               "select cp.id_carcaca_pesagem, la.data data_abate, lp.id_linha_producao, lp.descricao "
-               "descricao_linha, b.banda,\n"
-               "       decode(b.banda, 1, cp.peso1, cp.peso2) peso_quente, cp.peso1, cp.peso2,\n"
-               "       decode(b.banda, 1, r.id_endereco_almoxarifado,\n"
-               "              nvl(r.id_endereco_almoxarifado_b, r.id_endereco_almoxarifado)) id_endereco,\n"
+               "select la.data data_abate, lp.id_linha_producao, lp.descricao descricao_linha,\n"
+               "       case b.banda when 1 then cp.peso1 else cp.peso2 end peso_quente, cp.peso1, cp.peso2,\n"
+               "       case when b.banda = 2 and r.id_endereco_almoxarifado_b is not null\n"
+               "            then r.id_endereco_almoxarifado_b else r.id_endereco_almoxarifado end "
+               "id_endereco,\n"
                "       (select max(u.id_carcaca_pesagem_conferencia) from "
                "korva_pec.carcaca_pesagem_conferencia u\n"
                "         where u.id_registro_abate = r.id_registro_abate and u.banda = b.banda) ultima\n"
@@ -414,19 +402,15 @@ QString sqlTendencia()
                ") m,\n"
                "       korva_pec.carcaca_pesagem_conferencia cpc\n"
                " where cpc.id_carcaca_pesagem_conferencia (+) = m.ultima\n"
-               "   and (m.ultima is not null or (m.peso1 > 0 and m.peso2 > 0))\n"
+               "   and (cpc.id_carcaca_pesagem_conferencia is not null or (m.peso1 > 0 and m.peso2 > 0))\n"
                ") h,\n"
                "       korva_mat.endereco_almoxarifado ea,\n"
                "       korva_mat.camara c\n"
                " where h.id_endereco = ea.id_endereco_almoxarifado (+)\n"
                "   and ea.id_camara = c.id_camara (+)\n"
-               "   and c.codigo_camara = decode(:codigo_camara, 0, c.codigo_camara, :codigo_camara)\n"
-               " group by h.id_carcaca_pesagem, h.data_abate, c.codigo_camara, c.descricao, "
-               "h.id_linha_producao,\n"
-               "          h.descricao_linha\n"
-               ") z\n"
-               " group by z.data_abate, z.codigo_camara, z.descricao_camara, z.id_linha_producao, "
-               "z.descricao_linha\n"
+               "   and c.codigo_camara is not null\n"
+               "   and (:codigo_camara = 0 or c.codigo_camara = :codigo_camara)\n"
+               " group by h.data_abate, c.codigo_camara\n"
                ") y\n"
                "order by y.codigo_camara, y.data_abate");
 }

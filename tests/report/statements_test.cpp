@@ -235,6 +235,14 @@ TEST_F(ReportStatementsTest, TrendGivesEachDayItsOwnChamberFigures)
         EXPECT_NEAR(num(*q, "quebra_camara"), r.loss, 1e-9);
         EXPECT_NEAR(num(*q, "percentual_quebra_camara"), r.lossPercent, 1e-12);
     }
+    // One chamber: its days only.
+    q->close();
+    q->paramByName(QStringLiteral("codigo_camara")).setAsFloat(20);
+    q->open();
+    ASSERT_EQ(q->recordCount(), 1);
+    EXPECT_EQ(q->fieldByName(QStringLiteral("codigo_camara")).asInteger(), 20);
+    EXPECT_EQ(q->fieldByName(QStringLiteral("descricao_filtro_camara")).asString(),
+              QStringLiteral("20-CAMARA B"));
 }
 
 TEST_F(ReportStatementsTest, OtherLinesAndDatesGiveNoRows)

@@ -58,7 +58,7 @@ int main(int argc, char **argv)
         QSqlDatabase c = enterprise::createDatabase(path, QStringLiteral("create"), QStringLiteral("KORVA"));
         enterprise::DemoOptions o;
         o.endDate = day;
-        o.days = 1;
+        o.days = 30; // the trend's month
         o.headPerDay = 600;
         o.rolePassword = QStringLiteral("screenshots");
         enterprise::generateDemoData(c, o);
@@ -95,6 +95,15 @@ int main(int argc, char **argv)
             save(&preview, out.filePath(QString::fromLatin1(names[layout])));
             preview.ppViewer1->stopGeneration();
         }
+        // The chill-loss trend of the month up to the day.
+        rw::Report *trend = form->AbreTendencia(day.addDays(-29), day);
+        TF_Preview preview;
+        preview.resize(1280, 820);
+        preview.ppViewer1->setReport(trend);
+        preview.show();
+        preview.ppViewer1->printToDevices();
+        save(&preview, out.filePath(QStringLiteral("preview-trend.png")));
+        preview.ppViewer1->stopGeneration();
     }
     // The exception dialog with the database's text for an error.
     QTimer::singleShot(300, [&] {

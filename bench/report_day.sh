@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One day of a plant killing 3,600 head a day, on a 2-day and on a 3-year database with the same end date:
 # the three statements (CPU, best of five), then the all-weighings layout's first page, page model, PDF and
-# peak memory, beside ReportLab drawing the same page primitives (python3-reportlab).
+# peak memory, beside ReportLab drawing the same page primitives (python3-reportlab); and the chill-loss trend of
+# 30 and 365 days.
 #
 #   bench/report_day.sh [BUILD_DIR] [DATA_DIR]
 set -euo pipefail
@@ -17,6 +18,14 @@ done
 for days in 2 1095; do
   echo "== $days days"
   "$build/bin/bench_report_day" "$data/days-$days.db" "$end" 1 2>/dev/null
+done
+echo "== the chill-loss trend on the 3-year database: statement and pages, then the whole run without windows"
+for days in 30 365; do
+  "$build/bin/bench_report_day" "$data/days-1095.db" "$end" 1 --trend "$days" 2>/dev/null
+  from=$(date -d "$end - $((days - 1)) days" +%F)
+  /usr/bin/time -f "korva-host --layout trend $days days --pdf --csv: %U s user, %S s sys, %e s wall, %M KB peak" \
+    "$build/bin/korva-host" --db "$data/days-1095.db" --report --layout trend --from "$from" --to "$end" \
+    --pdf "$data/trend-$days.pdf" --csv "$data/trend-$days.csv"
 done
 if ! /usr/bin/python3 -c 'import reportlab' 2>/dev/null; then
   echo "python3-reportlab is missing (apt-get install python3-reportlab): no peer figures"

@@ -130,42 +130,29 @@ struct Layout {
     double groupRuleLeft = -1; // -1: from the first separator
 };
 
-// The page frame shared by the three layouts: page setup, the common header, the column heading block, the
-// footer and the total band's frame.
-void pageFrame(rw::Report &r, const Layout &l)
+// The top of every layout's header: logo, title, line, chamber, the ABT15 mark and the rules; each layout
+// adds its date line (at 23.5 mm).
+void headerTop(Band *h, const QString &title, double titleLeft, double camaraLeft, double camaraValueLeft,
+               const char *image)
 {
-    r.page.paperMm = QSizeF(297, 210);
-    r.page.marginLeft = r.page.marginTop = r.page.marginRight = r.page.marginBottom = 6.35;
-    r.page.documentName = QStringLiteral("Report");
-
-    Band *h = r.header();
-    h->height = l.headerHeight;
-    auto *logo = h->add<rw::Image>(QString::fromLatin1(l.image));
+    auto *logo = h->add<rw::Image>(QString::fromLatin1(image));
     logo->box = QRectF(5.0, 0.5, 31.0, 16.4);
-    label(h, l.title, l.titleLeft, 11.9, 282.8 - l.titleLeft, 14, Align::Right, true, false,
+    label(h, title, titleLeft, 11.9, 282.8 - titleLeft, 14, Align::Right, true, false,
           QStringLiteral("ppTitulo"));
     hRule(h, 0, 17.7, kPageWidth);
     label(h, QStringLiteral("Linha de Produção:"), 2.6, 19.1, 25.1, 8, Align::Right, false, true);
     field(h, QStringLiteral("ID_LINHA_PRODUCAO"), 28.8, 19.1, 90.5, 8, Align::Left)->font.italic = true;
-    label(h, QStringLiteral("Câmara: "), l.camaraLeft, 19.1, 11.9, 8, Align::Right, false, true);
-    field(h, QStringLiteral("DESCRICAO_FILTRO_CAMARA"), l.camaraValueLeft, 19.1, 90.5, 8, Align::Left)
+    label(h, QStringLiteral("Câmara: "), camaraLeft, 19.1, 11.9, 8, Align::Right, false, true);
+    field(h, QStringLiteral("DESCRICAO_FILTRO_CAMARA"), camaraValueLeft, 19.1, 90.5, 8, Align::Left)
         ->font.italic = true;
-    label(h, QStringLiteral("Data de Abate:"), 8.5, 23.5, 19.3, 8, Align::Right, false, true);
-    field(h, QStringLiteral("DATA_ABATE"), 28.8, 23.5, 90.5, 8, Align::Left)->font.italic = true;
     greyBox(h, 270.1, 24.1, 14.6, 5.0);
     label(h, QStringLiteral("ABT15"), 271.7, 24.3, 13.0, 10, Align::Left, true);
     hRule(h, 0, 28.8, kPageWidth);
+}
 
-    // Column heading block: the groups' rule, the separators, the full-width rules and the group captions.
-    const double ruleLeft = l.groupRuleLeft >= 0 ? l.groupRuleLeft : *l.separators.begin();
-    hRule(h, ruleLeft, l.groupRuleTop, kPageWidth - ruleLeft);
-    hRule(h, 0, l.fullRuleTop, kPageWidth);
-    hRule(h, 0, l.headerHeight, kPageWidth);
-    for (double x : l.separators)
-        vRule(h, x, l.separatorsTop, 9.0);
-    for (const HeadingGroup &g : l.groups)
-        label(h, QString::fromUtf8(g.caption), g.left, l.groupTop, g.right - g.left, 8, Align::Center, true);
-
+// The footer of every layout: the user, the print time and the page number.
+void pageFooter(rw::Report &r)
+{
     Band *f = r.footer();
     f->height = 4.763;
     hRule(f, 0, 0, kPageWidth);
@@ -183,6 +170,33 @@ void pageFrame(rw::Report &r, const Layout &l)
     page->font = font(9);
     page->alignment = Align::Right;
     page->box = QRectF(283.1 - 10.0, 0.5, 10.0, textHeight(9));
+}
+
+// The page frame shared by the three layouts: page setup, the common header, the column heading block, the
+// footer and the total band's frame.
+void pageFrame(rw::Report &r, const Layout &l)
+{
+    r.page.paperMm = QSizeF(297, 210);
+    r.page.marginLeft = r.page.marginTop = r.page.marginRight = r.page.marginBottom = 6.35;
+    r.page.documentName = QStringLiteral("Report");
+
+    Band *h = r.header();
+    h->height = l.headerHeight;
+    headerTop(h, l.title, l.titleLeft, l.camaraLeft, l.camaraValueLeft, l.image);
+    label(h, QStringLiteral("Data de Abate:"), 8.5, 23.5, 19.3, 8, Align::Right, false, true);
+    field(h, QStringLiteral("DATA_ABATE"), 28.8, 23.5, 90.5, 8, Align::Left)->font.italic = true;
+
+    // Column heading block: the groups' rule, the separators, the full-width rules and the group captions.
+    const double ruleLeft = l.groupRuleLeft >= 0 ? l.groupRuleLeft : *l.separators.begin();
+    hRule(h, ruleLeft, l.groupRuleTop, kPageWidth - ruleLeft);
+    hRule(h, 0, l.fullRuleTop, kPageWidth);
+    hRule(h, 0, l.headerHeight, kPageWidth);
+    for (double x : l.separators)
+        vRule(h, x, l.separatorsTop, 9.0);
+    for (const HeadingGroup &g : l.groups)
+        label(h, QString::fromUtf8(g.caption), g.left, l.groupTop, g.right - g.left, 8, Align::Center, true);
+
+    pageFooter(r);
 }
 
 // The detail band: one line of fields over the separators and the grey box behind the loss columns; the
@@ -623,23 +637,11 @@ void buildRelatorioTendencia(rw::Report &r, const TrendTarget &target)
 
     Band *h = r.header();
     h->height = 30.5;
-    auto *logo = h->add<rw::Image>(QStringLiteral("ppImage3"));
-    logo->box = QRectF(5.0, 0.5, 31.0, 16.4);
-    label(h, QStringLiteral("Conferência de Frio (Tendência)"), 180.0, 11.9, 102.8, 14, Align::Right, true,
-          false, QStringLiteral("ppTitulo"));
-    hRule(h, 0, 17.7, kPageWidth);
-    label(h, QStringLiteral("Linha de Produção:"), 2.6, 19.1, 25.1, 8, Align::Right, false, true);
-    field(h, QStringLiteral("ID_LINHA_PRODUCAO"), 28.8, 19.1, 90.5, 8, Align::Left)->font.italic = true;
-    label(h, QStringLiteral("Câmara: "), 128.9, 19.1, 11.9, 8, Align::Right, false, true);
-    field(h, QStringLiteral("DESCRICAO_FILTRO_CAMARA"), 141.8, 19.1, 90.5, 8, Align::Left)->font.italic =
-        true;
+    headerTop(h, QStringLiteral("Conferência de Frio (Tendência)"), 180.0, 128.9, 141.8, "ppImage3");
     label(h, QStringLiteral("Período:"), 8.5, 23.5, 19.3, 8, Align::Right, false, true);
     field(h, QStringLiteral("DATA_INICIAL"), 28.8, 23.5, 16, 8, Align::Left, kDay)->font.italic = true;
     label(h, QStringLiteral("a"), 45, 23.5, 3, 8, Align::Center, false, true);
     field(h, QStringLiteral("DATA_FINAL"), 48.5, 23.5, 16, 8, Align::Left, kDay)->font.italic = true;
-    greyBox(h, 270.1, 24.1, 14.6, 5.0);
-    label(h, QStringLiteral("ABT15"), 271.7, 24.3, 13.0, 10, Align::Left, true);
-    hRule(h, 0, 28.8, kPageWidth);
 
     // The chart, once, above the table.
     Band *title = r.title();
@@ -740,23 +742,7 @@ void buildRelatorioTendencia(rw::Report &r, const TrendTarget &target)
                 .arg(outside);
     };
 
-    Band *foot = r.footer();
-    foot->height = 4.763;
-    hRule(foot, 0, 0, kPageWidth);
-    label(foot, QStringLiteral("Usuário:"), 106.4, 0.5, 20.3, 9, Align::Right);
-    field(foot, QStringLiteral("USUARIO_EMISSAO"), 128.1, 0.5, 28.3, 9, Align::Left);
-    label(foot, QStringLiteral("Emissão:"), 220.9, 0.5, 15.0, 9);
-    auto *when = foot->add<rw::SystemVariable>(QStringLiteral("ppSystemVariableEmissao"));
-    when->variable = rw::SystemVariable::Variable::PrintDateTime;
-    when->displayFormat = kDateTime;
-    when->font = font(9);
-    when->box = QRectF(236.3, 0.5, 24.9, textHeight(9));
-    label(foot, QStringLiteral("Pag.:"), 265.1, 0.5, 8.0, 9);
-    auto *page = foot->add<rw::SystemVariable>(QStringLiteral("ppSystemVariablePagina"));
-    page->variable = rw::SystemVariable::Variable::PageNumber;
-    page->font = font(9);
-    page->alignment = Align::Right;
-    page->box = QRectF(283.1 - 10.0, 0.5, 10.0, textHeight(9));
+    pageFooter(r);
 }
 
 } // namespace report

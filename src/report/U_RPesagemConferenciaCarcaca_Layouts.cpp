@@ -486,14 +486,8 @@ double niceStep(double span)
 
 struct TrendState {
     TrendTarget target;
-    std::vector<TrendDay> days;
+    std::vector<TrendDay> days; // one per row of the data source, in its order
     QDate from, to;
-    const TrendDay *find(const QString &chamber, const QDate &day) const
-    {
-        for (const TrendDay &d : days)
-            if (d.chamber == chamber && d.day == day) return &d;
-        return nullptr;
-    }
 };
 
 void addBox(Band *band, const QRectF &box, const QColor &colour)
@@ -702,9 +696,9 @@ void buildRelatorioTendencia(rw::Report &r, const TrendTarget &target)
     auto *situation = label(d, QString(), 176, 0.3, 100, 7, Align::Left, false, false,
                             QStringLiteral("ppTendenciaSituacao"));
     d->beforePrint = [&r, state, percent, situation] {
-        const rw::DataSource *rows = r.dataSource();
-        const TrendDay *day = state->find(rows->value(QStringLiteral("CODIGO_CAMARA")).toString(),
-                                          dateOf(rows->value(QStringLiteral("DATA_ABATE"))));
+        const int row = r.dataSource()->current();
+        const TrendDay *day =
+            row >= 0 && row < static_cast<int>(state->days.size()) ? &state->days[row] : nullptr;
         percent->font.color = day && day->outside ? red() : black();
         situation->font.color = percent->font.color;
         situation->caption = !day || !day->checked ? QStringLiteral("sem conferência")

@@ -59,7 +59,7 @@ struct TrendDay {
     bool outside = false; // checked, not partial, and its loss lies outside the target
 };
 
-// Reads the trend statement's rows and marks partial and outside days.
+// Reads the trend statement's rows (one day per row, in their order) and marks partial and outside days.
 std::vector<TrendDay> readTrend(rw::DataSource &rows, const TrendTarget &target);
 
 // Fills an empty report with the trend's bands. Its data source: the trend statement's rows (ordered by

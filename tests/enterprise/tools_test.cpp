@@ -44,6 +44,14 @@ protected:
         db_ = dir_.filePath(QStringLiteral("demo.db"));
     }
     Result host(const QStringList &args) { return run(QStringLiteral(KORVA_HOST_BIN), args, {}, env_); }
+    // The test's demo database at db_: days up to 2026-12-16, head per day.
+    void makeDemo(int days, int head)
+    {
+        const Result r = host({QStringLiteral("--create-demo-db"), db_, QStringLiteral("--days"),
+                               QString::number(days), QStringLiteral("--head-per-day"), QString::number(head),
+                               QStringLiteral("--end-date"), QStringLiteral("2026-12-16")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
     Result sql(const QStringList &args, const QByteArray &input)
     {
         return run(QStringLiteral(KORVA_SQL_BIN), args, input, env_);
@@ -337,11 +345,7 @@ namespace
 // library's statements reach the embedded database only through the translator it gives that connection.
 TEST_F(ToolsTest, ReportWithoutWindowsOverTheHostsConnection)
 {
-    ASSERT_EQ(host({QStringLiteral("--create-demo-db"), db_, QStringLiteral("--days"), QStringLiteral("2"),
-                    QStringLiteral("--head-per-day"), QStringLiteral("60"), QStringLiteral("--end-date"),
-                    QStringLiteral("2026-12-16")})
-                  .exitCode,
-              0);
+    ASSERT_NO_FATAL_FAILURE(makeDemo(2, 60));
     const QString pdf = dir_.filePath(QStringLiteral("r.pdf"));
     const QString csv = dir_.filePath(QStringLiteral("r.csv"));
     const QStringList base{QStringLiteral("--db"), db_, QStringLiteral("--report"), QStringLiteral("--pdf"),
@@ -421,11 +425,7 @@ void setChamberDescriptions(const QString &db, const QString &description)
 // target changes, and no staged file remains.
 TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
 {
-    ASSERT_EQ(host({QStringLiteral("--create-demo-db"), db_, QStringLiteral("--days"), QStringLiteral("2"),
-                    QStringLiteral("--head-per-day"), QStringLiteral("60"), QStringLiteral("--end-date"),
-                    QStringLiteral("2026-12-16")})
-                  .exitCode,
-              0);
+    ASSERT_NO_FATAL_FAILURE(makeDemo(2, 60));
     const QString pdf = dir_.filePath(QStringLiteral("a.pdf")),
                   xlsx = dir_.filePath(QStringLiteral("a.xlsx"));
     const QString folder = dir_.filePath(QStringLiteral("folder.csv"));
@@ -613,11 +613,7 @@ namespace
 // without data.
 TEST_F(ToolsTest, TrendWithoutWindows)
 {
-    ASSERT_EQ(host({QStringLiteral("--create-demo-db"), db_, QStringLiteral("--days"), QStringLiteral("5"),
-                    QStringLiteral("--head-per-day"), QStringLiteral("60"), QStringLiteral("--end-date"),
-                    QStringLiteral("2026-12-16")})
-                  .exitCode,
-              0);
+    ASSERT_NO_FATAL_FAILURE(makeDemo(5, 60));
     const QString pdf = dir_.filePath(QStringLiteral("t.pdf")), csv = dir_.filePath(QStringLiteral("t.csv"));
     const QStringList base{QStringLiteral("--db"),
                            db_,

@@ -725,12 +725,14 @@ void buildRelatorioTendencia(rw::Report &r, const TrendTarget &target)
             outside += d.outside ? 1 : 0;
         }
         if (!lowest) {
-            summary->caption = QStringLiteral("Nenhum dia com conferência completa.");
+            summary->caption = QStringLiteral("Câmara %1: nenhum dia com conferência completa.").arg(chamber);
             return;
         }
         summary->caption =
-            QStringLiteral("Média: %1 %   Mínima: %2 % (%3)   Máxima: %4 % (%5)   Dias fora da meta: %6")
-                .arg(percentText(hot > 0 ? loss / hot * 100 : 0), percentText(lowest->percent),
+            // The chamber is named: the line may stand alone at the top of a page.
+            QStringLiteral(
+                "Câmara %1 -   Média: %2 %   Mínima: %3 % (%4)   Máxima: %5 % (%6)   Dias fora da meta: %7")
+                .arg(chamber, percentText(hot > 0 ? loss / hot * 100 : 0), percentText(lowest->percent),
                      lowest->day.toString(QStringLiteral("dd/MM/yyyy")), percentText(highest->percent),
                      highest->day.toString(QStringLiteral("dd/MM/yyyy")))
                 .arg(outside);

@@ -419,8 +419,9 @@ TEST_F(ReportFormTest, TrendMarksItsDaysAgainstTheTargetBand)
                                        QStringLiteral("serie_30"), QStringLiteral("serie_40"),
                                        QStringLiteral("serie_60")}))
             << "one polyline per chamber";
-        EXPECT_TRUE(summaries.contains(QStringLiteral("Média: 1,10 %   Mínima: 1,10 % (10/03/2026)   Máxima: "
-                                                      "1,10 % (10/03/2026)   Dias fora da meta: 0")))
+        EXPECT_TRUE(summaries.contains(
+            QStringLiteral("Câmara 20 -   Média: 1,10 %   Mínima: 1,10 % (10/03/2026)   Máxima: "
+                           "1,10 % (10/03/2026)   Dias fora da meta: 0")))
             << summaries.join(QLatin1Char('\n')).toStdString();
         return found;
     };

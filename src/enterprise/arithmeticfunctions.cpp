@@ -459,9 +459,12 @@ void fnMod(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 
 // SUM and AVG over exact decimals. NULLs are skipped; no value gives NULL. As window functions they also
-// take rows back out of the frame (the inverse step).
+// take rows back out of the frame (the inverse step). Whole numbers and doubles of a few decimals (weights,
+// halves of a head) add up as whole numbers of 10^-4 units, which is exact and many times cheaper than a
+// decimal sum; the rest, and what would overflow, add up as decimals.
 struct Accumulator {
     OracleNumber sum;
+    qint64 units = 0; // of 10^-ShortDecimal::kMaxDecimals
     qint64 count = 0;
     bool started = false;
     bool invalid = false;
@@ -473,23 +476,40 @@ Accumulator *accumulator(sqlite3_context *ctx, bool create)
     if (!p) return nullptr;
     auto *acc = static_cast<Accumulator *>(p);
     // SQLite hands over zeroed memory: the accumulator is made in it on the first step.
-    if (create && !acc->started) acc = new (p) Accumulator{OracleNumber(), 0, true, false};
+    if (create && !acc->started) acc = new (p) Accumulator{OracleNumber(), 0, 0, true, false};
     return acc;
+}
+
+// Adds `digits` x 10^-decimals to the whole units when it fits.
+bool addUnits(Accumulator *acc, qint64 digits, int decimals, int direction)
+{
+    static constexpr qint64 kScale[] = {10000, 1000, 100, 10, 1};
+    static_assert(std::size(kScale) == ShortDecimal::kMaxDecimals + 1);
+    qint64 units = 0;
+    if (__builtin_mul_overflow(digits, kScale[decimals], &units)) return false;
+    return direction > 0 ? !__builtin_add_overflow(acc->units, units, &acc->units)
+                         : !__builtin_sub_overflow(acc->units, units, &acc->units);
 }
 
 template <int Direction> void stepSum(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) return;
     Accumulator *acc = accumulator(ctx, true);
     if (!acc) return sqlite3_result_error_nomem(ctx);
     if (acc->invalid) return;
+    acc->count += Direction;
+    if (type == SQLITE_INTEGER && addUnits(acc, sqlite3_value_int64(argv[0]), 0, Direction)) return;
+    if (type == SQLITE_FLOAT)
+        if (const auto d = OracleNumber::shortDecimal(sqlite3_value_double(argv[0]));
+            d && addUnits(acc, d->digits, d->decimals, Direction))
+            return;
     const auto x = OracleNumber::fromValue(argv[0]);
     if (!x) {
         acc->invalid = true;
         return;
     }
     acc->sum = Direction > 0 ? acc->sum + *x : acc->sum - *x;
-    acc->count += Direction;
 }
 
 template <bool Average> void valueSum(sqlite3_context *ctx)
@@ -497,10 +517,11 @@ template <bool Average> void valueSum(sqlite3_context *ctx)
     Accumulator *acc = accumulator(ctx, false);
     if (acc && acc->invalid) return sqlite3_result_error(ctx, kInvalidNumber, -1);
     if (!acc || acc->count == 0) return sqlite3_result_null(ctx);
+    const OracleNumber sum = acc->sum + OracleNumber::fromScaled(acc->units, ShortDecimal::kMaxDecimals);
     if (Average)
-        (acc->sum / OracleNumber::fromInt(acc->count)).setResult(ctx);
+        (sum / OracleNumber::fromInt(acc->count)).setResult(ctx);
     else
-        acc->sum.setResult(ctx);
+        sum.setResult(ctx);
 }
 
 } // namespace

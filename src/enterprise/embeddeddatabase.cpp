@@ -68,6 +68,25 @@ void exec(QSqlDatabase &connection, const QString &sql)
                           sql.section(QLatin1Char('\n'), 0, 0));
 }
 
+namespace
+{
+
+void upgradeFrom2(QSqlDatabase &c)
+{
+    exec(c, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        exec(c, QStringLiteral("DROP INDEX conferencia_registro"));
+        exec(c, QString::fromLatin1(kCheckWeighingIndex));
+        exec(c, QStringLiteral("UPDATE \"korva.schema_version\" SET version = %1").arg(kSchemaVersion));
+        exec(c, QStringLiteral("COMMIT"));
+    } catch (...) {
+        QSqlQuery(c).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+} // namespace
+
 int storedSchemaVersion(const QString &path)
 {
     if (!QFileInfo(path).isFile()) return -1;
@@ -122,7 +141,21 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
                                "anew with korva-host --create-demo-db PATH")
                     .arg(path, q.lastError().databaseText().isEmpty() ? QStringLiteral("no schema version")
                                                                       : q.lastError().databaseText()));
-        if (q.value(0).toInt() != kSchemaVersion)
+        if (q.value(0).toInt() == 2) {
+            // From 2: only an index changed; it is made anew in place, nothing else is touched.
+            q.finish();
+            try {
+                upgradeFrom2(c);
+            } catch (const db::DbError &e) {
+                failOpen(
+                    c, connectionName,
+                    QStringLiteral("The database %1 has schema version 2 and cannot be brought to version "
+                                   "%2 in place: %3")
+                        .arg(path)
+                        .arg(kSchemaVersion)
+                        .arg(e.message()));
+            }
+        } else if (q.value(0).toInt() != kSchemaVersion)
             failOpen(c, connectionName,
                      QStringLiteral("The database %1 has schema version %2; this program needs %3 (a demo "
                                     "database is made anew with korva-host --create-demo-db PATH)")

@@ -57,22 +57,33 @@ OracleNumber OracleNumber::fromInt(qint64 value)
     return OracleNumber(cooked<Bits>(bid128_from_int64(value)));
 }
 
-OracleNumber OracleNumber::fromDouble(double value)
+std::optional<ShortDecimal> OracleNumber::shortDecimal(double value)
 {
     // Most stored values have a few decimals (weights one, percentages two): the shortest decimal is then
     // m x 10^-k with the smallest k for which m / 10^k reads back as the value (that division of two exact
     // doubles is correctly rounded, so it stands for the decimal's reading).
     static constexpr double kPowers[] = {1, 10, 100, 1000, 10000};
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k <= ShortDecimal::kMaxDecimals; ++k) {
         const double scaled = value * kPowers[k];
         if (!(std::fabs(scaled) < 9007199254740992.0)) break;
         const double m = std::nearbyint(scaled);
         if (m / kPowers[k] != value) continue;
-        const OracleNumber whole = fromInt(static_cast<qint64>(m));
-        if (k == 0) return whole;
-        _IDEC_flags flags = 0;
-        return OracleNumber(cooked<Bits>(bid128_scalbn(raw(whole.bits_), -k, kNearest, &flags)));
+        return ShortDecimal{static_cast<qint64>(m), k};
     }
+    return std::nullopt;
+}
+
+OracleNumber OracleNumber::fromScaled(qint64 m, int decimals)
+{
+    const OracleNumber whole = fromInt(m);
+    if (decimals == 0) return whole;
+    _IDEC_flags flags = 0;
+    return OracleNumber(cooked<Bits>(bid128_scalbn(raw(whole.bits_), -decimals, kNearest, &flags)));
+}
+
+OracleNumber OracleNumber::fromDouble(double value)
+{
+    if (const auto d = shortDecimal(value)) return fromScaled(d->digits, d->decimals);
     char text[64];
     const auto end = std::to_chars(text, text + sizeof text - 1, value).ptr; // shortest round trip
     *end = '\0';

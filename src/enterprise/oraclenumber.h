@@ -12,6 +12,13 @@ struct sqlite3_context;
 namespace enterprise
 {
 
+// A double's value as a whole number of 10^-decimals units.
+struct ShortDecimal {
+    static constexpr int kMaxDecimals = 4;
+    qint64 digits;
+    int decimals;
+};
+
 // An Oracle NUMBER: an exact decimal of 34 significant digits (IEEE 754 decimal128, Intel's decimal
 // floating-point library). SQLite stores a number as a whole number or a binary double; a double is read as
 // the shortest decimal that reads back as it (100.3, not 100.299999999999997), so that sums, products and
@@ -23,6 +30,10 @@ public:
     static OracleNumber fromInt(qint64 value);
     // The shortest decimal that reads back as `value`; `value` must be finite.
     static OracleNumber fromDouble(double value);
+    // digits x 10^-decimals, exactly.
+    static OracleNumber fromScaled(qint64 digits, int decimals);
+    // The decimal fromDouble reads a double as, when it has at most ShortDecimal::kMaxDecimals decimals.
+    static std::optional<ShortDecimal> shortDecimal(double value);
     // Oracle's reading of text as a number: optional blanks around an optional sign, digits with at most one
     // point, an optional exponent. Infinity, NaN, hexadecimal and thousands separators are no numbers.
     static std::optional<OracleNumber> fromText(std::string_view text);

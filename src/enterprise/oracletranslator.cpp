@@ -1,5 +1,6 @@
 #include "enterprise/oracletranslator.h"
 
+#include "enterprise/keepaggregate.h"
 #include "enterprise/oraclearithmetic.h"
 #include "enterprise/oracletokens.h"
 
@@ -205,6 +206,62 @@ int argumentCount(const Tokens &args)
     return static_cast<int>(splitTop(inner, [](const Tokens &t, int i) { return isOp(t[i], ","); }).size());
 }
 
+// MIN(x) / MAX(x) KEEP (DENSE_RANK FIRST | LAST ORDER BY key [ASC | DESC] [NULLS FIRST | LAST]): one key,
+// no OVER after it. Refused by position when it takes another form.
+struct KeepClause {
+    Tokens key;
+    int mode = 0; // kKeep* flags
+};
+
+KeepClause parseKeep(const Source &src, const Tokens &ts, int keepAt)
+{
+    const int n = static_cast<int>(ts.size());
+    const int specAt = nextSignificant(ts, keepAt + 1);
+    const int argsAt = prevSignificant(ts, keepAt - 1);
+    const int fnAt = argsAt >= 0 ? prevSignificant(ts, argsAt - 1) : -1;
+    if (specAt >= n || ts[specAt].kind != Kind::Group || argsAt < 0 || ts[argsAt].kind != Kind::Group ||
+        fnAt < 0 || !(isWord(ts[fnAt], "MIN") || isWord(ts[fnAt], "MAX")))
+        src.fail(QStringLiteral("KEEP other than after MIN(...) or MAX(...)"), ts[keepAt].pos);
+    const int after = nextSignificant(ts, specAt + 1);
+    if (after < n && isWord(ts[after], "OVER"))
+        src.fail(QStringLiteral("KEEP ... OVER, which the embedded database does not support"),
+                 ts[after].pos);
+    const Tokens &spec = ts[specAt].sub;
+    std::vector<int> sig;
+    for (int i = 0; i < static_cast<int>(spec.size()); ++i)
+        if (!insignificant(spec[i])) sig.push_back(i);
+    KeepClause clause;
+    clause.mode = isWord(ts[fnAt], "MAX") ? kKeepMax : 0;
+    if (sig.size() < 4 || !isWord(spec[sig[0]], "DENSE_RANK") ||
+        !(isWord(spec[sig[1]], "FIRST") || isWord(spec[sig[1]], "LAST")) || !isWord(spec[sig[2]], "ORDER") ||
+        !isWord(spec[sig[3]], "BY"))
+        src.fail(QStringLiteral("this KEEP clause (DENSE_RANK FIRST or LAST ORDER BY a key is expected)"),
+                 ts[specAt].pos);
+    if (isWord(spec[sig[1]], "LAST")) clause.mode |= kKeepLast;
+    size_t end = sig.size();
+    bool nullsGiven = false, nullsFirst = false;
+    if (end >= 7 && isWord(spec[sig[end - 2]], "NULLS") &&
+        (isWord(spec[sig[end - 1]], "FIRST") || isWord(spec[sig[end - 1]], "LAST"))) {
+        nullsGiven = true;
+        nullsFirst = isWord(spec[sig[end - 1]], "FIRST");
+        end -= 2;
+    }
+    if (end >= 6 && (isWord(spec[sig[end - 1]], "ASC") || isWord(spec[sig[end - 1]], "DESC"))) {
+        if (isWord(spec[sig[end - 1]], "DESC")) clause.mode |= kKeepDescending;
+        --end;
+    }
+    // Oracle's default: nulls last ascending, first descending.
+    if (nullsGiven ? nullsFirst : (clause.mode & kKeepDescending) != 0) clause.mode |= kKeepNullsFirst;
+    if (end <= 4) src.fail(QStringLiteral("a KEEP clause without an ORDER BY key"), ts[specAt].pos);
+    for (size_t k = 4; k < end; ++k)
+        if (isOp(spec[sig[k]], ","))
+            src.fail(QStringLiteral("KEEP with more than one ORDER BY key, which the embedded database does "
+                                    "not support"),
+                     spec[sig[k]].pos);
+    clause.key = trimmed(slice(spec, sig[4], sig[end - 1] + 1));
+    return clause;
+}
+
 void checkSupported(const Source &src, Tokens &ts)
 {
     for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
@@ -241,6 +298,10 @@ void checkSupported(const Source &src, Tokens &ts)
                              t.pos);
         if (next >= static_cast<int>(ts.size()) || ts[next].kind != Kind::Group) continue;
         if (opensNonCall(t) || isPlusMarker(ts[next])) continue;
+        if (isWord(t, "KEEP")) {
+            parseKeep(src, ts, i);
+            continue;
+        }
         // INSERT INTO table (columns), and WITH name (columns) AS.
         const int prev = prevSignificant(ts, i - 1);
         if (prev >= 0 && isWord(ts[prev], "INTO")) continue;
@@ -609,8 +670,34 @@ bool containsPlusMarkerDeep(const Tokens &ts)
     return false;
 }
 
+// MIN(x) / MAX(x) KEEP (...) -> korva_keep(x, key, mode), an aggregate of the connection.
+void translateKeep(const Source &src, Tokens &ts)
+{
+    for (Token &t : ts)
+        if (t.kind == Kind::Group) translateKeep(src, t.sub);
+    for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
+        if (!isWord(ts[i], "KEEP")) continue;
+        const int specAt = nextSignificant(ts, i + 1);
+        if (specAt >= static_cast<int>(ts.size()) || ts[specAt].kind != Kind::Group) continue;
+        const KeepClause clause = parseKeep(src, ts, i);
+        const int argsAt = prevSignificant(ts, i - 1);
+        const int fnAt = prevSignificant(ts, argsAt - 1);
+        Token call = ts[argsAt];
+        call.sub.push_back(Token{Kind::Op, QStringLiteral(","), ts[i].pos, {}});
+        call.sub.push_back(space());
+        call.sub.insert(call.sub.end(), clause.key.begin(), clause.key.end());
+        call.sub.push_back(Token{Kind::Op, QStringLiteral(","), ts[i].pos, {}});
+        call.sub.push_back(word(QStringLiteral(" %1").arg(clause.mode)));
+        ts[fnAt] = word(QStringLiteral("korva_keep"));
+        ts.erase(ts.begin() + fnAt + 1, ts.begin() + specAt + 1);
+        ts.insert(ts.begin() + fnAt + 1, std::move(call));
+        i = fnAt + 1;
+    }
+}
+
 QString translateQuery(const Source &src, Tokens ts)
 {
+    translateKeep(src, ts);
     translateNames(ts);
     if (containsPlusMarkerDeep(ts)) translateOuterJoins(src, ts);
     translateArithmetic(src, ts);

@@ -104,9 +104,8 @@ QStringList schemaStatements()
                        "REFERENCES \"korva_pec.registro_abate\" (id_registro_abate), "
                        "banda INTEGER NOT NULL CHECK (banda IN (1, 2)), peso_conferencia REAL NOT NULL, "
                        "data_conferencia DATE NOT NULL)"),
-        // The last check weighing of a half: by slaughter record and half; the existence test: by carcass.
-        QStringLiteral("CREATE INDEX conferencia_registro ON \"korva_pec.carcaca_pesagem_conferencia\" "
-                       "(id_registro_abate, banda, id_carcaca_pesagem_conferencia)"),
+        // The check weighings by slaughter record and half; the existence test: by carcass.
+        QString::fromLatin1(kCheckWeighingIndex),
         QStringLiteral("CREATE INDEX conferencia_carcaca ON \"korva_pec.carcaca_pesagem_conferencia\" "
                        "(id_carcaca_pesagem, banda)"),
     };

@@ -6,6 +6,7 @@
 #include "enterprise/arithmeticfunctions.h"
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/errormessages.h"
+#include "enterprise/keepaggregate.h"
 #include "enterprise/oracletranslator.h"
 
 #include <QCryptographicHash>
@@ -548,6 +549,7 @@ void registerSessionFunctions(sqlite3 *db, const QString &user)
         first = false;
     }
     registerArithmeticFunctions(db);
+    registerKeepAggregate(db);
 }
 
 } // namespace enterprise

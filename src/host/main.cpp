@@ -574,9 +574,10 @@ int main(int argc, char **argv)
     QString dbPath = o.dbPath;
     if (dbPath.isEmpty()) {
         dbPath = defaultDatabasePath();
-        // The default demo database of an earlier schema is set aside (kept) and made anew.
+        // The default demo database of a schema too old to bring up to date in place is set aside (kept) and
+        // made anew.
         const int version = enterprise::storedSchemaVersion(dbPath);
-        if (version > 0 && version < enterprise::kSchemaVersion) {
+        if (version > 0 && version < enterprise::kOldestUpgradableSchema) {
             const QString aside = dbPath + QStringLiteral(".schema-%1").arg(version);
             // QFile::rename never replaces a file; another run may have set it aside first. The companions
             // go first, so that the copy keeps its unwritten log and the new database never meets it.

@@ -346,10 +346,36 @@ QString sqlTendencia()
 {
     // Per slaughter day and chamber: the synthetic layout's head counts and the last-weighing layout's
     // chamber subtotal (the hot weight of the halves with a check weight, their last check weight, the loss).
-    // The half rows are the day statements' (checked halves, and unchecked halves of carcasses weighed hot in
-    // both), read in one pass over the range: each half once, its last check weighing found through the
-    // index. They add up per chamber directly: a half counts half a head, and half a checked head when its
-    // check weight is above zero, as the day statements count each carcass's halves.
+    // The halves are the day statements' (checked halves, and unchecked halves of carcasses weighed hot in
+    // both), read in one pass over the range, a carcass at a time: the last check weight of each half comes
+    // from the index in one search (KEEP). A half counts half a head, and half a checked head when its check
+    // weight is above zero, as the day statements count each carcass's halves. The carcasses add up per day
+    // and pair of addresses first; only those sums are split into halves and joined to their chambers.
+    const auto half = [](const char *band) {
+        const QString b = QString::fromLatin1(band);
+        const QString hot = QStringLiteral("m.peso%1").arg(b);
+        const QString check = QStringLiteral("m.conferencia%1").arg(b);
+        return QStringLiteral("       sum(case when %2 is not null or (m.peso1 > 0 and m.peso2 > 0) then 0.5 "
+                              "else 0 end) "
+                              "cabecas%1,\n"
+                              "       sum(case when %2 > 0 then 0.5 else 0 end) conferidas%1,\n"
+                              "       sum(case when %2 > 0 then %3 else 0 end) quente%1,\n"
+                              "       sum(case when %2 is null then 0 else %2 end) conferencia%1")
+            .arg(b, check, hot);
+    };
+    const auto lastCheck = [](const char *band) {
+        return QStringLiteral("       (select max(u.peso_conferencia) keep (dense_rank last order by "
+                              "u.id_carcaca_pesagem_conferencia)\n"
+                              "          from korva_pec.carcaca_pesagem_conferencia u\n"
+                              "         where u.id_registro_abate = r.id_registro_abate and u.banda = %1) "
+                              "conferencia%1")
+            .arg(QString::fromLatin1(band));
+    };
+    const auto ofBand = [](const char *column) {
+        const QString c = QString::fromLatin1(column);
+        return QStringLiteral("       case b.banda when 1 then p.%1 else p.%2 end %3")
+            .arg(c + QLatin1Char('1'), c + QLatin1Char('2'), c);
+    };
     return QStringLiteral(
                "select y.data_abate, y.codigo_camara, y.descricao_camara,\n"
                "       y.quantidade_cb_abate_camara, y.quantidade_conferida_camara,\n"
@@ -364,60 +390,59 @@ QString sqlTendencia()
                "       :data_inicial data_inicial, :data_final data_final,\n"
                "       trim(user) usuario_emissao,\n") +
            QString::fromLatin1(kFiltroCamara).arg(QStringLiteral("y"), QStringLiteral("descricao_camara")) +
-           QStringLiteral(
-               "  from (\n"
-               "select g.data_abate, c.codigo_camara, max(c.descricao) descricao_camara,\n"
-               "       sum(g.cabecas) quantidade_cb_abate_camara,\n"
-               "       sum(g.conferidas) quantidade_conferida_camara,\n"
-               "       sum(g.peso_quente) peso_abate_total_camara,\n"
-               "       sum(g.peso_conferencia) peso_conferencia_total_camara\n"
-               "  from (\n"
-               "select h.data_abate, h.id_endereco,\n"
-               "       count(*) * 0.5 cabecas,\n"
-               "       sum(case when h.peso_conferencia > 0 then 0.5 else 0 end) conferidas,\n"
-               "       sum(case when h.peso_conferencia > 0 then h.peso_quente else 0 end) peso_quente,\n"
-               "       sum(h.peso_conferencia) peso_conferencia\n"
-               "  from (\n"
-               "select m.data_abate, m.id_endereco, m.peso_quente,\n"
-               "       case when cpc.peso_conferencia is null then 0 else cpc.peso_conferencia end "
-               "peso_conferencia\n"
-               "  from (\n"
-               "select la.data data_abate,\n"
-               "       case b.banda when 1 then cp.peso1 else cp.peso2 end peso_quente, cp.peso1, cp.peso2,\n"
-               "       case when b.banda = 2 and r.id_endereco_almoxarifado_b is not null\n"
-               "            then r.id_endereco_almoxarifado_b else r.id_endereco_almoxarifado end "
-               "id_endereco,\n"
-               "       (select max(u.id_carcaca_pesagem_conferencia) from "
-               "korva_pec.carcaca_pesagem_conferencia u\n"
-               "         where u.id_registro_abate = r.id_registro_abate and u.banda = b.banda) ultima\n"
-               "  from korva_pec.lote_abate la,\n"
-               "       korva_pec.ordem_compra_gado oc,\n"
-               "       korva_pec.carcaca_pesagem cp,\n"
-               "       korva_pec.registro_abate r,\n"
-               "       (select 1 banda from dual union all select 2 banda from dual) b\n"
-               " where la.data between :data_inicial and :data_final\n"
-               "   and la.id_ordem_compra_gado = oc.id_ordem_compra_gado\n"
-               "   and oc.id_linha_producao = :id_linha_producao\n"
-               "   and cp.id_lote_abate = la.id_lote_abate\n"
-               "   and r.id_carcaca_pesagem = cp.id_carcaca_pesagem\n"
-               ") m,\n"
-               "       korva_pec.carcaca_pesagem_conferencia cpc\n"
-               " where cpc.id_carcaca_pesagem_conferencia (+) = m.ultima\n"
-               "   and (cpc.id_carcaca_pesagem_conferencia is not null or (m.peso1 > 0 and m.peso2 > 0))\n"
-               ") h\n"
-               " group by h.data_abate, h.id_endereco\n"
-               ") g,\n"
-               "       korva_mat.endereco_almoxarifado ea,\n"
-               "       korva_mat.camara c\n"
-               " where g.id_endereco = ea.id_endereco_almoxarifado (+)\n"
-               "   and ea.id_camara = c.id_camara (+)\n"
-               "   and c.codigo_camara is not null\n"
-               "   and (:codigo_camara = 0 or c.codigo_camara = :codigo_camara)\n"
-               " group by g.data_abate, c.codigo_camara\n"
-               ") y,\n"
-               "       korva_pcp.linha_producao lp\n"
-               " where lp.id_linha_producao = :id_linha_producao\n"
-               "order by y.codigo_camara, y.data_abate");
+           QStringLiteral("  from (\n"
+                          "select g.data_abate, c.codigo_camara, max(c.descricao) descricao_camara,\n"
+                          "       sum(g.cabecas) quantidade_cb_abate_camara,\n"
+                          "       sum(g.conferidas) quantidade_conferida_camara,\n"
+                          "       sum(g.quente) peso_abate_total_camara,\n"
+                          "       sum(g.conferencia) peso_conferencia_total_camara\n"
+                          "  from (\n"
+                          "select p.data_abate,\n") +
+           ofBand("id_endereco") + QStringLiteral(",\n") + ofBand("cabecas") + QStringLiteral(",\n") +
+           ofBand("conferidas") + QStringLiteral(",\n") + ofBand("quente") + QStringLiteral(",\n") +
+           ofBand("conferencia") +
+           QStringLiteral("\n"
+                          "  from (\n"
+                          "select m.data_abate, m.id_endereco1, m.id_endereco2,\n") +
+           half("1") + QStringLiteral(",\n") + half("2") +
+           QStringLiteral("\n"
+                          "  from (\n"
+                          "select la.data data_abate, cp.peso1, cp.peso2,\n"
+                          "       r.id_endereco_almoxarifado id_endereco1,\n"
+                          "       case when r.id_endereco_almoxarifado_b is not null\n"
+                          "            then r.id_endereco_almoxarifado_b else r.id_endereco_almoxarifado end "
+                          "id_endereco2,\n") +
+           lastCheck("1") + QStringLiteral(",\n") + lastCheck("2") +
+           QStringLiteral("\n"
+                          "  from korva_pec.lote_abate la,\n"
+                          "       korva_pec.ordem_compra_gado oc,\n"
+                          "       korva_pec.carcaca_pesagem cp,\n"
+                          "       korva_pec.registro_abate r\n"
+                          " where la.data between :data_inicial and :data_final\n"
+                          "   and la.id_ordem_compra_gado = oc.id_ordem_compra_gado\n"
+                          "   and oc.id_linha_producao = :id_linha_producao\n"
+                          "   and cp.id_lote_abate = la.id_lote_abate\n"
+                          "   and r.id_carcaca_pesagem = cp.id_carcaca_pesagem\n"
+                          // In the lots' order anyway; ordered, the carcasses stay a view of their own
+                          // (SQLite), so each last check weight is searched once, not once per use.
+                          " order by la.data\n"
+                          ") m\n"
+                          " group by m.data_abate, m.id_endereco1, m.id_endereco2\n"
+                          ") p,\n"
+                          "       (select 1 banda from dual union all select 2 banda from dual) b\n"
+                          " where case b.banda when 1 then p.cabecas1 else p.cabecas2 end > 0\n"
+                          ") g,\n"
+                          "       korva_mat.endereco_almoxarifado ea,\n"
+                          "       korva_mat.camara c\n"
+                          " where g.id_endereco = ea.id_endereco_almoxarifado (+)\n"
+                          "   and ea.id_camara = c.id_camara (+)\n"
+                          "   and c.codigo_camara is not null\n"
+                          "   and (:codigo_camara = 0 or c.codigo_camara = :codigo_camara)\n"
+                          " group by g.data_abate, c.codigo_camara\n"
+                          ") y,\n"
+                          "       korva_pcp.linha_producao lp\n"
+                          " where lp.id_linha_producao = :id_linha_producao\n"
+                          "order by y.codigo_camara, y.data_abate");
 }
 
 QString sqlLinha()

@@ -7,8 +7,10 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +301,56 @@ TEST_F(EnterpriseTest, OuterJoinPatternMatchesLeftJoin)
     }
 }
 
+// A database of schema version 2 differs only in an index: it is brought up to date in place, its rows kept;
+// an older one is refused.
+TEST(EmbeddedDatabaseFiles, SchemaTwoIsUpgradedInPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("v2.db"));
+    const auto execAll = [](const QString &connection, const QStringList &statements) {
+        QSqlDatabase c = QSqlDatabase::database(connection);
+        for (const QString &sql : statements) {
+            QSqlQuery q(c);
+            ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        }
+    };
+    const auto scalar = [](const QString &connection, const QString &sql) {
+        QSqlQuery q(QSqlDatabase::database(connection));
+        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+    };
+    enterprise::createDatabase(path, QStringLiteral("make"), QStringLiteral("KORVA"));
+    execAll(QStringLiteral("make"),
+            {QStringLiteral("DROP INDEX conferencia_registro"),
+             QStringLiteral("CREATE INDEX conferencia_registro ON \"korva_pec.carcaca_pesagem_conferencia\" "
+                            "(id_registro_abate, banda, id_carcaca_pesagem_conferencia)"),
+             QStringLiteral("UPDATE \"korva.schema_version\" SET version = 2"),
+             QStringLiteral("INSERT INTO \"korva.usuario\" VALUES ('ANA', 'Ana')")});
+    enterprise::closeDatabase(QStringLiteral("make"));
+    EXPECT_EQ(enterprise::storedSchemaVersion(path), 2);
+
+    enterprise::openDatabase(path, QStringLiteral("up"), QStringLiteral("KORVA"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("up"), QStringLiteral("SELECT version FROM \"korva.schema_version\"")).toInt(),
+        enterprise::kSchemaVersion);
+    EXPECT_EQ(scalar(QStringLiteral("up"), QStringLiteral("SELECT sql FROM sqlite_master WHERE name = "
+                                                          "'conferencia_registro'"))
+                  .toString(),
+              QString::fromLatin1(enterprise::kCheckWeighingIndex));
+    EXPECT_EQ(scalar(QStringLiteral("up"),
+                     QStringLiteral("SELECT nome FROM \"korva.usuario\" WHERE usuario = 'ANA'"))
+                  .toString(),
+              QStringLiteral("Ana"));
+    execAll(QStringLiteral("up"), {QStringLiteral("UPDATE \"korva.schema_version\" SET version = 1")});
+    enterprise::closeDatabase(QStringLiteral("up"));
+    try {
+        enterprise::openDatabase(path, QStringLiteral("old"), QStringLiteral("KORVA"));
+        ADD_FAILURE() << "a database of schema version 1 was opened";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("schema version 1"))) << e.what();
+    }
+    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("old")));
+}
+
 TEST(EmbeddedDatabaseFiles, BadFilesGiveClearErrorsAndNothingIsWritten)
 {
     QTemporaryDir dir;
@@ -503,6 +555,16 @@ TEST_F(EmbeddedDbTest, NumbersAreExactDecimalsInTheUsersSetting)
          "s "
          "from w where k = 3))",
          16.9},
+        // Whole units of 10^-4 where they fit, decimals beyond: more places, and sums past 64 bits.
+        {"(select sum(x) from (select 0.1 x from dual union all select 0.00001 from dual union all "
+         "select 0.2 from dual))",
+         0.30001},
+        {"(select sum(x) - 18446744073709551616 from (select 9223372036854775807 x from dual union all "
+         "select 9223372036854775809 from dual))",
+         qlonglong(0)},
+        {"(select sum(x) from (select 922337203685477.5 x from dual union all select 922337203685477.5 "
+         "from dual union all select -1844674407370955 from dual))",
+         qlonglong(0)},
     };
     for (const auto &c : cases) {
         const QVariant v =
@@ -695,6 +757,64 @@ TEST_F(EmbeddedDbTest, FunctionsGiveOraclesResults)
     }
 }
 
+// MIN / MAX ... KEEP (DENSE_RANK FIRST | LAST ORDER BY key): the rows of the first or last rank by key, with
+// Oracle's null placement, then the least or greatest value among them.
+TEST_F(EmbeddedDbTest, KeepTakesTheFirstOrLastRank)
+{
+    raw(QStringLiteral("CREATE TABLE c (g INTEGER, id INTEGER, d DATE, w REAL)"));
+    raw(QStringLiteral("INSERT INTO c VALUES (1, 10, '2026-12-01 08:00:00', 101.5), "
+                       "(1, 12, '2026-12-03 08:00:00', 99.8), (1, 11, '2026-12-03 08:00:00', 100.2), "
+                       "(2, 20, NULL, 50), (2, 21, '2026-12-02 00:00:00', 51), "
+                       "(3, 30, '2026-12-05 00:00:00', NULL), (3, 31, '2026-12-01 00:00:00', 7), "
+                       "(4, 40, '2026-11-30 00:00:00', 'x'), (4, 41, '2026-11-30 00:00:00', 'y')"));
+    const struct {
+        const char *expression;
+        QVariant expected; // invalid: NULL
+    } cases[] = {
+        {"max(w) keep (dense_rank last order by id) from c where g = 1", 99.8},
+        // Ties on the key: all rows of that rank count.
+        {"max(w) keep (dense_rank last order by d) from c where g = 1", 100.2},
+        {"min(w) keep (dense_rank last order by d) from c where g = 1", 99.8},
+        {"min(w) KEEP (DENSE_RANK FIRST ORDER BY d) from c where g = 1", 101.5},
+        {"max(w) keep (dense_rank first order by id desc) from c where g = 1", 99.8},
+        // Nulls are last ascending and first descending, unless said otherwise.
+        {"max(w) keep (dense_rank last order by d) from c where g = 2", 50},
+        {"max(w) keep (dense_rank last order by d nulls first) from c where g = 2", 51},
+        {"max(w) keep (dense_rank first order by d desc) from c where g = 2", 50},
+        {"max(w) keep (dense_rank first order by d desc nulls last) from c where g = 2", 51},
+        // A null value in the chosen rank is no value; no rows give NULL.
+        {"max(w) keep (dense_rank last order by d) from c where g = 3", {}},
+        {"max(w) keep (dense_rank last order by d) from c where g = 9", {}},
+        {"max(w) keep (dense_rank first order by d) from c where g = 4", QStringLiteral("y")},
+        {"max(w + 1) keep (dense_rank last order by id - 0) from c where g = 1", 100.8},
+    };
+    for (const auto &c : cases) {
+        const QVariant v =
+            open(QStringLiteral("select %1").arg(QString::fromUtf8(c.expression)))->field(0).value();
+        if (!c.expected.isValid())
+            EXPECT_TRUE(v.isNull()) << c.expression << " gave " << v.toString().toStdString();
+        else if (c.expected.typeId() == QMetaType::Int || c.expected.typeId() == QMetaType::Double)
+            EXPECT_DOUBLE_EQ(v.toDouble(), c.expected.toDouble()) << c.expression;
+        else
+            EXPECT_EQ(v, c.expected) << c.expression;
+    }
+    // Per group, and in a correlated subquery (the last check weight of each half).
+    const auto column = [&](const char *sql) {
+        QList<double> values;
+        for (auto q = open(QString::fromUtf8(sql)); !q->eof(); q->next())
+            values << q->field(1).value().toDouble();
+        return values;
+    };
+    EXPECT_EQ(
+        column("select g.g, (select max(x.w) keep (dense_rank last order by x.id) from c x where x.g = g.g)\n"
+               "  from (select 1 g from dual union all select 2 g from dual) g order by 1"),
+        (QList<double>{99.8, 51}));
+    EXPECT_EQ(
+        column(
+            "select g, min(w) keep (dense_rank first order by id) from c where g < 3 group by g order by g"),
+        (QList<double>{101.5, 50}));
+}
+
 // What the embedded database does not support is refused by the translator, by name and position.
 TEST_F(EmbeddedDbTest, UnsupportedConstructsAreRefusedByName)
 {
@@ -717,6 +837,11 @@ TEST_F(EmbeddedDbTest, UnsupportedConstructsAreRefusedByName)
         {"select systimestamp from dual", "SYSTIMESTAMP, which"},
         {"select level from dual connect by level < 3", "LEVEL, which"},
         {"select 1 from dual connect by 1 = 0", "CONNECT BY, which"},
+        {"select sum(1) keep (dense_rank last order by 1) from dual", "KEEP other than after MIN"},
+        {"select max(1) keep (rank last order by 1) from dual", "this KEEP clause"},
+        {"select max(1) keep (dense_rank last order by 1, 2) from dual", "more than one ORDER BY key"},
+        {"select max(1) keep (dense_rank last order by) from dual", "without an ORDER BY key"},
+        {"select max(1) keep (dense_rank last order by 1) over () from dual", "KEEP ... OVER"},
     };
     for (const auto &c : cases) {
         try {

@@ -84,6 +84,13 @@ TEST(OracleTranslator, OneCasePerConstruct)
         {"outer join condition with a call and BETWEEN kept apart",
          "select * from r, ea where x between 1 and 2 and nvl(r.b, r.a) = ea.id (+)",
          "select * from r LEFT JOIN ea ON nvl(r.b, r.a) = ea.id where x between 1 and 2"},
+        {"KEEP: the first or last rank's least or greatest value, null placement spelled out",
+         "select max(u.peso) keep (dense_rank last order by u.id), min(a + 1) KEEP (DENSE_RANK FIRST ORDER "
+         "BY "
+         "t.d desc nulls last) from korva_pec.u u, t",
+         "select korva_keep(u.peso, u.id, 3), korva_keep(korva_arith(a, 1, 1), t.d, 4) from \"korva_pec.u\" "
+         "u, "
+         "t"},
         {"strings and comments are left alone", "select ':x || (+)' /* a / b */ from dual -- USER\n",
          "select ':x || (+)' /* a / b */ from dual -- USER"},
     };

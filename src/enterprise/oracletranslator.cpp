@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlResult>
 
@@ -903,6 +904,31 @@ std::vector<db::StatementTranslator::Column> OracleTranslator::resultColumns(con
         if (declared) columns[c] = qstricmp(declared, "DATE") == 0 ? Column::Date : Column::Other;
     }
     return columns;
+}
+
+db::StatementTranslator::Watch OracleTranslator::watch(const QSqlDatabase &connection,
+                                                       const std::function<bool()> &tick) const
+{
+    const QVariant v = connection.driver() ? connection.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.data());
+    if (!handle) return nullptr;
+    auto state = std::make_shared<std::function<bool()>>(tick);
+    // Every few thousand steps of the statement's program: a few milliseconds at most.
+    constexpr int kSteps = 20000;
+    sqlite3_progress_handler(
+        handle, kSteps,
+        [](void *p) -> int {
+            try {
+                return (*static_cast<std::function<bool()> *>(p))() ? 0 : 1;
+            } catch (...) {
+                return 1; // nothing may cross into SQLite
+            }
+        },
+        state.get());
+    // The handler goes with the watch: no pointer into this library stays on the connection.
+    return Watch(state.get(),
+                 [handle, state](void *) { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
 }
 
 QVariant OracleTranslator::fromStorage(const QVariant &value, Column column) const

@@ -33,6 +33,7 @@ public:
     // other table columns come back as stored.
     std::vector<Column> resultColumns(const QSqlQuery &query) const override;
     QVariant fromStorage(const QVariant &value, Column column = Column::Expression) const override;
+    Watch watch(const QSqlDatabase &connection, const std::function<bool()> &tick) const override;
 
     // The schemas of the enterprise database; their objects are tables named "schema.table".
     static const QStringList &schemas();

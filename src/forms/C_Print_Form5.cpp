@@ -280,31 +280,38 @@ bool overwriteRefused(const QString &path)
 
 } // namespace
 
-void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, rw::Report *report, int NumeroTotalColunas)
+void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, rw::Report *report, int NumeroTotalColunas,
+                                        const QStringList &Colunas)
 {
     F_RelatorioExportar = createForm<TF_RelatorioExportar>(app::Application::instance().ownerWindow());
     OwnedForm<TF_RelatorioExportar> dialog(F_RelatorioExportar);
     dialog->Q_Registro = Q_Registro;
     dialog->ppRelatorio = report;
     dialog->NumeroTotalColunas = NumeroTotalColunas;
+    dialog->Colunas = Colunas;
     dialog->showModal();
     F_RelatorioExportar = nullptr;
 }
 
-void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &path)
+void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &path, const QStringList &Colunas)
 {
     try {
         files::OutputSet output;
         xlsx::SheetWriter sheet(output.add(path), QStringLiteral("Relatório"), path);
         Q_Registro->first();
-        const int fields = Q_Registro->fieldCount();
+        std::vector<int> columns;
+        for (int c = 0; c < Q_Registro->fieldCount(); ++c)
+            if (Colunas.isEmpty()) columns.push_back(c);
+        for (const QString &name : Colunas)
+            if (const db::Field *f = Q_Registro->findField(name)) columns.push_back(f->index());
+        const int fields = static_cast<int>(columns.size());
         for (int c = 0; c < fields; ++c)
-            sheet.writeString(0, c, Q_Registro->field(c).exportTitle());
+            sheet.writeString(0, c, Q_Registro->field(columns[c]).exportTitle());
         int row = 0;
         while (!Q_Registro->eof()) {
             ++row;
             for (int c = 0; c < fields; ++c) {
-                const db::Field &f = Q_Registro->field(c);
+                const db::Field &f = Q_Registro->field(columns[c]);
                 if (f.isNull()) continue; // an empty cell, not a zero or an 1899 date
                 switch (f.dataType()) {
                 case db::DataType::Float:

@@ -73,8 +73,10 @@ public:
     // Export services for derived report forms: the export dialog, a dataset to a workbook (typed cells), a
     // report to PDF, and a dataset to a workbook by the rules of the spreadsheet automation (texts read as
     // numbers or dates). Opening a written workbook tries the desktop's program, then LibreOffice Calc.
-    void exportar_relatorio(db::Query *Q_Registro, rw::Report *ppRelatorio, int NumeroTotalColunas);
-    void exportar_excel2(db::Query *Q_Registro, const QString &caminho);
+    // Colunas: the query's columns the spreadsheet takes, by name (empty: all of them).
+    void exportar_relatorio(db::Query *Q_Registro, rw::Report *ppRelatorio, int NumeroTotalColunas,
+                            const QStringList &Colunas = {});
+    void exportar_excel2(db::Query *Q_Registro, const QString &caminho, const QStringList &Colunas = {});
     void exportar_pdf(rw::Report *ppRelatorio, const QString &caminho);
     void exportar_excel(db::Query *Q_Registro, const QString &caminho, int NumeroTotalColunas);
     void abrir_planilha(const QString &path);

@@ -96,7 +96,7 @@ void TF_RelatorioExportar::B_LocalizaClick(QObject *sender)
         return;
     }
     if (formatIndex() == 0) {
-        F_Print_Form5->exportar_excel2(Q_Registro, caminho->text());
+        F_Print_Form5->exportar_excel2(Q_Registro, caminho->text(), Colunas);
         return;
     }
     // A path that already names a PDF gets no second suffix.

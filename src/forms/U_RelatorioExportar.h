@@ -31,6 +31,7 @@ public:
     db::Query *Q_Registro = nullptr;
     rw::Report *ppRelatorio = nullptr;
     int NumeroTotalColunas = 0;
+    QStringList Colunas; // the spreadsheet's columns (empty: all)
 
     void FormCreate(QObject *sender) override;
     void FormShow(QObject *sender) override;

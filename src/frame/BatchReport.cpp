@@ -14,6 +14,7 @@
 #include "forms/NumEdit.h"
 #include "forms/RadioGroup.h"
 #include "report/U_RPesagemConferenciaCarcaca.h"
+#include "report/U_RPesagemConferenciaCarcaca_Sql.h"
 #include "reportwriter/devices.h"
 #include "reportwriter/generator.h"
 #include "reportwriter/report.h"
@@ -276,16 +277,7 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
             writePdfFile(*report, pdfFile, request.pdf, request.progress);
         }
         // The trend's files: one row per day and chamber, its figures only; the day layouts': every column.
-        const QStringList columns = trend ? QStringList{QStringLiteral("DATA_ABATE"),
-                                                        QStringLiteral("CODIGO_CAMARA"),
-                                                        QStringLiteral("DESCRICAO_CAMARA"),
-                                                        QStringLiteral("QUANTIDADE_CB_ABATE_CAMARA"),
-                                                        QStringLiteral("QUANTIDADE_CONFERIDA_CAMARA"),
-                                                        QStringLiteral("PESO_ABATE_TOTAL_CAMARA"),
-                                                        QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA"),
-                                                        QStringLiteral("QUEBRA_CAMARA"),
-                                                        QStringLiteral("PERCENTUAL_QUEBRA_CAMARA")}
-                                          : QStringList();
+        const QStringList columns = trend ? report::trendFileColumns() : QStringList();
         if (!xlsxFile.isEmpty()) writeXlsx(*query, columns, xlsxFile, request.xlsx);
         if (!csvFile.isEmpty()) writeCsv(*query, columns, csvFile, request.csv);
     } catch (const app::SilentAbort &) {

@@ -5,6 +5,7 @@
 #include "app/uiservices.h"
 #include "config/deploymentsettings.h"
 #include "data/U_FuncoesBanco.h"
+#include "db/dberror.h"
 #include "db/field.h"
 #include "db/query.h"
 #include "forms/DBLookupComboBox.h"
@@ -19,11 +20,16 @@
 #include "reportwriter/datasource.h"
 #include "reportwriter/report.h"
 #include "search/C_PesquisaGlobal5.h"
+#include "text/dateformat.h"
 #include "text/numberformat.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QToolButton>
@@ -363,6 +369,10 @@ void TF_RPesagemConferenciaCarcaca::B_TendenciaClick(QObject *sender)
         edtDataAbate->Date().isValid() ? edtDataAbate->Date() : DataHoraServidor().date(), this));
     if (dialog->exec() != QDialog::Accepted) return;
     rw::Report *report = AbreTendencia(dialog->from(), dialog->to());
+    if (dialog->exportar()) {
+        exportar_relatorio(Q_Tendencia, report, 0, report::trendFileColumns());
+        return;
+    }
     report->deviceType = QStringLiteral("Screen");
     report->allowPrintToFile = true;
     Preview(sender, report);
@@ -378,7 +388,43 @@ rw::Report *TF_RPesagemConferenciaCarcaca::AbreTendencia(const QDate &from, cons
     Q_Tendencia->paramByName(QStringLiteral("data_final")).setAsDate(to);
     Q_Tendencia->paramByName(QStringLiteral("codigo_camara"))
         .setAsFloat(static_cast<double>(edtCamara->Value()));
-    Q_Tendencia->open();
+    // A long range takes seconds to read: on the screen a window says so after a moment, and its button
+    // stops the reading.
+    std::unique_ptr<QProgressDialog> progress;
+    bool cancelled = false;
+    if (isVisible()) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastEvents = -1000; // the window paints at once
+        Q_Tendencia->setWhileRunning([&, from, to] {
+            if (!progress && clock.elapsed() >= trendProgressAfterMs) {
+                progress =
+                    std::make_unique<QProgressDialog>(QStringLiteral("Lendo os dias de %1 a %2 ...")
+                                                          .arg(text::dateToStr(from), text::dateToStr(to)),
+                                                      QStringLiteral("Cancelar"), 0, 0, this);
+                progress->setObjectName(QStringLiteral("F_TendenciaProgresso"));
+                progress->setWindowTitle(QStringLiteral("Tendência"));
+                progress->setWindowModality(Qt::ApplicationModal);
+                progress->setMinimumDuration(0);
+                progress->show();
+            }
+            if (progress && clock.elapsed() - lastEvents >= 40) {
+                lastEvents = clock.elapsed();
+                progress->setValue(0);
+                QCoreApplication::processEvents();
+                cancelled = progress->wasCanceled();
+            }
+            return !cancelled;
+        });
+    }
+    const auto done = qScopeGuard([this] { Q_Tendencia->setWhileRunning({}); });
+    try {
+        Q_Tendencia->open();
+    } catch (const db::DbError &) {
+        if (cancelled) app::silentAbort();
+        throw;
+    }
+    progress.reset();
     if (Q_Tendencia->isEmpty()) {
         app::messageDlg(QStringLiteral("Não existem dados."), app::MsgIcon::Warning, app::Ok);
         app::silentAbort();

@@ -82,6 +82,8 @@ public:
     // The chill-loss trend of the form's line and chamber over a range of slaughter days: its statement
     // opened and its report (the target band from the deployment's settings). No rows: as AbreRelatorio.
     rw::Report *AbreTendencia(const QDate &from, const QDate &to);
+    // How long the trend's reading runs on the screen before its progress window shows.
+    int trendProgressAfterMs = 400;
     // The query behind a report of this form.
     db::Query *queryOf(const rw::Report *report) const;
 

@@ -445,6 +445,19 @@ QString sqlTendencia()
                           "order by y.codigo_camara, y.data_abate");
 }
 
+QStringList trendFileColumns()
+{
+    return {QStringLiteral("DATA_ABATE"),
+            QStringLiteral("CODIGO_CAMARA"),
+            QStringLiteral("DESCRICAO_CAMARA"),
+            QStringLiteral("QUANTIDADE_CB_ABATE_CAMARA"),
+            QStringLiteral("QUANTIDADE_CONFERIDA_CAMARA"),
+            QStringLiteral("PESO_ABATE_TOTAL_CAMARA"),
+            QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA"),
+            QStringLiteral("QUEBRA_CAMARA"),
+            QStringLiteral("PERCENTUAL_QUEBRA_CAMARA")};
+}
+
 QString sqlLinha()
 {
     return QStringLiteral(

@@ -33,13 +33,17 @@ TF_TendenciaPeriodo::TF_TendenciaPeriodo(const QDate &last, QWidget *owner) : QD
     B_OK = new QPushButton(QStringLiteral("&OK"), this);
     B_OK->setObjectName(QStringLiteral("B_OK"));
     B_OK->setDefault(true);
+    B_Exportar = new QPushButton(QStringLiteral("&Exportar"), this);
+    B_Exportar->setObjectName(QStringLiteral("B_Exportar"));
     B_Cancela = new QPushButton(QStringLiteral("&Cancela"), this);
     B_Cancela->setObjectName(QStringLiteral("B_Cancela"));
     buttons->addStretch();
     buttons->addWidget(B_OK);
+    buttons->addWidget(B_Exportar);
     buttons->addWidget(B_Cancela);
     root->addLayout(buttons);
     connect(B_OK, &QPushButton::clicked, this, [this] { B_OKClick(); });
+    connect(B_Exportar, &QPushButton::clicked, this, [this] { B_ExportarClick(); });
     connect(B_Cancela, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -67,4 +71,11 @@ void TF_TendenciaPeriodo::B_OKClick()
         return;
     }
     accept();
+}
+
+void TF_TendenciaPeriodo::B_ExportarClick()
+{
+    exportar_ = true;
+    B_OKClick();
+    if (result() != QDialog::Accepted) exportar_ = false;
 }

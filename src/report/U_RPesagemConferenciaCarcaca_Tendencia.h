@@ -7,7 +7,7 @@ class TDateEdit;
 class QPushButton;
 
 // The trend's range dialog: the first and last slaughter days (by default the 30 days up to the form's date),
-// at most a year.
+// at most a year; then the preview (OK) or the export dialog (Exportar).
 class TF_TendenciaPeriodo : public QDialog
 {
     Q_OBJECT
@@ -17,11 +17,19 @@ public:
     TDateEdit *edtInicio;
     TDateEdit *edtFim;
     QPushButton *B_OK;
+    QPushButton *B_Exportar;
     QPushButton *B_Cancela;
 
     QDate from() const;
     QDate to() const;
 
-    // OK: accepted when the range holds, else its message and the dialog stays.
+    // Whether the dialog was left through Exportar.
+    bool exportar() const { return exportar_; }
+
+    // OK and Exportar: accepted when the range holds, else its message and the dialog stays.
     void B_OKClick();
+    void B_ExportarClick();
+
+private:
+    bool exportar_ = false;
 };

@@ -33,6 +33,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -482,6 +483,92 @@ TEST_F(ReportFormTest, TendenciaShowsTheTrendOfTheChosenRange)
     EXPECT_EQ(outline,
               (QStringList{QStringLiteral("Câmara 10 - CAMARA A"), QStringLiteral("Câmara 20 - CAMARA B"),
                            QStringLiteral("Câmara 30 - CAMARA C"), QStringLiteral("Câmara 40 - CAMARA D")}));
+}
+
+// Exportar in the range dialog: the export dialog, and a spreadsheet of one row per day and chamber with the
+// trend's figures only.
+TEST_F(ReportFormTest, TendenciaExportsItsDaysToASpreadsheet)
+{
+    show();
+    form_->edtDataAbate->setDate(day());
+    QTemporaryDir out;
+    const QString xlsx = out.filePath(QStringLiteral("tendencia.xlsx"));
+    ui_.answers.push_back(app::No); // "Deseja visualizar a planilha?"
+    bool exported = false;
+    onNextModal([&](QWidget *w) {
+        auto *d = qobject_cast<TF_TendenciaPeriodo *>(w);
+        ASSERT_NE(d, nullptr);
+        d->edtInicio->setDate(day().addDays(-1));
+        onNextModal([&](QWidget *e) {
+            auto *dialog = qobject_cast<TF_RelatorioExportar *>(e);
+            ASSERT_NE(dialog, nullptr);
+            dialog->caminho->setText(xlsx);
+            dialog->B_Localiza->click();
+            exported = true;
+            e->close();
+        });
+        d->B_Exportar->click();
+    });
+    form_->B_Tendencia->click();
+    ASSERT_TRUE(exported);
+    const QList<QStringList> cells = calcCells(xlsx, out.path(), false);
+    ASSERT_FALSE(cells.isEmpty()) << "LibreOffice Calc could not read " << xlsx.toStdString();
+    EXPECT_EQ(
+        cells.value(0),
+        (QStringList{QStringLiteral("DATA_ABATE"), QStringLiteral("CODIGO_CAMARA"),
+                     QStringLiteral("DESCRICAO_CAMARA"), QStringLiteral("QUANTIDADE_CB_ABATE_CAMARA"),
+                     QStringLiteral("QUANTIDADE_CONFERIDA_CAMARA"), QStringLiteral("PESO_ABATE_TOTAL_CAMARA"),
+                     QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA"), QStringLiteral("QUEBRA_CAMARA"),
+                     QStringLiteral("PERCENTUAL_QUEBRA_CAMARA")}));
+    // Chamber 10 on the day before (one carcass, never checked), then on the day itself.
+    ASSERT_GE(cells.size(), 3);
+    EXPECT_EQ(cells[1].mid(1, 2), (QStringList{QStringLiteral("10"), QStringLiteral("CAMARA A")}));
+    EXPECT_EQ(cells[2].mid(1, 2), (QStringList{QStringLiteral("10"), QStringLiteral("CAMARA A")}));
+}
+
+// A long reading shows its progress window after a moment; its button stops the reading, and a reading that
+// runs to its end leaves no window behind.
+TEST_F(ReportFormTest, TrendReadingShowsItsProgressAndStops)
+{
+    // Three thousand more carcasses of the day in chamber 10, each half checked: a statement of many steps.
+    raw(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 3999) "
+                       "INSERT INTO \"korva_pec.carcaca_pesagem\" SELECT i, 1, 100.0, 101.0, "
+                       "'2026-03-10 09:00:00' FROM n"));
+    raw(QStringLiteral(
+        "INSERT INTO \"korva_pec.registro_abate\" SELECT id_carcaca_pesagem, id_carcaca_pesagem, "
+        "1, id_carcaca_pesagem, 11, NULL, '2026-03-10 00:00:00' FROM \"korva_pec.carcaca_pesagem\" "
+        "WHERE id_carcaca_pesagem >= 1000"));
+    raw(QStringLiteral(
+        "INSERT INTO \"korva_pec.carcaca_pesagem_conferencia\" SELECT 1000 + 2 * r.id_registro_abate "
+        "+ b.banda, r.id_carcaca_pesagem, r.id_registro_abate, b.banda, 99.5, '2026-03-11 06:00:00' "
+        "FROM \"korva_pec.registro_abate\" r, (SELECT 1 banda UNION ALL SELECT 2) b "
+        "WHERE r.id_registro_abate >= 1000"));
+    show();
+    form_->cmbLinha->setKeyValue(1.0);
+    form_->trendProgressAfterMs = 0;
+    const auto progressWindow = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("F_TendenciaProgresso") && w->isVisible()) return w;
+        return static_cast<QWidget *>(nullptr);
+    };
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *w = progressWindow()) {
+            shown = true;
+            QMetaObject::invokeMethod(w, "cancel");
+        }
+    });
+    EXPECT_TRUE(aborted([&] { form_->AbreTendencia(day().addDays(-1), day()); }));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(form_->Q_Tendencia->isActive());
+    EXPECT_EQ(progressWindow(), nullptr);
+
+    rw::Report *report = form_->AbreTendencia(day().addDays(-1), day());
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(progressWindow(), nullptr);
+    form_->Q_Tendencia->locate(QStringLiteral("codigo_camara;data_abate"), {10, text::wallClock(day())});
+    EXPECT_DOUBLE_EQ(form_->Q_Tendencia->fieldByName(QStringLiteral("quantidade_cb_abate_camara")).asFloat(),
+                     3000 + 3.5); // the fixture's 3.5 head of chamber 10 on that day
 }
 
 // The band's settings: numbers with a dot, and the defaults for anything else.

@@ -205,6 +205,8 @@ void Query::open()
     Database &d = database();
     const Prepared p = prepare(d);
     const auto failFn = [this](const QString &reason) { fail(reason); };
+    const StatementTranslator::Watch watch =
+        whileRunning_ && p.translator ? p.translator->watch(p.connection, whileRunning_) : nullptr;
     {
         QSqlQuery q(p.connection);
         for (int i = 0; i < p.statements.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
 
     void open();
     void close();
+    // Called now and then while open() runs the statement (where the database can call back); false stops it,
+    // and open() fails.
+    void setWhileRunning(std::function<bool()> tick) { whileRunning_ = std::move(tick); }
     // Runs a statement that returns no rows; returns the rows it changed.
     int execSql();
     bool isActive() const { return active_; }
@@ -91,6 +95,7 @@ private:
     QStringList sql_;
     Params params_;
     bool secretStatement_ = false;
+    std::function<bool()> whileRunning_;
     bool active_ = false;
     bool bof_ = true;
     bool eof_ = true;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,12 @@ public:
     // One entry per result column of the executed query; empty when the storage tells nothing.
     virtual std::vector<Column> resultColumns(const QSqlQuery &) const { return {}; }
     virtual QVariant fromStorage(const QVariant &value, Column = Column::Expression) const { return value; }
+
+    // While a statement runs on the connection, `tick` is called now and then; false from it stops the
+    // statement (it fails). The watch lasts as long as the returned handle. A storage that cannot call back
+    // never calls.
+    using Watch = std::shared_ptr<void>;
+    virtual Watch watch(const QSqlDatabase &, const std::function<bool()> &) const { return nullptr; }
 };
 
 using TranslatorPtr = std::shared_ptr<const StatementTranslator>;

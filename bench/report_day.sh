@@ -19,7 +19,9 @@ for days in 2 1095; do
   echo "== $days days"
   "$build/bin/bench_report_day" "$data/days-$days.db" "$end" 1 2>/dev/null
 done
-echo "== the chill-loss trend on the 3-year database: statement and pages, then the whole run without windows"
+echo "== the chill-loss trend on the 3-year database: the statement's plan (SQLite), statement and pages, then"
+echo "   the whole run without windows"
+"$build/bin/bench_report_day" --sql 3 2>/dev/null | "$build/bin/korva-sql" plan "$data/days-1095.db"
 for days in 30 365; do
   "$build/bin/bench_report_day" "$data/days-1095.db" "$end" 1 --trend "$days" 2>/dev/null
   from=$(date -d "$end - $((days - 1)) days" +%F)

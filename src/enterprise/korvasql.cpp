@@ -1,6 +1,7 @@
 // korva-sql: translates an Oracle statement for the embedded database and optionally runs it.
 //   korva-sql translate < stmt.sql
 //   korva-sql run DB [--user USER] [--param name[:type]=value ...] < stmt.sql
+//   korva-sql plan DB < stmt.sql
 // Types: float, int, text, date (YYYY-MM-DD), datetime (YYYY-MM-DD HH:MM:SS); without one the value's form
 // decides. Rows come out as CSV with a header row.
 
@@ -16,9 +17,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace
 {
@@ -76,6 +82,20 @@ void setParam(db::Query &q, const QString &assignment)
         throw db::DbError(QStringLiteral("Parameter '%1': '%2' is not a valid %3").arg(name, value, type));
 }
 
+// SQLite's query plan of a translated statement, as a tree (parameters need no values for it).
+void printPlan(QTextStream &out, const QSqlDatabase &connection, const QString &sql)
+{
+    QSqlQuery q(connection);
+    if (!q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql) || !q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    QHash<int, int> depth;
+    while (q.next()) {
+        const int level = depth.value(q.value(1).toInt(), -1) + 1;
+        depth.insert(q.value(0).toInt(), level);
+        out << QString(level * 2, QLatin1Char(' ')) << q.value(3).toString() << '\n';
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -92,11 +112,12 @@ int main(int argc, char **argv)
         "  korva-sql translate < stmt.sql          prints the SQLite statements\n"
         "  korva-sql run DB [--user U] [--param name[:type]=value ...] < stmt.sql\n"
         "                                          runs it; rows come out as CSV with a header row\n"
+        "  korva-sql plan DB < stmt.sql            prints SQLite's query plan of the translated statement\n"
         "Parameter types: float, int, text, date (YYYY-MM-DD), datetime (YYYY-MM-DD HH:MM:SS); without one "
         "the\n"
         "value's form decides. Exit 0 done, 1 failed, 2 bad usage."));
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("translate or run"));
-    parser.addPositionalArgument(QStringLiteral("DB"), QStringLiteral("run: the database file"),
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("translate, run or plan"));
+    parser.addPositionalArgument(QStringLiteral("DB"), QStringLiteral("run and plan: the database file"),
                                  QStringLiteral("[DB]"));
     const QCommandLineOption userOption(QStringLiteral("user"),
                                         QStringLiteral("run: the session's user (default KORVA)."),
@@ -110,9 +131,10 @@ int main(int argc, char **argv)
     const QStringList args = parser.positionalArguments();
     const bool translateOnly = args.size() == 1 && args[0] == QLatin1String("translate");
     const bool run = args.size() == 2 && args[0] == QLatin1String("run") && !args[1].isEmpty();
-    if (!translateOnly && !run)
+    const bool plan = args.size() == 2 && args[0] == QLatin1String("plan") && !args[1].isEmpty();
+    if (!translateOnly && !run && !plan)
         return cli::usageError(parser, args.isEmpty()
-                                           ? QStringLiteral("a command is needed: translate or run")
+                                           ? QStringLiteral("a command is needed: translate, run or plan")
                                            : QStringLiteral("cannot '%1'").arg(args.join(QLatin1Char(' '))));
     if (translateOnly && (parser.isSet(userOption) || parser.isSet(paramOption)))
         return cli::usageError(parser, QStringLiteral("--user and --param belong to run"));
@@ -134,6 +156,12 @@ int main(int argc, char **argv)
         constexpr quint32 handle = 1;
         const QString connection = db::Database::connectionNameForHandle(handle);
         enterprise::openDatabase(args[1], connection, user);
+        if (plan) {
+            printPlan(out, QSqlDatabase::database(connection),
+                      enterprise::OracleTranslator().translate(statement).constLast());
+            enterprise::closeDatabase(connection);
+            return 0;
+        }
         {
             db::Database database(QStringLiteral("Data_Base"));
             database.attach(handle);

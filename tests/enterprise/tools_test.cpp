@@ -105,6 +105,11 @@ TEST_F(ToolsTest, OuterJoinOverTheDemoMatchesLeftJoin)
 
     const Result translated = sql({QStringLiteral("translate")}, oracle);
     EXPECT_TRUE(translated.out.contains(QStringLiteral("LEFT JOIN"))) << translated.out.toStdString();
+    // The plan: one scan of the records, the optional tables searched by their keys.
+    const Result plan = sql({QStringLiteral("plan"), db_}, oracle);
+    ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+    EXPECT_TRUE(plan.out.startsWith(QStringLiteral("SCAN r\nSEARCH ea USING INTEGER PRIMARY KEY")))
+        << plan.out.toStdString();
 }
 
 // Both programs on a machine with or without a display: the exit status, the first line on standard output
@@ -171,7 +176,7 @@ TEST_F(ToolsTest, CommandLineConventions)
         {true, {QStringLiteral("--db"), ok}, None, 2, "korva-host: no display to show the report form on"},
         {false, {QStringLiteral("--help")}, None, 0, "Usage: korva-sql [options] command [DB]"},
         {false, {QStringLiteral("--version")}, None, 0, "korva-sql 0."},
-        {false, {}, None, 2, "korva-sql: a command is needed: translate or run"},
+        {false, {}, None, 2, "korva-sql: a command is needed: translate, run or plan"},
         {false, {QStringLiteral("run")}, None, 2, "korva-sql: cannot 'run'"},
         {false,
          {QStringLiteral("translate"), QStringLiteral("--wide")},

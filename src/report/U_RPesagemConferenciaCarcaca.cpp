@@ -392,10 +392,10 @@ rw::Report *TF_RPesagemConferenciaCarcaca::AbreTendencia(const QDate &from, cons
     // stops the reading.
     std::unique_ptr<QProgressDialog> progress;
     bool cancelled = false;
+    QElapsedTimer clock;
+    qint64 lastEvents = -1000; // the window paints at once
     if (isVisible()) {
-        QElapsedTimer clock;
         clock.start();
-        qint64 lastEvents = -1000; // the window paints at once
         Q_Tendencia->setWhileRunning([&, from, to] {
             if (!progress && clock.elapsed() >= trendProgressAfterMs) {
                 progress =

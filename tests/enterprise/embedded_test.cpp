@@ -678,6 +678,17 @@ namespace
 {
 
 // The supported functions with Oracle's documented results; an empty expected value is NULL.
+// A value read back against the expected one: invalid expects NULL, a number compares as a double.
+void expectValue(const QVariant &v, const QVariant &expected, const char *expression)
+{
+    if (!expected.isValid())
+        EXPECT_TRUE(v.isNull()) << expression << " gave " << v.toString().toStdString();
+    else if (expected.typeId() == QMetaType::Int || expected.typeId() == QMetaType::Double)
+        EXPECT_DOUBLE_EQ(v.toDouble(), expected.toDouble()) << expression;
+    else
+        EXPECT_EQ(v, expected) << expression;
+}
+
 TEST_F(EmbeddedDbTest, FunctionsGiveOraclesResults)
 {
     const struct {
@@ -745,16 +756,11 @@ TEST_F(EmbeddedDbTest, FunctionsGiveOraclesResults)
         {"date '2026-12-16' + 1", text::wallClock(QDate(2026, 12, 17), QTime(0, 0))},
         {"date '2026-12-16' - date '2026-12-01'", 15},
     };
-    for (const auto &c : cases) {
-        auto q = open(QStringLiteral("select %1 v from dual").arg(QString::fromUtf8(c.expression)));
-        const QVariant v = q->field(0).value();
-        if (!c.expected.isValid())
-            EXPECT_TRUE(v.isNull()) << c.expression << " gave " << v.toString().toStdString();
-        else if (c.expected.typeId() == QMetaType::Int || c.expected.typeId() == QMetaType::Double)
-            EXPECT_DOUBLE_EQ(v.toDouble(), c.expected.toDouble()) << c.expression;
-        else
-            EXPECT_EQ(v, c.expected) << c.expression;
-    }
+    for (const auto &c : cases)
+        expectValue(open(QStringLiteral("select %1 v from dual").arg(QString::fromUtf8(c.expression)))
+                        ->field(0)
+                        .value(),
+                    c.expected, c.expression);
 }
 
 // MIN / MAX ... KEEP (DENSE_RANK FIRST | LAST ORDER BY key): the rows of the first or last rank by key, with
@@ -788,16 +794,9 @@ TEST_F(EmbeddedDbTest, KeepTakesTheFirstOrLastRank)
         {"max(w) keep (dense_rank first order by d) from c where g = 4", QStringLiteral("y")},
         {"max(w + 1) keep (dense_rank last order by id - 0) from c where g = 1", 100.8},
     };
-    for (const auto &c : cases) {
-        const QVariant v =
-            open(QStringLiteral("select %1").arg(QString::fromUtf8(c.expression)))->field(0).value();
-        if (!c.expected.isValid())
-            EXPECT_TRUE(v.isNull()) << c.expression << " gave " << v.toString().toStdString();
-        else if (c.expected.typeId() == QMetaType::Int || c.expected.typeId() == QMetaType::Double)
-            EXPECT_DOUBLE_EQ(v.toDouble(), c.expected.toDouble()) << c.expression;
-        else
-            EXPECT_EQ(v, c.expected) << c.expression;
-    }
+    for (const auto &c : cases)
+        expectValue(open(QStringLiteral("select %1").arg(QString::fromUtf8(c.expression)))->field(0).value(),
+                    c.expected, c.expression);
     // Per group, and in a correlated subquery (the last check weight of each half).
     const auto column = [&](const char *sql) {
         QList<double> values;

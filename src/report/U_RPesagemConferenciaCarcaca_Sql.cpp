@@ -413,36 +413,43 @@ QString sqlTendencia()
                           "            then r.id_endereco_almoxarifado_b else r.id_endereco_almoxarifado end "
                           "id_endereco2,\n") +
            lastCheck("1") + QStringLiteral(",\n") + lastCheck("2") +
-           QStringLiteral("\n"
-                          "  from korva_pec.lote_abate la,\n"
-                          "       korva_pec.ordem_compra_gado oc,\n"
-                          "       korva_pec.carcaca_pesagem cp,\n"
-                          "       korva_pec.registro_abate r\n"
-                          " where la.data between :data_inicial and :data_final\n"
-                          "   and la.id_ordem_compra_gado = oc.id_ordem_compra_gado\n"
-                          "   and oc.id_linha_producao = :id_linha_producao\n"
-                          "   and cp.id_lote_abate = la.id_lote_abate\n"
-                          "   and r.id_carcaca_pesagem = cp.id_carcaca_pesagem\n"
-                          // In the lots' order anyway; ordered, the carcasses stay a view of their own
-                          // (SQLite), so each last check weight is searched once, not once per use.
-                          " order by la.data\n"
-                          ") m\n"
-                          " group by m.data_abate, m.id_endereco1, m.id_endereco2\n"
-                          ") p,\n"
-                          "       (select 1 banda from dual union all select 2 banda from dual) b\n"
-                          " where case b.banda when 1 then p.cabecas1 else p.cabecas2 end > 0\n"
-                          ") g,\n"
-                          "       korva_mat.endereco_almoxarifado ea,\n"
-                          "       korva_mat.camara c\n"
-                          " where g.id_endereco = ea.id_endereco_almoxarifado (+)\n"
-                          "   and ea.id_camara = c.id_camara (+)\n"
-                          "   and c.codigo_camara is not null\n"
-                          "   and (:codigo_camara = 0 or c.codigo_camara = :codigo_camara)\n"
-                          " group by g.data_abate, c.codigo_camara\n"
-                          ") y,\n"
-                          "       korva_pcp.linha_producao lp\n"
-                          " where lp.id_linha_producao = :id_linha_producao\n"
-                          "order by y.codigo_camara, y.data_abate");
+           QStringLiteral(
+               "\n"
+               "  from korva_pec.lote_abate la,\n"
+               "       korva_pec.ordem_compra_gado oc,\n"
+               "       korva_pec.carcaca_pesagem cp,\n"
+               "       korva_pec.registro_abate r\n"
+               " where la.data between :data_inicial and :data_final\n"
+               "   and la.id_ordem_compra_gado = oc.id_ordem_compra_gado\n"
+               "   and oc.id_linha_producao = :id_linha_producao\n"
+               "   and cp.id_lote_abate = la.id_lote_abate\n"
+               "   and r.id_carcaca_pesagem = cp.id_carcaca_pesagem\n"
+               // One chamber: only the carcasses with a half there are read further.
+               "   and (:codigo_camara = 0 or exists (\n"
+               "        select 1 from korva_mat.endereco_almoxarifado ea1, korva_mat.camara c1\n"
+               "         where ea1.id_endereco_almoxarifado in (r.id_endereco_almoxarifado,\n"
+               "                                                r.id_endereco_almoxarifado_b)\n"
+               "           and c1.id_camara = ea1.id_camara and c1.codigo_camara = :codigo_camara))\n"
+               // In the lots' order anyway; ordered, the carcasses stay a view of their own
+               // (SQLite), so each last check weight is searched once, not once per use.
+               " order by la.data\n"
+               ") m\n"
+               " group by m.data_abate, m.id_endereco1, m.id_endereco2\n"
+               ") p,\n"
+               "       (select 1 banda from dual union all select 2 banda from dual) b\n"
+               " where case b.banda when 1 then p.cabecas1 else p.cabecas2 end > 0\n"
+               ") g,\n"
+               "       korva_mat.endereco_almoxarifado ea,\n"
+               "       korva_mat.camara c\n"
+               " where g.id_endereco = ea.id_endereco_almoxarifado (+)\n"
+               "   and ea.id_camara = c.id_camara (+)\n"
+               "   and c.codigo_camara is not null\n"
+               "   and (:codigo_camara = 0 or c.codigo_camara = :codigo_camara)\n"
+               " group by g.data_abate, c.codigo_camara\n"
+               ") y,\n"
+               "       korva_pcp.linha_producao lp\n"
+               " where lp.id_linha_producao = :id_linha_producao\n"
+               "order by y.codigo_camara, y.data_abate");
 }
 
 QStringList trendFileColumns()

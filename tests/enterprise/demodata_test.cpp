@@ -248,6 +248,37 @@ TEST_F(DemoDataTest, TheTrendAgreesWithEachDaysReport)
         }
         EXPECT_EQ(compared, trend->recordCount()) << "no row of the trend that no day has";
         EXPECT_GT(compared, 8);
+
+        // One chamber: its rows of all chambers' trend, no more (a carcass counts there by either half).
+        const auto rowsOf = [](db::Query &q, const QVariant &camara) {
+            QList<QVariantList> rows;
+            for (q.first(); !q.eof(); q.next()) {
+                if (!camara.isNull() && q.fieldByName(QStringLiteral("codigo_camara")).value() != camara)
+                    continue;
+                QVariantList row;
+                for (int c = 0; c < 9; ++c)
+                    row << q.field(c).value();
+                rows << row;
+            }
+            return rows;
+        };
+        auto one = prepare(report::sqlTendencia());
+        trend->first();
+        const QVariant first = trend->fieldByName(QStringLiteral("codigo_camara")).value();
+        trend->last();
+        const QVariant last = trend->fieldByName(QStringLiteral("codigo_camara")).value();
+        ASSERT_NE(first, last);
+        for (const QVariant &camara : {first, last}) {
+            bind(*one, line);
+            one->paramByName(QStringLiteral("codigo_camara")).setAsFloat(camara.toDouble());
+            one->paramByName(QStringLiteral("data_inicial")).setAsDate(QDate(2026, 12, 13));
+            one->paramByName(QStringLiteral("data_final")).setAsDate(QDate(2026, 12, 16));
+            one->open();
+            const QList<QVariantList> expected = rowsOf(*trend, camara);
+            EXPECT_FALSE(expected.isEmpty()) << camara.toInt();
+            EXPECT_EQ(rowsOf(*one, QVariant()), expected) << camara.toInt();
+            one->close();
+        }
     }
 }
 

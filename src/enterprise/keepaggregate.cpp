@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace enterprise
 {
@@ -73,7 +74,7 @@ int compareKeys(const Value &a, const Value &b, int mode)
 // A value kept across rows: text and blobs are copied (the row's value goes away with the row).
 struct Held {
     Value value;
-    sqlite3_value *copy;
+    sqlite3_value *copy = nullptr;
 
     bool hold(sqlite3_value *v)
     {
@@ -93,18 +94,19 @@ struct Held {
     }
 };
 
-// Lives in the zeroed memory SQLite hands over: all members start as zero.
 struct Keep {
     Held key;  // the rank kept so far
     Held best; // the least or greatest x of that rank (null: none yet)
-    bool started;
-    bool failed;
+    bool started = false;
+    bool failed = false;
 };
 
 void step(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     auto *k = static_cast<Keep *>(sqlite3_aggregate_context(ctx, sizeof(Keep)));
     if (!k) return sqlite3_result_error_nomem(ctx);
+    // SQLite hands over zeroed memory: the state is made in it on the first row.
+    if (!k->started && !k->failed) k = new (k) Keep();
     if (k->failed) return;
     const int mode = sqlite3_value_int(argv[2]);
     const Value x = read(argv[0]), key = read(argv[1]);

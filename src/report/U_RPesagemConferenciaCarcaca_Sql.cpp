@@ -355,9 +355,8 @@ QString sqlTendencia()
         const QString b = QString::fromLatin1(band);
         const QString hot = QStringLiteral("m.peso%1").arg(b);
         const QString check = QStringLiteral("m.conferencia%1").arg(b);
-        return QStringLiteral("       sum(case when %2 is not null or (m.peso1 > 0 and m.peso2 > 0) then 0.5 "
-                              "else 0 end) "
-                              "cabecas%1,\n"
+        return QStringLiteral("       sum(case when %2 is not null or (m.peso1 > 0 and m.peso2 > 0)\n"
+                              "                then 0.5 else 0 end) cabecas%1,\n"
                               "       sum(case when %2 > 0 then 0.5 else 0 end) conferidas%1,\n"
                               "       sum(case when %2 > 0 then %3 else 0 end) quente%1,\n"
                               "       sum(case when %2 is null then 0 else %2 end) conferencia%1")

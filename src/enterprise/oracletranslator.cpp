@@ -217,49 +217,49 @@ struct KeepClause {
 KeepClause parseKeep(const Source &src, const Tokens &ts, int keepAt)
 {
     const int n = static_cast<int>(ts.size());
-    const int specAt = nextSignificant(ts, keepAt + 1);
+    const int rankingAt = nextSignificant(ts, keepAt + 1);
     const int argsAt = prevSignificant(ts, keepAt - 1);
     const int fnAt = argsAt >= 0 ? prevSignificant(ts, argsAt - 1) : -1;
-    if (specAt >= n || ts[specAt].kind != Kind::Group || argsAt < 0 || ts[argsAt].kind != Kind::Group ||
+    if (rankingAt >= n || ts[rankingAt].kind != Kind::Group || argsAt < 0 || ts[argsAt].kind != Kind::Group ||
         fnAt < 0 || !(isWord(ts[fnAt], "MIN") || isWord(ts[fnAt], "MAX")))
         src.fail(QStringLiteral("KEEP other than after MIN(...) or MAX(...)"), ts[keepAt].pos);
-    const int after = nextSignificant(ts, specAt + 1);
+    const int after = nextSignificant(ts, rankingAt + 1);
     if (after < n && isWord(ts[after], "OVER"))
         src.fail(QStringLiteral("KEEP ... OVER, which the embedded database does not support"),
                  ts[after].pos);
-    const Tokens &spec = ts[specAt].sub;
+    const Tokens &ranking = ts[rankingAt].sub;
     std::vector<int> sig;
-    for (int i = 0; i < static_cast<int>(spec.size()); ++i)
-        if (!insignificant(spec[i])) sig.push_back(i);
+    for (int i = 0; i < static_cast<int>(ranking.size()); ++i)
+        if (!insignificant(ranking[i])) sig.push_back(i);
     KeepClause clause;
     clause.mode = isWord(ts[fnAt], "MAX") ? kKeepMax : 0;
-    if (sig.size() < 4 || !isWord(spec[sig[0]], "DENSE_RANK") ||
-        !(isWord(spec[sig[1]], "FIRST") || isWord(spec[sig[1]], "LAST")) || !isWord(spec[sig[2]], "ORDER") ||
-        !isWord(spec[sig[3]], "BY"))
+    if (sig.size() < 4 || !isWord(ranking[sig[0]], "DENSE_RANK") ||
+        !(isWord(ranking[sig[1]], "FIRST") || isWord(ranking[sig[1]], "LAST")) ||
+        !isWord(ranking[sig[2]], "ORDER") || !isWord(ranking[sig[3]], "BY"))
         src.fail(QStringLiteral("this KEEP clause (DENSE_RANK FIRST or LAST ORDER BY a key is expected)"),
-                 ts[specAt].pos);
-    if (isWord(spec[sig[1]], "LAST")) clause.mode |= kKeepLast;
+                 ts[rankingAt].pos);
+    if (isWord(ranking[sig[1]], "LAST")) clause.mode |= kKeepLast;
     size_t end = sig.size();
     bool nullsGiven = false, nullsFirst = false;
-    if (end >= 7 && isWord(spec[sig[end - 2]], "NULLS") &&
-        (isWord(spec[sig[end - 1]], "FIRST") || isWord(spec[sig[end - 1]], "LAST"))) {
+    if (end >= 7 && isWord(ranking[sig[end - 2]], "NULLS") &&
+        (isWord(ranking[sig[end - 1]], "FIRST") || isWord(ranking[sig[end - 1]], "LAST"))) {
         nullsGiven = true;
-        nullsFirst = isWord(spec[sig[end - 1]], "FIRST");
+        nullsFirst = isWord(ranking[sig[end - 1]], "FIRST");
         end -= 2;
     }
-    if (end >= 6 && (isWord(spec[sig[end - 1]], "ASC") || isWord(spec[sig[end - 1]], "DESC"))) {
-        if (isWord(spec[sig[end - 1]], "DESC")) clause.mode |= kKeepDescending;
+    if (end >= 6 && (isWord(ranking[sig[end - 1]], "ASC") || isWord(ranking[sig[end - 1]], "DESC"))) {
+        if (isWord(ranking[sig[end - 1]], "DESC")) clause.mode |= kKeepDescending;
         --end;
     }
     // Oracle's default: nulls last ascending, first descending.
     if (nullsGiven ? nullsFirst : (clause.mode & kKeepDescending) != 0) clause.mode |= kKeepNullsFirst;
-    if (end <= 4) src.fail(QStringLiteral("a KEEP clause without an ORDER BY key"), ts[specAt].pos);
+    if (end <= 4) src.fail(QStringLiteral("a KEEP clause without an ORDER BY key"), ts[rankingAt].pos);
     for (size_t k = 4; k < end; ++k)
-        if (isOp(spec[sig[k]], ","))
+        if (isOp(ranking[sig[k]], ","))
             src.fail(QStringLiteral("KEEP with more than one ORDER BY key, which the embedded database does "
                                     "not support"),
-                     spec[sig[k]].pos);
-    clause.key = trimmed(slice(spec, sig[4], sig[end - 1] + 1));
+                     ranking[sig[k]].pos);
+    clause.key = trimmed(slice(ranking, sig[4], sig[end - 1] + 1));
     return clause;
 }
 
@@ -678,8 +678,8 @@ void translateKeep(const Source &src, Tokens &ts)
         if (t.kind == Kind::Group) translateKeep(src, t.sub);
     for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
         if (!isWord(ts[i], "KEEP")) continue;
-        const int specAt = nextSignificant(ts, i + 1);
-        if (specAt >= static_cast<int>(ts.size()) || ts[specAt].kind != Kind::Group) continue;
+        const int rankingAt = nextSignificant(ts, i + 1);
+        if (rankingAt >= static_cast<int>(ts.size()) || ts[rankingAt].kind != Kind::Group) continue;
         const KeepClause clause = parseKeep(src, ts, i);
         const int argsAt = prevSignificant(ts, i - 1);
         const int fnAt = prevSignificant(ts, argsAt - 1);
@@ -690,7 +690,7 @@ void translateKeep(const Source &src, Tokens &ts)
         call.sub.push_back(Token{Kind::Op, QStringLiteral(","), ts[i].pos, {}});
         call.sub.push_back(word(QStringLiteral(" %1").arg(clause.mode)));
         ts[fnAt] = word(QStringLiteral("korva_keep"));
-        ts.erase(ts.begin() + fnAt + 1, ts.begin() + specAt + 1);
+        ts.erase(ts.begin() + fnAt + 1, ts.begin() + rankingAt + 1);
         ts.insert(ts.begin() + fnAt + 1, std::move(call));
         i = fnAt + 1;
     }

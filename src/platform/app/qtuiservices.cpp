@@ -1,10 +1,16 @@
 #include "app/qtuiservices.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
@@ -32,6 +38,46 @@ constexpr ButtonMap kButtons[] = {
     {Retry, QMessageBox::Retry, "Retry"},
     {Ignore, QMessageBox::Ignore, "Ignore"},
 };
+
+// Icons and types of listed files from their names only. Qt's own provider reads a file whose name says
+// nothing of its type (d.db) to guess it; opening and closing the open database that way drops every lock
+// SQLite holds on it in this process, and another process may then remove its live log.
+class NameOnlyIconProvider : public QFileIconProvider
+{
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo &info) const override
+    {
+        return icon(info.isDir() ? QFileIconProvider::Folder : QFileIconProvider::File);
+    }
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir()) return QFileIconProvider::type(info);
+        return mime_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+    }
+
+private:
+    QMimeDatabase mime_;
+};
+
+NameOnlyIconProvider &nameOnlyIcons()
+{
+    static NameOnlyIconProvider provider;
+    return provider;
+}
+
+// Qt's widget file dialog with the provider above (a native one would list the folder its own way).
+QString fileDialog(QWidget *parent, const QString &caption, const QString &directory, const QString &filter,
+                   QFileDialog::AcceptMode mode, QFileDialog::Options options = {})
+{
+    QFileDialog dialog(parent, caption, directory, filter);
+    dialog.setOptions(options | QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&nameOnlyIcons());
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
 
 QMessageBox::Icon qtIcon(MsgIcon icon)
 {
@@ -95,18 +141,37 @@ void QtUiServices::setClipboardText(const QString &text)
 QString QtUiServices::saveFileName(QWidget *parent, const QString &caption, const QString &directory,
                                    const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+    return fileDialog(parent, caption, directory, filter, QFileDialog::AcceptSave);
 }
 
 QString QtUiServices::openFileName(QWidget *parent, const QString &caption, const QString &directory,
                                    const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+    return fileDialog(parent, caption, directory, filter, QFileDialog::AcceptOpen);
 }
 
 bool QtUiServices::printDialog(QWidget *parent, QPrinter *printer)
 {
     QPrintDialog dialog(printer, parent);
+    // The dialog's output file box completes names from a folder model, and its browse button opens Qt's
+    // file dialog: both list files with the provider above. The models list nothing before the event loop
+    // runs, so the provider is in place before the first file is looked at.
+    for (QFileSystemModel *model : dialog.findChildren<QFileSystemModel *>())
+        model->setIconProvider(&nameOnlyIcons());
+    auto *browse = dialog.findChild<QAbstractButton *>(QStringLiteral("fileBrowser"));
+    auto *fileName = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+    auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
+    if (browse && fileName) {
+        QObject::disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
+        QObject::connect(browse, &QAbstractButton::clicked, &dialog, [&dialog, fileName, printers] {
+            const QString chosen =
+                fileDialog(&dialog, QPrintDialog::tr("Print To File ..."), fileName->text(), QString(),
+                           QFileDialog::AcceptSave, QFileDialog::DontConfirmOverwrite);
+            if (chosen.isEmpty()) return;
+            fileName->setText(chosen);
+            if (printers) printers->setCurrentIndex(printers->count() - 1); // printing to a file
+        });
+    }
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -12,8 +12,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <ctime>
 
@@ -105,7 +107,28 @@ int storedSchemaVersion(const QString &path)
     return version;
 }
 
-QSqlDatabase openDatabase(const QString &path, const QString &connectionName, const QString &user)
+namespace
+{
+
+// Whether a reader may take the file as it stands, without the log's shared index beside it: nobody can
+// write the file (no write permission at all), or the index cannot be made in the folder and is not there
+// (so no connection has the database open in WAL mode). Either way only when no log waits to be read.
+// SQLite otherwise creates the -shm (and an empty -wal) with the file's own mode, which in a read-only
+// folder fails and beside a mode-0444 file leaves read-only companions that later writers cannot open.
+bool readAsItStands(const QString &path, const QFileInfo &info)
+{
+    struct stat log {
+    };
+    if (::stat(QFile::encodeName(path + QStringLiteral("-wal")).constData(), &log) == 0 && log.st_size > 0)
+        return false;
+    if ((info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)) == 0) return true;
+    return !QFileInfo(info.absolutePath()).isWritable() && !QFileInfo::exists(path + QStringLiteral("-shm"));
+}
+
+} // namespace
+
+QSqlDatabase openDatabase(const QString &path, const QString &connectionName, const QString &user,
+                          Access access)
 {
     pinLocalTimeZone();
     const QFileInfo info(path);
@@ -114,8 +137,16 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
     if (!info.isFile() || !info.isReadable())
         throw db::DbError(QStringLiteral("The database file %1 cannot be read").arg(path));
     QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    c.setDatabaseName(path);
-    c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    if (access == Access::ReadOnly && readAsItStands(path, info)) {
+        c.setDatabaseName(QString::fromLatin1(QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded()) +
+                          QStringLiteral("?immutable=1"));
+        options += QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
+    } else {
+        c.setDatabaseName(path);
+        if (access == Access::ReadOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    }
+    c.setConnectOptions(options);
     if (!c.open())
         failOpen(c, connectionName,
                  QStringLiteral("Cannot open the database file %1: %2").arg(path, c.lastError().text()));
@@ -167,6 +198,11 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
         exec(c, QStringLiteral("PRAGMA foreign_keys = ON"));
         // Oracle compares LIKE patterns with letter case.
         exec(c, QStringLiteral("PRAGMA case_sensitive_like = ON"));
+        // The session hand-over of this connection: found before the file's table of the same name (kept
+        // in older files, no longer written).
+        exec(c, QStringLiteral("PRAGMA temp_store = MEMORY"));
+        exec(c, QStringLiteral("CREATE TEMP TABLE \"korva.korva_session\" (id_session INTEGER PRIMARY KEY, "
+                               "name TEXT NOT NULL, c_value TEXT, n_value REAL)"));
     } catch (const db::DbError &e) {
         failOpen(c, connectionName, e.message());
     }

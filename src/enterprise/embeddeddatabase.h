@@ -10,9 +10,19 @@ namespace enterprise
 // The embedded stand-in of the enterprise Oracle database: a SQLite file with the enterprise schema, its
 // packages and functions registered per connection, and the Oracle translator plugged into the connection.
 
+enum class Access {
+    ReadWrite,
+    // For a run that only reads (a report): nothing is written to the file, it may lie on a read-only file
+    // or in a read-only folder, and a writer beside it never makes it wait (readers of the write-ahead log
+    // take no writer's lock).
+    ReadOnly,
+};
+
 // Opens an existing database file as the given database user under a Qt connection name. Throws
-// db::DbError for a missing, unreadable or foreign file; nothing is written then.
-QSqlDatabase openDatabase(const QString &path, const QString &connectionName, const QString &user);
+// db::DbError for a missing, unreadable or foreign file; nothing is written then. The host's session rows
+// ("korva.korva_session") live in the connection, as an Oracle session's state does, never in the file.
+QSqlDatabase openDatabase(const QString &path, const QString &connectionName, const QString &user,
+                          Access access = Access::ReadWrite);
 
 // The schema version a database file records, read without opening it as a connection; -1 when the file
 // holds none (missing, unreadable, no enterprise database).

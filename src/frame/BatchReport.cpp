@@ -23,6 +23,7 @@
 
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QUrl>
 
 #include <cmath>
 #include <memory>
@@ -179,7 +180,11 @@ QString databaseFile()
     db::Database *database = db::Database::find(QStringLiteral("Data_Base"));
     if (!database || !database->connected()) return {};
     const QSqlDatabase connection = database->connection();
-    return connection.driverName() == QLatin1String("QSQLITE") ? connection.databaseName() : QString();
+    if (connection.driverName() != QLatin1String("QSQLITE")) return {};
+    // A connection opened by URI names its file as file:///path?options.
+    if (connection.connectOptions().contains(QLatin1String("QSQLITE_OPEN_URI")))
+        return QUrl(connection.databaseName()).toLocalFile();
+    return connection.databaseName();
 }
 
 } // namespace

@@ -604,7 +604,9 @@ int main(int argc, char **argv)
     }
     const QString connection = db::Database::connectionNameForHandle(kHandle);
     try {
-        enterprise::openDatabase(dbPath, connection, o.user);
+        enterprise::openDatabase(dbPath, connection, o.user,
+                                 o.mode == Options::Mode::Report ? enterprise::Access::ReadOnly
+                                                                 : enterprise::Access::ReadWrite);
     } catch (const std::exception &e) {
         say(QStringLiteral("korva-host: %1").arg(QString::fromUtf8(e.what())));
         return 1;

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -437,6 +439,9 @@ TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString linkToPdf = dir_.filePath(QStringLiteral("link.csv"));
     ASSERT_TRUE(QFile::link(pdf, linkToPdf));
+    // SQLite names the live log after the file the link leads to.
+    const QString linkToDb = dir_.filePath(QStringLiteral("link.db"));
+    ASSERT_TRUE(QFile::link(db_, linkToDb));
     const QStringList base{QStringLiteral("--db"),
                            db_,
                            QStringLiteral("--report"),
@@ -471,6 +476,9 @@ TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
     const Case cases[] = {
         {{QStringLiteral("--csv"), db_}, 2, "banco de dados"},
         {{QStringLiteral("--csv"), db_ + QStringLiteral("-wal")}, 2, "banco de dados"},
+        {{QStringLiteral("--db"), linkToDb, QStringLiteral("--csv"), db_ + QStringLiteral("-wal")},
+         2,
+         "banco de dados"},
         {{QStringLiteral("--csv"), pdf}, 2, "duas saídas"},
         {{QStringLiteral("--csv"), linkToPdf}, 2, "duas saídas"},
         {{QStringLiteral("--csv"), folder}, 2, "é uma pasta"},
@@ -681,6 +689,90 @@ TEST_F(ToolsTest, TrendWithoutWindows)
                                    .out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                    .filter(QRegularExpression(QStringLiteral("^\\s+1\\s")));
     EXPECT_EQ(images.size(), 1) << images.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+namespace
+{
+
+// A report only reads: it runs where the database cannot be written (a mode-0444 file, a read-only folder),
+// leaves no companion file there that would stop a later writer, and never waits for a writer beside it.
+TEST_F(ToolsTest, AReportRunsOnAReadOnlyDatabaseAndBesideAWriter)
+{
+    ASSERT_NO_FATAL_FAILURE(makeDemo(2, 30));
+    // Permissions bind no superuser: as root the runs go as nobody.
+    const bool root = ::geteuid() == 0;
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ReadOther | QFile::ExeOther));
+    const QString out = dir_.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkdir(out));
+    QFile::setPermissions(out, QFile::Permissions(0x7777));
+    const auto report = [&](const QString &db, const QString &csv) {
+        const QStringList args{
+            QStringLiteral("--report"),   QStringLiteral("--db"),  db, QStringLiteral("--date"),
+            QStringLiteral("2026-12-16"), QStringLiteral("--csv"), csv};
+        if (!root) return host(args);
+        return run(QStringLiteral("setpriv"),
+                   QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups"), QStringLiteral(KORVA_HOST_BIN)} +
+                       args,
+                   {}, env_);
+    };
+    struct Case {
+        const char *name;
+        QFile::Permissions file, folder;
+    };
+    const auto r = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto x = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    const Case cases[] = {
+        {"read-only file in a read-only folder", r, r | x},
+        {"writable file in a read-only folder", r | QFile::WriteOwner, r | x},
+        {"read-only file in a writable folder", r, r | x | QFile::WriteOwner},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir_.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), '-'));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString db = folder + QStringLiteral("/d.db");
+        ASSERT_TRUE(QFile::copy(db_, db));
+        if (root) {
+            // The folder and the file belong to the user who runs the report.
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(db).constData(), 65534, 65534), 0);
+        }
+        ASSERT_TRUE(QFile::setPermissions(db, c.file));
+        ASSERT_TRUE(QFile::setPermissions(folder, c.folder));
+        const QString csv = out + QLatin1Char('/') + QFileInfo(folder).fileName() + QStringLiteral(".csv");
+        const Result result = report(db, csv);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_GT(QFileInfo(csv).size(), 500);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("d.db")})
+            << "no companion left beside the file";
+        QFile::setPermissions(folder, c.folder | QFile::WriteOwner);
+    }
+
+    // A writer in the middle of a transaction: the report reads what was committed, at once.
+    QSqlDatabase writer =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tools-writer"));
+    writer.setDatabaseName(db_);
+    ASSERT_TRUE(writer.open());
+    {
+        QSqlQuery q(writer);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE \"korva_mat.camara\" SET descricao = 'NÃO GRAVADO'")));
+        const QString csv = out + QStringLiteral("/busy.csv");
+        const Result result =
+            host({QStringLiteral("--report"), QStringLiteral("--db"), db_, QStringLiteral("--date"),
+                  QStringLiteral("2026-12-16"), QStringLiteral("--csv"), csv});
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        QFile file(csv);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("NÃO GRAVADO"));
+        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+    }
+    writer = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("tools-writer"));
 }
 
 } // namespace

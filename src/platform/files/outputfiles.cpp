@@ -169,13 +169,20 @@ OutputSet::~OutputSet()
 void OutputSet::protect(const QString &path)
 {
     if (path.isEmpty()) return;
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-        try {
-            s_->protectedFiles.push_back(identify(path + QLatin1String(suffix)));
-        } catch (const std::runtime_error &) {
-            // A database without a folder is no file an output could be.
-        }
+    // SQLite names the companions after the file it opened, with every link resolved.
+    QStringList names = {path};
+    try {
+        names << QFile::decodeName(identify(path).path);
+    } catch (const std::runtime_error &) {
     }
+    for (const QString &name : names)
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+            try {
+                s_->protectedFiles.push_back(identify(name + QLatin1String(suffix)));
+            } catch (const std::runtime_error &) {
+                // A database without a folder is no file an output could be.
+            }
+        }
 }
 
 QString OutputSet::add(const QString &target)

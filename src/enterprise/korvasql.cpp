@@ -127,7 +127,7 @@ int main(int argc, char **argv)
         QStringLiteral("ASSIGNMENT"));
     parser.addOption(userOption);
     parser.addOption(paramOption);
-    if (const int rc = cli::parse(parser, arguments); rc >= 0) return rc;
+    if (const int rc = cli::parse(parser, arguments, {QStringLiteral("param")}); rc >= 0) return rc;
     const QStringList args = parser.positionalArguments();
     const bool translateOnly = args.size() == 1 && args[0] == QLatin1String("translate");
     const bool run = args.size() == 2 && args[0] == QLatin1String("run") && !args[1].isEmpty();
@@ -138,6 +138,14 @@ int main(int argc, char **argv)
                                            : QStringLiteral("cannot '%1'").arg(args.join(QLatin1Char(' '))));
     if (translateOnly && (parser.isSet(userOption) || parser.isSet(paramOption)))
         return cli::usageError(parser, QStringLiteral("--user and --param belong to run"));
+    // One value per parameter: a second would silently replace the first.
+    QStringList paramNames;
+    for (const QString &p : parser.values(paramOption)) {
+        const QString name = p.section(QLatin1Char('='), 0, 0).section(QLatin1Char(':'), 0, 0).toUpper();
+        if (paramNames.contains(name))
+            return cli::usageError(parser, QStringLiteral("--param %1 is given more than once").arg(name));
+        paramNames << name;
+    }
 
     QCoreApplication app(argc, argv);
     QFile in;

@@ -21,6 +21,7 @@
 #include "text/dateformat.h"
 #include "xlsx/xlsxwriter.h"
 
+#include <QLocale>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QUrl>
@@ -40,6 +41,15 @@ const QString kNoData = QStringLiteral("Não existem dados.");
 // The dates the form's date edit holds: day 1 after its empty date (30/12/1899) to the last of its mask.
 const QDate kFirstDate(1899, 12, 31);
 const QDate kLastDate(9999, 12, 31);
+
+// A number as a person reads it in a message: whole numbers whole (2147483648, not 2.14748e+09), others in
+// their shortest exact decimal.
+QString numberText(double value)
+{
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e18)
+        return QString::number(static_cast<qint64>(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
 
 // A record's code: a whole number, 0 or more.
 bool isCode(double value)
@@ -218,10 +228,10 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
     if (!isCode(request.line))
         refuse(
             QStringLiteral("A linha de produção deve ser um código inteiro (0 para a linha padrão), não %1.")
-                .arg(request.line));
+                .arg(numberText(request.line)));
     if (!isCode(request.camara))
         refuse(QStringLiteral("A câmara deve ser um código inteiro (0 para todas), não %1.")
-                   .arg(request.camara));
+                   .arg(numberText(request.camara)));
     if (request.pdf.isEmpty() && request.xlsx.isEmpty() && request.csv.isEmpty())
         refuse(QStringLiteral("Nenhum arquivo de saída foi indicado (PDF, XLSX ou CSV)."));
     // Every target is checked before the report runs; all are written under staged names and put in place
@@ -252,7 +262,7 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
     OwnedForm<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
     const auto failed = [&]() -> std::runtime_error {
         return std::runtime_error(
-            (ui.messages.isEmpty() ? QStringLiteral("The report was cancelled") : ui.messages.last())
+            (ui.messages.isEmpty() ? QStringLiteral("O relatório foi cancelado.") : ui.messages.last())
                 .toStdString());
     };
     try {
@@ -262,7 +272,7 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
             form->cmbLinha->setKeyValue(request.line);
             if (form->cmbLinha->KeyValue().isNull())
                 refuse(QStringLiteral("A linha de produção %1 não está entre as linhas do usuário.")
-                           .arg(request.line));
+                           .arg(numberText(request.line)));
         }
         form->edtCamara->setValue(request.camara);
         form->edtCamaraExit(form->edtCamara);

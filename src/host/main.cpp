@@ -211,14 +211,24 @@ void prepareSession(const QString &connectionName, const Session &s)
     }
 }
 
-bool isUser(const QString &connectionName, const QString &user)
+// Whether a row with that key exists: a user of the database, a company.
+bool exists(const QString &connectionName, const char *sql, const QVariant &key)
 {
     QSqlQuery q(QSqlDatabase::database(connectionName, false));
-    if (!q.prepare(QStringLiteral("SELECT 1 FROM \"korva.usuario\" WHERE usuario = ?")))
-        throw std::runtime_error(q.lastError().text().toStdString());
-    q.addBindValue(user.toUpper());
+    if (!q.prepare(QString::fromLatin1(sql))) throw std::runtime_error(q.lastError().text().toStdString());
+    q.addBindValue(key);
     if (!q.exec()) throw std::runtime_error(q.lastError().databaseText().toStdString());
     return q.next();
+}
+
+bool isUser(const QString &connectionName, const QString &user)
+{
+    return exists(connectionName, "SELECT 1 FROM \"korva.usuario\" WHERE usuario = ?", user.toUpper());
+}
+
+bool isCompany(const QString &connectionName, int company)
+{
+    return exists(connectionName, "SELECT 1 FROM \"korva_fis.empresa\" WHERE codigo_empresa = ?", company);
 }
 
 // A report run without windows: what the library writes and for which parameters.
@@ -454,8 +464,8 @@ int readOptions(const QStringList &arguments, Options &o)
     text(user, &o.user);
     text(library, &o.libraryPath);
     text(create, &o.createPath);
-    whole(language, 0, std::numeric_limits<int>::max(), &o.session.language);
-    whole(company, 0, std::numeric_limits<int>::max(), &o.session.company);
+    whole(language, 1, 3, &o.session.language);
+    whole(company, 1, std::numeric_limits<int>::max(), &o.session.company);
     whole(days, 1, 3660, &o.demo.days);
     whole(head, 1, 100000, &o.demo.headPerDay);
     whole(seed, 0, std::numeric_limits<qint64>::max(), &o.demo.seed);
@@ -528,6 +538,12 @@ int readOptions(const QStringList &arguments, Options &o)
         } else if (o.batch.date.isEmpty()) {
             return cli::usageError(parser, QStringLiteral("--report needs --date YYYY-MM-DD"));
         }
+        // A scheduled run that forgot its database must not publish the demo's made-up figures.
+        if (o.dbPath.isEmpty())
+            return cli::usageError(
+                parser, QStringLiteral("--report needs --db PATH, the database to read (the demo database is "
+                                       "read only when named: --db %1)")
+                            .arg(defaultDatabasePath()));
         if (o.batch.pdf.isEmpty() && o.batch.xlsx.isEmpty() && o.batch.csv.isEmpty())
             return cli::usageError(parser,
                                    QStringLiteral("--report needs at least one of --pdf, --xlsx, --csv"));
@@ -617,6 +633,13 @@ int main(int argc, char **argv)
     try {
         if (!isUser(connection, o.user)) {
             say(QStringLiteral("korva-host: %1 is no user of the database %2 (--user)").arg(o.user, dbPath));
+            enterprise::closeDatabase(connection);
+            return 2;
+        }
+        if (!isCompany(connection, o.session.company)) {
+            say(QStringLiteral("korva-host: a empresa %1 não existe no banco de dados %2 (--company)")
+                    .arg(o.session.company)
+                    .arg(dbPath));
             enterprise::closeDatabase(connection);
             return 2;
         }

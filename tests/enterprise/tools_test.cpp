@@ -176,6 +176,45 @@ TEST_F(ToolsTest, CommandLineConventions)
          3,
          "Não existem dados."},
         {true, {QStringLiteral("--db"), ok}, None, 2, "korva-host: no display to show the report form on"},
+        // A night job's mistakes: refused in one line, nothing run.
+        {true,
+         {QStringLiteral("--report"), QStringLiteral("--date"), QStringLiteral("2026-12-16"),
+          QStringLiteral("--pdf"), dir_.filePath(QStringLiteral("x.pdf"))},
+         None,
+         2,
+         "korva-host: --report needs --db PATH"},
+        {true,
+         {QStringLiteral("--db"), ok, QStringLiteral("--report"), QStringLiteral("--date"),
+          QStringLiteral("2026-12-16"), QStringLiteral("--pdf"), dir_.filePath(QStringLiteral("r1.pdf")),
+          QStringLiteral("--pdf"), dir_.filePath(QStringLiteral("r2.pdf"))},
+         None,
+         2,
+         "korva-host: --pdf is given more than once"},
+        {true,
+         {QStringLiteral("--db"), ok, QStringLiteral("--db"), fresh},
+         None,
+         2,
+         "korva-host: --db is given more than once"},
+        {true,
+         {QStringLiteral("--db"), ok, QStringLiteral("--report"), QStringLiteral("--date"),
+          QStringLiteral("2026-12-16"), QStringLiteral("--language"), QStringLiteral("99"),
+          QStringLiteral("--pdf"), dir_.filePath(QStringLiteral("x.pdf"))},
+         None,
+         2,
+         "korva-host: --language takes a whole number from 1 to 3, not '99'"},
+        {true,
+         {QStringLiteral("--db"), ok, QStringLiteral("--report"), QStringLiteral("--date"),
+          QStringLiteral("2026-12-16"), QStringLiteral("--company"), QStringLiteral("999"),
+          QStringLiteral("--pdf"), dir_.filePath(QStringLiteral("x.pdf"))},
+         None,
+         2,
+         "korva-host: a empresa 999 não existe"},
+        {false,
+         {QStringLiteral("run"), ok, QStringLiteral("--param"), QStringLiteral("a=1"),
+          QStringLiteral("--param"), QStringLiteral("A:int=2")},
+         None,
+         2,
+         "korva-sql: --param A is given more than once"},
         {false, {QStringLiteral("--help")}, None, 0, "Usage: korva-sql [options] command [DB]"},
         {false, {QStringLiteral("--version")}, None, 0, "korva-sql 0."},
         {false, {}, None, 2, "korva-sql: a command is needed: translate, run or plan"},
@@ -208,6 +247,8 @@ TEST_F(ToolsTest, CommandLineConventions)
         EXPECT_FALSE(r.err.contains(QLatin1String("Qt platform plugin"))) << r.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(fresh));
+    for (const char *name : {"x.pdf", "r1.pdf", "r2.pdf"})
+        EXPECT_FALSE(QFile::exists(dir_.filePath(QString::fromLatin1(name)))) << name;
 }
 
 // Creating a demo database: concurrent runs end with one complete database, a killed run leaves nothing under
@@ -236,17 +277,21 @@ TEST_F(ToolsTest, DemoCreationIsSafe)
         sql({QStringLiteral("run"), both}, "select count(*) n from korva_pec.carcaca_pesagem");
     EXPECT_EQ(opened.exitCode, 0) << opened.err.toStdString();
 
-    // Two hosts on the default first run: both run the report on the one database.
+    // Two hosts on the default first run: both open the one database (and then stop at a library that is
+    // not there, before any window).
     QProcessEnvironment fresh = env_;
     fresh.insert(QStringLiteral("KORVA_DATA_DIR"), dir_.filePath(QStringLiteral("data")));
-    const QStringList report{QStringLiteral("--report"), QStringLiteral("--date"),
-                             QStringLiteral("2000-01-01"), QStringLiteral("--csv"),
-                             dir_.filePath(QStringLiteral("x.csv"))};
-    auto c = start(report + small, fresh);
-    auto d = start(report + small, fresh);
+    fresh.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QStringList form{QStringLiteral("--library"), dir_.filePath(QStringLiteral("none.so"))};
+    auto c = start(form + small, fresh);
+    auto d = start(form + small, fresh);
     ASSERT_TRUE(c->waitForFinished(120000) && d->waitForFinished(120000));
-    EXPECT_EQ(c->exitCode(), 3) << c->readAllStandardError().toStdString(); // no data on that day, but it ran
-    EXPECT_EQ(d->exitCode(), 3) << d->readAllStandardError().toStdString();
+    for (QProcess *p : {c.get(), d.get()}) {
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        EXPECT_EQ(p->exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("cannot load")))
+            << "it opened the database: " << err.toStdString();
+    }
     EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("data/demo.db"))));
 
     // Killed while writing: nothing under the final name.
@@ -439,18 +484,12 @@ TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString linkToPdf = dir_.filePath(QStringLiteral("link.csv"));
     ASSERT_TRUE(QFile::link(pdf, linkToPdf));
-    // SQLite names the live log after the file the link leads to.
     const QString linkToDb = dir_.filePath(QStringLiteral("link.db"));
     ASSERT_TRUE(QFile::link(db_, linkToDb));
-    const QStringList base{QStringLiteral("--db"),
-                           db_,
-                           QStringLiteral("--report"),
-                           QStringLiteral("--date"),
-                           QStringLiteral("2026-12-16"),
-                           QStringLiteral("--pdf"),
-                           pdf,
-                           QStringLiteral("--xlsx"),
-                           xlsx};
+    const QStringList base{
+        QStringLiteral("--db"),   db_, QStringLiteral("--report"), QStringLiteral("--pdf"), pdf,
+        QStringLiteral("--xlsx"), xlsx};
+    const QStringList day{QStringLiteral("--date"), QStringLiteral("2026-12-16")};
     const auto reset = [&] {
         for (const QString &f : {pdf, xlsx}) {
             QFile file(f);
@@ -476,9 +515,6 @@ TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
     const Case cases[] = {
         {{QStringLiteral("--csv"), db_}, 2, "banco de dados"},
         {{QStringLiteral("--csv"), db_ + QStringLiteral("-wal")}, 2, "banco de dados"},
-        {{QStringLiteral("--db"), linkToDb, QStringLiteral("--csv"), db_ + QStringLiteral("-wal")},
-         2,
-         "banco de dados"},
         {{QStringLiteral("--csv"), pdf}, 2, "duas saídas"},
         {{QStringLiteral("--csv"), linkToPdf}, 2, "duas saídas"},
         {{QStringLiteral("--csv"), folder}, 2, "é uma pasta"},
@@ -495,11 +531,23 @@ TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
         reset();
-        const Result r = host(base + c.args);
+        QStringList args = base + c.args;
+        if (!c.args.contains(QStringLiteral("--date")))
+            args << QStringLiteral("--date") << QStringLiteral("2026-12-16");
+        const Result r = host(args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         unchanged();
     }
+    // SQLite names the live log after the file the link leads to.
+    reset();
+    QStringList throughLink = base + day;
+    throughLink[1] = linkToDb;
+    const Result viaLink =
+        host(throughLink + QStringList{QStringLiteral("--csv"), db_ + QStringLiteral("-wal")});
+    EXPECT_EQ(viaLink.exitCode, 2) << viaLink.err.toStdString();
+    EXPECT_TRUE(viaLink.err.contains(QStringLiteral("banco de dados"))) << viaLink.err.toStdString();
+    unchanged();
     EXPECT_TRUE(QFileInfo(db_).size() > 10000) << "the database is still a database";
 
     // Bytes that are no UTF-8 name no file: refused as given.
@@ -509,7 +557,7 @@ TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
             QStringList{QStringLiteral("-c"),
                         QStringLiteral("exec \"$0\" \"$@\" --csv \"$(printf 'caf\\351.csv')\""),
                         QStringLiteral(KORVA_HOST_BIN)} +
-                base,
+                base + day,
             {}, env_);
     EXPECT_EQ(latin1.exitCode, 2) << latin1.err.toStdString();
     EXPECT_TRUE(latin1.err.contains(QStringLiteral("not UTF-8"))) << latin1.err.toStdString();
@@ -519,7 +567,7 @@ TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
     // in place.
     setChamberDescriptions(db_, QString(40000, QLatin1Char('x')));
     reset();
-    const Result tooLong = host(base);
+    const Result tooLong = host(base + day);
     EXPECT_EQ(tooLong.exitCode, 1);
     EXPECT_TRUE(tooLong.err.contains(QStringLiteral("32767"))) << tooLong.err.toStdString();
     unchanged();
@@ -527,7 +575,7 @@ TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
     // Texts that a spreadsheet would run as formulas reach the CSV neutralised.
     setChamberDescriptions(db_, QStringLiteral("=HYPERLINK(\"http://x\"&A1,\"x\")"));
     const QString csv = dir_.filePath(QStringLiteral("a.csv"));
-    const Result written = host(base + QStringList{QStringLiteral("--csv"), csv});
+    const Result written = host(base + day + QStringList{QStringLiteral("--csv"), csv});
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -594,13 +642,15 @@ TEST_F(ToolsTest, ADatabaseAndItsLogStayTogether)
         ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
         wal.write(log);
     }
-    const Result report =
+    // The form's start sets it aside and makes a new one (and then stops at a library that is not there,
+    // before any window; the run without windows reads only a database it is given).
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const Result started =
         run(QStringLiteral(KORVA_HOST_BIN),
-            {QStringLiteral("--report"), QStringLiteral("--date"), QStringLiteral("2026-12-16"),
-             QStringLiteral("--csv"), dir_.filePath(QStringLiteral("d.csv"))},
-            {}, env);
-    EXPECT_EQ(report.exitCode, 0) << report.err.toStdString();
-    EXPECT_TRUE(report.err.contains(QStringLiteral("kept as"))) << report.err.toStdString();
+            {QStringLiteral("--library"), dir_.filePath(QStringLiteral("none.so"))}, {}, env);
+    EXPECT_TRUE(started.err.contains(QStringLiteral("cannot load"))) << started.err.toStdString();
+    const QString said = started.err;
+    EXPECT_TRUE(said.contains(QStringLiteral("kept as"))) << said.toStdString();
     EXPECT_TRUE(QFile::exists(demo + QStringLiteral(".schema-1-wal")));
     {
         QSqlDatabase c =

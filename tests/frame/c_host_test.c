@@ -53,8 +53,11 @@ static void checkRefusedRequests(KorvaRelatorioArquivosFn toFiles, KorvaLastErro
         {{"2026-12-16", 0, 0, 0, 0, "", "", ""}, "Nenhum arquivo"},
         {{"2026-12-16", 0, NAN, 0, 0, NULL, NULL, csv}, "câmara"},
         {{"2026-12-16", 0, INFINITY, 0, 0, NULL, NULL, csv}, "câmara"},
-        {{"2026-12-16", 0, 101.5, 0, 0, NULL, NULL, csv}, "câmara"},
+        {{"2026-12-16", 0, 101.5, 0, 0, NULL, NULL, csv}, "não 101.5"},
         {{"2026-12-16", -1, 0, 0, 0, NULL, NULL, csv}, "linha"},
+        /* Numbers in messages as given, not in scientific notation. */
+        {{"2026-12-16", 2147483648.0, 0, 0, 0, NULL, NULL, csv}, "A linha de produção 2147483648 não está"},
+        {{"2026-12-16", 0, 9007199254740993.0, 0, 0, NULL, NULL, csv}, "não 9007199254740992"},
         {{"2026-12-16 junk", 0, 0, 0, 0, NULL, NULL, csv}, "AAAA-MM-DD"},
         {{"2026-12-16\n", 0, 0, 0, 0, NULL, NULL, csv}, "AAAA-MM-DD"},
         {{"1899-12-30", 0, 0, 0, 0, NULL, NULL, csv}, "fora do intervalo"},

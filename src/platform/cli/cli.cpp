@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -60,7 +61,7 @@ int usageError(const QCommandLineParser &parser, const QString &message)
     return 2;
 }
 
-int parse(QCommandLineParser &parser, const QStringList &arguments)
+int parse(QCommandLineParser &parser, const QStringList &arguments, const QStringList &repeatable)
 {
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and exits."));
@@ -69,6 +70,12 @@ int parse(QCommandLineParser &parser, const QStringList &arguments)
     parser.addOption(help);
     parser.addOption(showVersion);
     if (!parser.parse(arguments)) return usageError(parser, parser.errorText());
+    QStringList seen;
+    for (const QString &name : parser.optionNames()) {
+        if (seen.contains(name) && !repeatable.contains(name))
+            return usageError(parser, QStringLiteral("--%1 is given more than once; give it once").arg(name));
+        seen << name;
+    }
     if (parser.isSet(help)) {
         std::fputs(qPrintable(helpText(parser)), stdout);
         return 0;

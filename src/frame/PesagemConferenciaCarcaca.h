@@ -5,6 +5,7 @@
  *   LibExit()                           free the library's objects before the host unloads it
  *   KorvaRelatorioArquivos(request)     run the report without windows into files (see below)
  *   KorvaTendenciaArquivos(request)     the chill-loss trend of a range of days, likewise
+ *   KorvaLimparArquivosEmSinais()       the host lets the runs without windows clean up on its signals
  *   KorvaLastError()                    the UTF-8 text of the error that ended the latest call of the three,
  *                                       or "" when it succeeded; valid until the next call. No exception ever
  *                                       crosses these functions.
@@ -68,12 +69,20 @@ typedef struct KorvaTrendRequest {
 } KorvaTrendRequest;
 KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivos(const KorvaTrendRequest *request);
 
+/* Signals are the host's: the library installs no handler unless the host asks for it here, once. Then
+ * SIGINT, SIGTERM, SIGHUP and SIGQUIT, where still at their default action, remove the files a run without
+ * windows has staged before they end the process; an ignored signal or a handler of the host's stays. A
+ * staging folder left by a run that was killed anyway (SIGKILL) is removed by the next run that writes to
+ * its folder. Does nothing where the system has no such signals. */
+KORVA_API void KORVA_CALL KorvaLimparArquivosEmSinais(void);
+
 typedef void(KORVA_CALL *DBSyncFn)(uint32_t, uint32_t, uint32_t);
 typedef void(KORVA_CALL *ExFRPesagemConferenciaCarcacaFn)(uint32_t, uint8_t);
 typedef void(KORVA_CALL *LibExitFn)(void);
 typedef const char *(KORVA_CALL *KorvaLastErrorFn)(void);
 typedef int32_t(KORVA_CALL *KorvaRelatorioArquivosFn)(const KorvaReportRequest *);
 typedef int32_t(KORVA_CALL *KorvaTendenciaArquivosFn)(const KorvaTrendRequest *);
+typedef void(KORVA_CALL *KorvaLimparArquivosEmSinaisFn)(void);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 // The shared library's C entry points. Start-up runs when the library is loaded; no C++ exception leaves
 // an export: the error's text waits in KorvaLastError() for the host.
 
+#include "files/outputfiles.h"
 #include "frame/BatchReport.h"
 #include "frame/Library.h"
 #include "frame/PesagemConferenciaCarcaca.h"
@@ -214,6 +215,11 @@ KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivos(const KorvaTrendRequest *req
         r.xlsx = utf8Argument(request->xlsx, "xlsx");
         r.csv = utf8Argument(request->csv, "csv");
     });
+}
+
+KORVA_API void KORVA_CALL KorvaLimparArquivosEmSinais(void)
+{
+    files::OutputSet::removeStagedOnSignals();
 }
 
 KORVA_API const char *KORVA_CALL KorvaLastError(void)

@@ -273,6 +273,10 @@ int runReport(const QString &libraryPath, bool modal, const BatchRun &batch = {}
         if (batch.enabled) {
             auto toFiles =
                 reinterpret_cast<KorvaRelatorioArquivosFn>(library.resolve("KorvaRelatorioArquivos"));
+            // This program's signals: a run stopped by one leaves no staged file behind.
+            if (auto onSignals = reinterpret_cast<KorvaLimparArquivosEmSinaisFn>(
+                    library.resolve("KorvaLimparArquivosEmSinais")))
+                onSignals();
             if (!toFiles) {
                 say(QStringLiteral("korva-host: %1 cannot run reports without windows").arg(libraryPath));
                 rc = 1;

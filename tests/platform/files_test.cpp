@@ -19,12 +19,38 @@
 #include <functional>
 #include <limits>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
+
+// Sets or clears a file's attribute (chattr); false where the file system or the user cannot.
+bool setAttribute(const QString &name, int attribute, bool on)
+{
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | attribute : flags & ~attribute;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0) ::close(fd);
+    return done;
+}
+
+// Runs body in a child process and returns its exit status (or the signal that ended it, plus 1000).
+int inChild(const std::function<int()> &body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
 
 class FilesTest : public ::testing::Test
 {
@@ -94,10 +120,22 @@ TEST_F(FilesTest, TargetsThatCannotBeWrittenAreRefusedBeforeAnythingIsStaged)
         {path(QStringLiteral("no-folder/a.csv")), "a pasta"},
         {QString(), "sem nome"},
     };
+    // Attributes only the superuser sets: a file that cannot be replaced by renaming over it.
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    const QString appendOnly = path(QStringLiteral("append.csv")),
+                  immutable = path(QStringLiteral("fixed.csv"));
+    write(appendOnly, "log");
+    write(immutable, "fixed");
+    const bool attributes =
+        setAttribute(appendOnly, FS_APPEND_FL, true) && setAttribute(immutable, FS_IMMUTABLE_FL, true);
+    if (attributes) {
+        all.push_back({appendOnly, "imutável ou só para acréscimos"});
+        all.push_back({immutable, "imutável ou só para acréscimos"});
+    }
     files::OutputSet outputs;
     outputs.protect(db);
     outputs.add(path(QStringLiteral("first.pdf")));
-    for (const Case &c : cases) {
+    for (const Case &c : all) {
         SCOPED_TRACE(c.target.toStdString());
         try {
             outputs.add(c.target);
@@ -111,6 +149,40 @@ TEST_F(FilesTest, TargetsThatCannotBeWrittenAreRefusedBeforeAnythingIsStaged)
     EXPECT_EQ(read(path(QStringLiteral("ro.pdf"))), "read only");
     EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/null")).isSymLink() ||
                 !QFileInfo(QStringLiteral("/dev/null")).isFile());
+    if (attributes) {
+        EXPECT_EQ(read(appendOnly), "log");
+        setAttribute(appendOnly, FS_APPEND_FL, false);
+        setAttribute(immutable, FS_IMMUTABLE_FL, false);
+    }
+}
+
+// Another user's file in a sticky folder (a shared drop folder, /tmp): only its owner may replace it, so the
+// set is refused before anything is staged, not half put in place.
+TEST_F(FilesTest, AnotherUsersFileInAStickyFolderIsRefused)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
+    const QString shared = path(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString theirs = shared + QStringLiteral("/a.pdf");
+    write(theirs, "theirs");
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0666), 0);
+    const int status = inChild([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 10;
+        try {
+            files::OutputSet outputs;
+            outputs.add(shared + QStringLiteral("/mine.csv"));
+            outputs.add(theirs);
+            return 11;
+        } catch (const std::runtime_error &e) {
+            return QString::fromUtf8(e.what()).contains(QStringLiteral("pertence a outro usuário")) ? 0 : 12;
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read(theirs), "theirs");
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("a.pdf")});
 }
 
 TEST_F(FilesTest, CommitPutsEveryOutputInPlaceKeepingModesAndLinks)
@@ -140,6 +212,83 @@ TEST_F(FilesTest, CommitPutsEveryOutputInPlaceKeepingModesAndLinks)
     EXPECT_TRUE(staged().isEmpty());
 }
 
+// A target that cannot take its file at the last moment (a folder made at its name meanwhile): the targets
+// already replaced get their files back.
+TEST_F(FilesTest, ACommitThatFailsHalfwayPutsTheReplacedFilesBack)
+{
+    const QString a = path(QStringLiteral("a.pdf")), b = path(QStringLiteral("b.xlsx")),
+                  c = path(QStringLiteral("c.csv"));
+    write(a, "old a");
+    write(b, "old b");
+    files::OutputSet outputs;
+    for (const QString &target : {a, b, c})
+        write(outputs.add(target), "new");
+    ASSERT_TRUE(QDir().mkdir(c));
+    EXPECT_THROW(outputs.commit(), std::runtime_error);
+    EXPECT_EQ(read(a), "old a");
+    EXPECT_EQ(read(b), "old b");
+    EXPECT_TRUE(QFileInfo(c).isDir());
+}
+
+// Replaced as root (a scheduler's job), another user's file stays theirs, with its group and mode.
+TEST_F(FilesTest, AReplacedFileKeepsItsOwnerGroupAndMode)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file away";
+    const QString theirs = path(QStringLiteral("theirs.pdf"));
+    write(theirs, "old");
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0640), 0);
+    {
+        files::OutputSet outputs;
+        write(outputs.add(theirs), "new");
+        outputs.commit();
+    }
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
+    EXPECT_EQ(read(theirs), "new");
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Runs that write to one folder put their sets in place one after the other: while another holds the folder,
+// a commit waits, so the folder never holds a mix of two runs' files.
+TEST_F(FilesTest, CommitsToOneFolderTakeTurns)
+{
+    const QString a = path(QStringLiteral("a.pdf")), b = path(QStringLiteral("b.csv"));
+    write(a, "old");
+    write(b, "old");
+    const int folder = ::open(QFile::encodeName(dir_.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        files::OutputSet outputs;
+        write(outputs.add(a), "new");
+        write(outputs.add(b), "new");
+        ASSERT_EQ(::write(ready[1], "s", 1), 1); // staged; the commit comes next
+        outputs.commit();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0); // the child staged already: it holds no lock now
+    ::usleep(300000);
+    EXPECT_EQ(read(a), "old") << "a commit while another run holds the folder";
+    EXPECT_EQ(read(b), "old");
+    ::flock(folder, LOCK_UN);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read(a), "new");
+    EXPECT_EQ(read(b), "new");
+    ::close(folder);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
 TEST_F(FilesTest, AFailedSetChangesNoTargetAndLeavesNothingStaged)
 {
     const QString a = path(QStringLiteral("a.pdf")), b = path(QStringLiteral("b.csv"));
@@ -155,27 +304,75 @@ TEST_F(FilesTest, AFailedSetChangesNoTargetAndLeavesNothingStaged)
     EXPECT_TRUE(staged().isEmpty());
 }
 
-// SIGINT and SIGTERM while outputs are staged: the staged files go, and the signal still ends the process.
-TEST_F(FilesTest, AnInterruptedRunLeavesNothingStaged)
+// A signal while outputs are staged, once the program has asked for it: the staged files go, and the signal
+// still ends the process. An ignored signal (a background job's SIGINT) and a handler of the program's stay
+// in charge: the run goes on with its files.
+TEST_F(FilesTest, SignalsRemoveWhatIsStagedOnlyWhereTheProgramLeftThemToUs)
 {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+    enum Before { Default, Ignored, Handled };
+    struct Case {
+        int signal;
+        Before before;
+        int status; // the child's: 1000 + the signal that ended it, or its exit code
+    };
+    const Case cases[] = {
+        {SIGINT, Default, 1000 + SIGINT},
+        {SIGTERM, Default, 1000 + SIGTERM},
+        {SIGHUP, Default, 1000 + SIGHUP},
+        {SIGQUIT, Default, 1000 + SIGQUIT},
+        {SIGINT, Ignored, 0},
+        {SIGTERM, Handled, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::strsignal(c.signal));
+        const int status = inChild([&] {
+            if (c.before == Ignored) ::signal(c.signal, SIG_IGN);
+            if (c.before == Handled) ::signal(c.signal, [](int) {});
+            files::OutputSet::removeStagedOnSignals();
             files::OutputSet outputs;
-            QFile f(outputs.add(path(QStringLiteral("big.xlsx"))));
-            if (!f.open(QIODevice::WriteOnly)) ::_exit(10);
+            const QString staged = outputs.add(path(QStringLiteral("big.xlsx")));
+            QFile f(staged);
+            if (!f.open(QIODevice::WriteOnly)) return 10;
             f.write(QByteArray(1 << 20, 'x'));
             f.flush();
-            ::raise(signal);
-            ::_exit(11);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            ::raise(c.signal);
+            return QFile::exists(staged) ? 0 : 11; // the run goes on with its file
+        });
+        EXPECT_EQ(status, c.status);
         EXPECT_TRUE(staged().isEmpty()) << staged().join(' ').toStdString();
         EXPECT_FALSE(QFile::exists(path(QStringLiteral("big.xlsx"))));
     }
+}
+
+// A run killed outright (SIGKILL) leaves its staging folder; the next run in that folder removes it, and
+// puts back a file it had taken aside if nothing took its place. A live run's folder is left alone.
+TEST_F(FilesTest, AKilledRunsStagingFolderIsRemovedByTheNext)
+{
+    const QString a = path(QStringLiteral("a.pdf"));
+    write(a, "old a");
+    const int status = inChild([&] {
+        files::OutputSet outputs;
+        const QString staged = outputs.add(a);
+        const QString folder = QFileInfo(staged).path();
+        write(staged, "new a");
+        // killed between taking the old file aside and putting the new one in place
+        ::rename(QFile::encodeName(a).constData(),
+                 QFile::encodeName(folder + "/.previous-a.pdf").constData());
+        ::raise(SIGKILL);
+        return 10;
+    });
+    ASSERT_EQ(status, 1000 + SIGKILL);
+    ASSERT_EQ(staged().size(), 1);
+    ASSERT_FALSE(QFile::exists(a));
+    {
+        files::OutputSet live;
+        live.add(path(QStringLiteral("other.csv")));
+        files::OutputSet next;
+        next.add(path(QStringLiteral("b.csv")));
+        EXPECT_EQ(staged().size(), 2) << "the killed run's folder went, the live run's stayed";
+    }
+    EXPECT_EQ(read(a), "old a");
+    EXPECT_TRUE(staged().isEmpty());
 }
 
 TEST_F(FilesTest, CsvTextsThatStartLikeFormulasAreNeutralised)

@@ -300,7 +300,11 @@ TEST_F(ToolsTest, DemoCreationIsSafe)
                     QStringLiteral("400"), QStringLiteral("--head-per-day"), QStringLiteral("3000")},
                    env_);
     ASSERT_TRUE(e->waitForStarted());
-    QThread::msleep(700);
+    // Killed once it is writing its database under the temporary name.
+    const QString partial = dir_.filePath(QStringLiteral(".killed.db.partial-%1").arg(e->processId()));
+    for (int waited = 0; !QFile::exists(partial) && waited < 60000; waited += 5)
+        QThread::msleep(5);
+    ASSERT_TRUE(QFile::exists(partial));
     e->kill();
     e->waitForFinished();
     EXPECT_FALSE(QFile::exists(killed));

@@ -277,7 +277,9 @@ TEST(PreviewAids, OutlineAndThumbnails)
 
     withPreview(r.report, [](TF_Preview *p) {
         p->ppViewer1->finishGeneration();
-        QTest::qWait(300); // the outline follows the pages a moment later; thumbnails render in slices
+        // The outline follows the pages a moment later; thumbnails render in slices.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return p->Outline->topLevelItemCount() == 3 && p->Thumbnails->count() == 4; }));
         ASSERT_EQ(p->Outline->topLevelItemCount(), 3);
         EXPECT_EQ(p->Outline->topLevelItem(1)->text(0), QStringLiteral("Câmara B"));
         EXPECT_EQ(p->Outline->topLevelItem(1)->childCount(), 2);

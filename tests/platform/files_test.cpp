@@ -275,7 +275,15 @@ TEST_F(FilesTest, CommitsToOneFolderTakeTurns)
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ASSERT_EQ(::flock(folder, LOCK_EX), 0); // the child staged already: it holds no lock now
-    ::usleep(300000);
+    // The kernel lists a process waiting for a lock with "->".
+    const auto waiting = [child] {
+        QFile locks(QStringLiteral("/proc/locks"));
+        return locks.open(QIODevice::ReadOnly) &&
+               locks.readAll().contains(QByteArray("-> FLOCK  ADVISORY  WRITE ") + QByteArray::number(child));
+    };
+    for (int waited = 0; !waiting() && waited < 10000; waited += 5)
+        ::usleep(5000);
+    EXPECT_TRUE(waiting()) << "the child's commit waits for the folder";
     EXPECT_EQ(read(a), "old") << "a commit while another run holds the folder";
     EXPECT_EQ(read(b), "old");
     ::flock(folder, LOCK_UN);

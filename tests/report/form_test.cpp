@@ -471,7 +471,8 @@ TEST_F(ReportFormTest, TendenciaShowsTheTrendOfTheChosenRange)
             auto *preview = qobject_cast<TF_Preview *>(p);
             ASSERT_NE(preview, nullptr);
             preview->ppViewer1->finishGeneration();
-            QTest::qWait(300); // the outline follows the pages a moment later
+            // The outline follows the pages a moment later.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return preview->Outline->topLevelItemCount() == 4; }));
             for (int i = 0; i < preview->Outline->topLevelItemCount(); ++i)
                 outline << preview->Outline->topLevelItem(i)->text(0);
             p->close();

@@ -23,6 +23,7 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -430,12 +431,21 @@ TEST_F(FilesTest, WorkbookCellsReadBackAsWritten)
         for (const double bad : {std::numeric_limits<double>::infinity(),
                                  -std::numeric_limits<double>::infinity(), std::nan("")})
             EXPECT_THROW(sheet.writeNumber(3, 2, bad), std::runtime_error);
-        try {
-            sheet.writeString(4, 0, QString(32768, QLatin1Char('x')));
-            ADD_FAILURE() << "a text over a cell's limit was accepted";
-        } catch (const std::runtime_error &e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("linha 5, coluna 1")))
-                << e.what();
+        // Over a cell's limit as written, or as stored (each literal "_xHHHH_" takes 6 more characters).
+        QString escapes;
+        while (escapes.size() < 32760)
+            escapes += QStringLiteral("_x0041_");
+        for (const QString &tooLong : {QString(32768, QLatin1Char('x')), escapes}) {
+            try {
+                sheet.writeString(4, 0, tooLong);
+                ADD_FAILURE() << "a text over a cell's limit was accepted";
+            } catch (const std::runtime_error &e) {
+                const QString message = QString::fromUtf8(e.what());
+                EXPECT_TRUE(message.contains(QStringLiteral("linha 5, coluna 1: o texto tem ")) &&
+                            message.contains(QStringLiteral("uma célula aceita até 32767.")) &&
+                            !message.contains(QStringLiteral("..")))
+                    << e.what();
+            }
         }
         sheet.writeString(4, 0, QString(32767, QLatin1Char('x')));
         sheet.commit();
@@ -483,6 +493,56 @@ TEST_F(FilesTest, AWorkbookThatCannotBeWrittenSaysWhy)
         const QString message = QString::fromUtf8(e.what());
         EXPECT_TRUE(message.contains(QStringLiteral("longo.xlsx"))) << e.what();
         EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)))) << e.what();
+    }
+}
+
+// A disk that fills while a file is written: one message with the system's reason and the target's name,
+// nothing from the libraries beside it. A file size limit stands in for the full disk (the same short write,
+// then a failure with the reason).
+TEST_F(FilesTest, AFullDiskSaysWhyOnceNamingTheTarget)
+{
+    const QString errors = path(QStringLiteral("stderr.txt")), said = path(QStringLiteral("message.txt"));
+    const auto fill = [](const QString &file, bool workbook) {
+        if (workbook) {
+            xlsx::SheetWriter sheet(file, QStringLiteral("Relatório"), QStringLiteral("noite.xlsx"));
+            for (int r = 0; r < 20000; ++r)
+                sheet.writeString(r, 0, QString::number(r * 7919.0 / 13, 'f', 6));
+            sheet.commit();
+        } else {
+            files::CsvWriter csv(file, QStringLiteral("noite.csv"));
+            for (int r = 0; r < 100000; ++r) {
+                csv.addText(QStringLiteral("linha %1 com algum texto").arg(r));
+                csv.endRow();
+            }
+            csv.finish();
+        }
+    };
+    for (const bool workbook : {false, true}) {
+        SCOPED_TRACE(workbook ? "workbook" : "csv");
+        const int status = inChild([&] {
+            const int err = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, STDERR_FILENO);
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16 * 1024, 16 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                fill(path(workbook ? QStringLiteral("a.xlsx") : QStringLiteral("a.csv")), workbook);
+                return 10;
+            } catch (const std::runtime_error &e) {
+                QFile out(said);
+                if (!out.open(QIODevice::WriteOnly)) return 11;
+                out.write(e.what());
+                return 0;
+            }
+        });
+        ASSERT_EQ(status, 0);
+        const QString message = QString::fromUtf8(read(said));
+        // libxlsxwriter does not check its writes of the parts: the part cut short is found in the file.
+        EXPECT_TRUE(message.contains(workbook ? QStringLiteral("noite.xlsx") : QStringLiteral("noite.csv")) &&
+                    message.contains(workbook ? QStringLiteral("ficou incompleta (disco cheio")
+                                              : QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << message.toStdString();
+        EXPECT_EQ(read(errors), QByteArray()) << "nothing else on standard error";
     }
 }
 

@@ -43,13 +43,25 @@ constexpr qsizetype kFlushAt = 1 << 20;
 CsvWriter::CsvWriter(const QString &fileName, const QString &shownName)
     : file_(fileName), shown_(shownName.isEmpty() ? fileName : shownName)
 {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(file_.errorString());
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        fail(file_.errorString());
 }
 
 void CsvWriter::fail(const QString &why) const
 {
     throw std::runtime_error(
         QStringLiteral("Não é possível gravar o arquivo %1: %2.").arg(shown_, why).toStdString());
+}
+
+void CsvWriter::writeOut()
+{
+    // A write the disk cut short gives no reason; the next one, of what is left, fails with it (disk full).
+    for (qint64 done = 0; done < buffer_.size();) {
+        const qint64 n = file_.write(buffer_.constData() + done, buffer_.size() - done);
+        if (n <= 0) fail(file_.errorString());
+        done += n;
+    }
+    buffer_.clear();
 }
 
 void CsvWriter::add(const QString &field)
@@ -92,15 +104,13 @@ void CsvWriter::endRow()
     row_.clear();
     ++rows_;
     if (buffer_.size() >= kFlushAt) {
-        if (file_.write(buffer_) != buffer_.size()) fail(file_.errorString());
-        buffer_.clear();
+        writeOut();
     }
 }
 
 void CsvWriter::finish()
 {
-    if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size()) fail(file_.errorString());
-    buffer_.clear();
+    writeOut();
     if (!file_.flush()) fail(file_.errorString());
     file_.close();
     if (file_.error() != QFileDevice::NoError) fail(file_.errorString());

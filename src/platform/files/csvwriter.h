@@ -31,6 +31,8 @@ public:
 
 private:
     void add(const QString &field);
+    // Writes the buffer out whole, or fails with the system's reason.
+    void writeOut();
     [[noreturn]] void fail(const QString &why) const;
 
     QFile file_;

@@ -1,16 +1,21 @@
 #include "xlsx/xlsxwriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
+#include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <locale.h>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace xlsx
 {
@@ -52,12 +57,122 @@ QByteArray storedText(const QString &value)
     return text.toUtf8();
 }
 
+// libxlsxwriter prints its own error lines ("[ERROR] workbook_close(): ... '<staged path>'") to standard
+// error, where a night job's log would show them beside our one message. While it writes the file, standard
+// error goes to a scratch file; afterwards everything else written there meanwhile is passed on.
+class LibraryErrorLinesDropped
+{
+public:
+    LibraryErrorLinesDropped()
+    {
+        std::fflush(stderr);
+        scratch_ = std::tmpfile();
+        saved_ = scratch_ ? ::dup(STDERR_FILENO) : -1;
+        if (saved_ >= 0 && ::dup2(::fileno(scratch_), STDERR_FILENO) < 0) {
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    ~LibraryErrorLinesDropped()
+    {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            std::rewind(scratch_);
+            char line[4096];
+            while (std::fgets(line, sizeof line, scratch_))
+                if (std::strncmp(line, "[ERROR]", 7) != 0 && std::strncmp(line, "[WARNING]", 9) != 0)
+                    std::fputs(line, stderr);
+            std::fflush(stderr);
+        }
+        if (scratch_) std::fclose(scratch_);
+    }
+    LibraryErrorLinesDropped(const LibraryErrorLinesDropped &) = delete;
+    LibraryErrorLinesDropped &operator=(const LibraryErrorLinesDropped &) = delete;
+
+private:
+    std::FILE *scratch_ = nullptr;
+    int saved_ = -1;
+};
+
 constexpr int kMaxText = 32767;
+
+// Characters as libxlsxwriter counts them in what it is given: code points of UTF-8.
+qsizetype codePoints(const QByteArray &utf8)
+{
+    qsizetype n = 0;
+    for (const char c : utf8)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// libxlsxwriter's reasons, in the user's words; its own texts are English and end with a period.
+QString reasonOf(lxw_error e)
+{
+    switch (e) {
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+        return QStringLiteral("o texto passa dos %1 caracteres que uma célula aceita").arg(kMaxText);
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+        return QStringLiteral("a linha ou a coluna passa do fim da planilha (1048576 linhas, 16384 colunas)");
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("não há memória para ela");
+    default: {
+        QString text = QString::fromLatin1(lxw_strerror(e));
+        while (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        return text;
+    }
+    }
+}
 constexpr qint64 kExactInDouble = qint64(1) << 53;
+
+// The first part of a workbook that is not whole, or empty when every part is. libxlsxwriter assembles each
+// XML part in a temporary file and never checks those writes: where that disk fills (or a file size limit
+// cuts them), it zips the parts cut short and reports success. Each part must end with its root element's
+// closing tag.
+QString incompletePart(const QByteArray &file)
+{
+    unzFile zip = unzOpen64(file.constData());
+    if (!zip) return QStringLiteral("o arquivo não é um pacote zip");
+    QString bad;
+    for (int more = unzGoToFirstFile(zip); more == UNZ_OK && bad.isEmpty(); more = unzGoToNextFile(zip)) {
+        char name[512] = {};
+        if (unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzOpenCurrentFile(zip) != UNZ_OK) {
+            bad = QString::fromUtf8(name);
+            break;
+        }
+        QByteArray data;
+        char chunk[65536];
+        int n = 0;
+        while ((n = unzReadCurrentFile(zip, chunk, sizeof chunk)) > 0)
+            data.append(chunk, n);
+        const bool read = n == 0 && unzCloseCurrentFile(zip) == UNZ_OK;
+        if (!QByteArray(name).endsWith(".xml") && !QByteArray(name).endsWith(".rels")) {
+            if (!read) bad = QString::fromUtf8(name);
+            continue;
+        }
+        // The root element: the first tag that is no declaration ("<?xml ...?>").
+        qsizetype open = data.indexOf('<');
+        while (open >= 0 && open + 1 < data.size() && data[open + 1] == '?')
+            open = data.indexOf('<', open + 1);
+        qsizetype end = open < 0 ? data.size() : open + 1;
+        while (end < data.size() && !std::strchr(" \t\r\n/>", data[end]))
+            ++end;
+        const QByteArray root = open < 0 ? QByteArray() : data.mid(open + 1, end - open - 1);
+        if (!read || root.isEmpty() || !data.trimmed().endsWith("</" + root + ">"))
+            bad = QString::fromUtf8(name);
+    }
+    unzClose(zip);
+    return bad;
+}
 
 } // namespace
 
 struct SheetWriter::State {
+    QString file;
+    QByteArray tmpdir;
     QString shown;
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
@@ -75,7 +190,7 @@ struct SheetWriter::State {
     }
     void check(lxw_error e, int row, int column) const
     {
-        if (e != LXW_NO_ERROR) failAt(row, column, QString::fromLatin1(lxw_strerror(e)));
+        if (e != LXW_NO_ERROR) failAt(row, column, reasonOf(e));
     }
 };
 
@@ -83,9 +198,13 @@ SheetWriter::SheetWriter(const QString &fileName, const QString &sheetName, cons
     : s_(std::make_unique<State>())
 {
     const CNumericLocale cLocale;
+    s_->file = fileName;
     s_->shown = shownName.isEmpty() ? fileName : shownName;
     lxw_workbook_options options = {};
     options.constant_memory = LXW_FALSE;
+    // The parts are assembled beside the workbook (in its private staging folder), on the disk it goes to.
+    s_->tmpdir = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    options.tmpdir = s_->tmpdir.data();
     s_->book = workbook_new_opt(QFile::encodeName(fileName).constData(), &options);
     if (!s_->book) s_->fail(QStringLiteral("não há memória para ela"));
     s_->sheet = workbook_add_worksheet(s_->book, sheetName.toUtf8().constData());
@@ -104,13 +223,19 @@ SheetWriter::~SheetWriter()
 void SheetWriter::writeString(int row, int column, const QString &value)
 {
     const CNumericLocale cLocale;
-    if (value.size() > kMaxText)
+    // A spreadsheet counts the cell's characters; the file holds some of them escaped (_xHHHH_), and the
+    // library counts those as stored.
+    const QByteArray stored = storedText(value);
+    const qsizetype storedSize = codePoints(stored);
+    if (value.size() > kMaxText || storedSize > kMaxText)
         s_->failAt(row, column,
-                   QStringLiteral("o texto tem %1 caracteres, e uma célula aceita até %2")
-                       .arg(value.size())
-                       .arg(kMaxText));
-    s_->check(worksheet_write_string(s_->sheet, row, column, storedText(value).constData(), nullptr), row,
-              column);
+                   (value.size() > kMaxText ? QStringLiteral("o texto tem %1 caracteres").arg(value.size())
+                                            : QStringLiteral("o texto tem %1 caracteres como a planilha o "
+                                                             "guarda (%2 escritos)")
+                                                  .arg(storedSize)
+                                                  .arg(value.size())) +
+                       QStringLiteral(", e uma célula aceita até %1").arg(kMaxText));
+    s_->check(worksheet_write_string(s_->sheet, row, column, stored.constData(), nullptr), row, column);
 }
 
 void SheetWriter::writeNumber(int row, int column, double value)
@@ -164,15 +289,24 @@ void SheetWriter::commit()
     int error = 0;
     {
         const CNumericLocale cLocale;
+        const LibraryErrorLinesDropped quiet;
         errno = 0;
         e = workbook_close(book);
         error = errno;
     }
-    if (e == LXW_NO_ERROR) return;
+    if (e == LXW_NO_ERROR) {
+        const QString part = incompletePart(QFile::encodeName(s_->file));
+        if (part.isEmpty()) return;
+        // The disk is the likely cause; the part names what was lost.
+        s_->fail(
+            QStringLiteral("a parte %1 da planilha ficou incompleta (disco cheio ou limite de tamanho de "
+                           "arquivo)")
+                .arg(part));
+    }
     // The zip and file errors come from the system: its reason (disk full, no permission), in the user's
     // language, is the one to give.
     if (error != 0) s_->fail(QString::fromLocal8Bit(std::strerror(error)));
-    s_->fail(QString::fromLatin1(lxw_strerror(e)));
+    s_->fail(reasonOf(e));
 }
 
 } // namespace xlsx

@@ -336,11 +336,11 @@ void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &path,
                                  QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"),
                                  app::MsgIcon::Question, app::Yes | app::No) == app::Yes)
             abrir_planilha(path);
-    } catch (const std::exception &) {
-        app::messageDlg(
-            QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: "
-                           "Office ou OpenOffice."),
-            app::MsgIcon::Information, app::Ok);
+    } catch (const std::exception &e) {
+        // The workbook is written here, by no office program: the reason (a full disk, a file in use) is
+        // what the user can act on.
+        app::messageDlg(QStringLiteral("Erro ao Gerar Arquivo!\n%1").arg(QString::fromUtf8(e.what())),
+                        app::MsgIcon::Information, app::Ok);
     }
 }
 

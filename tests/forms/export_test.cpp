@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -201,6 +202,14 @@ TEST_F(ExportTest, WorkbooksReadBack)
     ui_.answers.push_back(app::No);
     form.exportar_excel2(none.get(), empty);
     EXPECT_EQ(readBack(empty), QStringLiteral("['Relatório']\n('CODIGO',)"));
+
+    // A workbook that cannot be written says why, not which program to install.
+    const QString folder = out_.filePath(QStringLiteral("pasta.xlsx"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    form.exportar_excel2(none.get(), folder);
+    EXPECT_EQ(ui_.messages.back().text,
+              QStringLiteral("Erro ao Gerar Arquivo!\nNão é possível gravar o arquivo %1: é uma pasta.")
+                  .arg(folder));
 
     // The automation rules: "12,5" is a number, a date text a date, other text text; three columns only.
     const QString automation = out_.filePath(QStringLiteral("automation.xlsx"));

@@ -23,8 +23,6 @@
 
 #include <QLocale>
 #include <QScopeGuard>
-#include <QSqlDatabase>
-#include <QUrl>
 
 #include <cmath>
 #include <memory>
@@ -188,13 +186,7 @@ void writePdfFile(rw::Report &report, const QString &fileName, const QString &ta
 QString databaseFile()
 {
     db::Database *database = db::Database::find(QStringLiteral("Data_Base"));
-    if (!database || !database->connected()) return {};
-    const QSqlDatabase connection = database->connection();
-    if (connection.driverName() != QLatin1String("QSQLITE")) return {};
-    // A connection opened by URI names its file as file:///path?options.
-    if (connection.connectOptions().contains(QLatin1String("QSQLITE_OPEN_URI")))
-        return QUrl(connection.databaseName()).toLocalFile();
-    return connection.databaseName();
+    return database ? database->fileName() : QString();
 }
 
 } // namespace

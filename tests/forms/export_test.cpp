@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -210,6 +211,16 @@ TEST_F(ExportTest, WorkbooksReadBack)
     EXPECT_EQ(ui_.messages.back().text,
               QStringLiteral("Erro ao Gerar Arquivo!\nNão é possível gravar o arquivo %1: é uma pasta.")
                   .arg(folder));
+
+    // Nor is the database a file any export may replace, whatever a user types.
+    const qint64 size = QFileInfo(path_).size();
+    for (const QString &target : {path_, path_ + QStringLiteral("-wal")}) {
+        form.exportar_excel2(none.get(), target);
+        EXPECT_TRUE(ui_.messages.back().text.contains(QStringLiteral("é o banco de dados em uso")))
+            << ui_.messages.back().text.toStdString();
+    }
+    EXPECT_EQ(QFileInfo(path_).size(), size);
+    EXPECT_EQ(query(QStringLiteral("select count(*) n from korva_mat.camara"))->field(0).asInteger(), 3);
 
     // The automation rules: "12,5" is a number, a date text a date, other text text; three columns only.
     const QString automation = out_.filePath(QStringLiteral("automation.xlsx"));

@@ -1,12 +1,16 @@
 #include "db/database.h"
+
 #include "db/translator.h"
+#include "files/outputfiles.h"
 
 #include "db/dberror.h"
 #include "db/query.h"
+#include "files/outputfiles.h"
 
 #include <QHash>
 #include <QList>
 #include <QSqlError>
+#include <QUrl>
 
 namespace db
 {
@@ -171,6 +175,7 @@ void Database::open()
     }
     connectionName_ = name;
     state_ = State::Connected;
+    protectFile();
     // A failing step leaves the connection open with the steps before it done.
     if (afterConnect_) afterConnect_(*this);
 }
@@ -202,6 +207,7 @@ void Database::attach(quint32 handle)
                           .arg(handle, 8, 16, QLatin1Char('0')));
     connectionName_ = name;
     state_ = State::Attached;
+    protectFile();
 }
 
 void Database::closeDataSets()
@@ -210,6 +216,23 @@ void Database::closeDataSets()
     for (Query *q : sets)
         q->close();
     dataSets_.clear();
+}
+
+QString Database::fileName() const
+{
+    if (state_ == State::NotConnected) return {};
+    const QSqlDatabase c = QSqlDatabase::database(connectionName_, false);
+    if (c.driverName() != QLatin1String("QSQLITE")) return {};
+    // A connection opened by URI names its file as file:///path?options.
+    if (c.connectOptions().contains(QLatin1String("QSQLITE_OPEN_URI")))
+        return QUrl(c.databaseName()).toLocalFile();
+    return c.databaseName();
+}
+
+// No file the process writes may replace the database it reads (a PDF typed over d.db in a save box).
+void Database::protectFile() const
+{
+    files::OutputSet::protectInEverySet(fileName());
 }
 
 QSqlDatabase Database::connection()

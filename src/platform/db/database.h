@@ -59,8 +59,11 @@ public:
 
     // The connection, opening one when not connected.
     QSqlDatabase connection();
+    // The file of an SQLite connection, or empty (not connected, a server database).
+    QString fileName() const;
 
 private:
+    void protectFile() const;
     friend class Query;
     void checkNotConnected(const char *what) const;
 

@@ -291,7 +291,34 @@ struct OutputSet::State {
     }
 };
 
-OutputSet::OutputSet() : s_(std::make_unique<State>()) {}
+namespace
+{
+
+std::mutex gEverySetLock;
+QStringList &protectedInEverySet()
+{
+    static QStringList paths;
+    return paths;
+}
+
+} // namespace
+
+OutputSet::OutputSet() : s_(std::make_unique<State>())
+{
+    QStringList paths;
+    {
+        const std::lock_guard<std::mutex> guard(gEverySetLock);
+        paths = protectedInEverySet();
+    }
+    for (const QString &path : paths)
+        protect(path);
+}
+
+void OutputSet::protectInEverySet(const QString &path)
+{
+    const std::lock_guard<std::mutex> guard(gEverySetLock);
+    if (!path.isEmpty() && !protectedInEverySet().contains(path)) protectedInEverySet() << path;
+}
 
 OutputSet::~OutputSet()
 {

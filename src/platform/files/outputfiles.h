@@ -30,6 +30,8 @@ public:
 
     // A file no output may be, nor one of its companions (-wal, -shm, -journal): the open database.
     void protect(const QString &path);
+    // The same for every set made from now on in this process (the database a connection has open).
+    static void protectInEverySet(const QString &path);
     // Checks the target against the rules, the protected files and the outputs added before; returns the path
     // to write it at.
     QString add(const QString &target);

@@ -16,9 +16,9 @@ QString version();
 void quietStartUpChatter();
 
 // Adds --help and --version, parses, and answers what needs no further work: 0 after printing the help or the
-// version, 2 after naming a bad option or value (with the usage), -1 when the program goes on. An option given
-// twice is refused (the parser would keep the last value and drop the first silently), except those named
-// repeatable.
+// version, 2 after naming a bad option or value (with the usage), -1 when the program goes on. An option
+// given twice is refused (the parser would keep the last value and drop the first silently), except those
+// named repeatable.
 int parse(QCommandLineParser &parser, const QStringList &arguments, const QStringList &repeatable = {});
 
 // One line on standard error, prefixed with the program's name, then the usage; returns 2 for main.

@@ -485,10 +485,15 @@ bool addUnits(Accumulator *acc, qint64 digits, int decimals, int direction)
 {
     static constexpr qint64 kScale[] = {10000, 1000, 100, 10, 1};
     static_assert(std::size(kScale) == ShortDecimal::kMaxDecimals + 1);
-    qint64 units = 0;
+    qint64 units = 0, total = 0;
     if (__builtin_mul_overflow(digits, kScale[decimals], &units)) return false;
-    return direction > 0 ? !__builtin_add_overflow(acc->units, units, &acc->units)
-                         : !__builtin_sub_overflow(acc->units, units, &acc->units);
+    // The builtins store the wrapped result even when they report the overflow: the total is kept only when
+    // it fits, and the value then goes to the decimal sum instead.
+    if (direction > 0 ? __builtin_add_overflow(acc->units, units, &total)
+                      : __builtin_sub_overflow(acc->units, units, &total))
+        return false;
+    acc->units = total;
+    return true;
 }
 
 template <int Direction> void stepSum(sqlite3_context *ctx, int, sqlite3_value **argv)

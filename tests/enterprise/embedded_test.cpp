@@ -565,6 +565,19 @@ TEST_F(EmbeddedDbTest, NumbersAreExactDecimalsInTheUsersSetting)
         {"(select sum(x) from (select 922337203685477.5 x from dual union all select 922337203685477.5 "
          "from dual union all select -1844674407370955 from dual))",
          qlonglong(0)},
+        // Values that fit the whole units alone but not added up (9 x 10^18 units each).
+        {"(select sum(x) from (select 900000000000000 x from dual union all select 900000000000000 from "
+         "dual))",
+         qlonglong(1800000000000000)},
+        {"(select avg(x) from (select 900000000000000 x from dual union all select 900000000000000 from "
+         "dual))",
+         qlonglong(900000000000000)},
+        // A sliding frame of two rows over three: the first row leaves the frame (the inverse step) after
+        // the second went to the decimal sum.
+        {"(select sum(s) from (select sum(x) over (order by k rows between 1 preceding and current row) s "
+         "from (select 1 k, 900000000000000 x from dual union all select 2, 900000000000000 from dual "
+         "union all select 3, 1 from dual)))",
+         qlonglong(3600000000000001)},
     };
     for (const auto &c : cases) {
         const QVariant v =

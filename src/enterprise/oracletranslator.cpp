@@ -271,6 +271,14 @@ void checkSupported(const Source &src, Tokens &ts)
             checkSupported(src, t.sub);
             continue;
         }
+        // A number literal beyond a double reads as infinity; Oracle refuses it.
+        if (t.kind == Kind::Number) {
+            bool ok = false;
+            const double value = t.text.toDouble(&ok);
+            if (!ok && !std::isfinite(value))
+                src.fail(QStringLiteral("the number %1 (ORA-01426: numeric overflow)").arg(t.text), t.pos);
+            continue;
+        }
         if (t.kind != Kind::Word && t.kind != Kind::Name) continue;
         const int next = nextSignificant(ts, i + 1);
         const bool literal = next < static_cast<int>(ts.size()) && ts[next].kind == Kind::String;

@@ -590,6 +590,9 @@ TEST_F(EmbeddedDbTest, NumbersAreExactDecimalsInTheUsersSetting)
     for (const char *expression : {"1 / 'inf'", "round('nan')", "trunc('inf', 1)", "'infinity' * 2",
                                    "(select sum(x) from (select 'nan' x from dual))"})
         expectRefused(QStringLiteral("select %1 v from dual").arg(QLatin1String(expression)), "ORA-01722");
+    // Nor does a number leave the database as infinity.
+    for (const char *expression : {"1e400", "-1e400", "1e308 * 10", "'1e400' + 0"})
+        expectRefused(QStringLiteral("select %1 v from dual").arg(QLatin1String(expression)), "ORA-01426");
 }
 
 // Dates are wall-clock values: no time zone between a parameter, the stored text, the arithmetic and the

@@ -411,8 +411,11 @@ bool isGroupedView(const Tokens &item)
     const int first = nextSignificant(item, 0);
     if (first >= static_cast<int>(item.size()) || item[first].kind != Kind::Group) return false;
     const Tokens &sub = item[first].sub;
-    for (int i = 0; i + 1 < static_cast<int>(sub.size()); ++i)
-        if (isWord(sub[i], "GROUP") && isWord(sub[nextSignificant(sub, i + 1)], "BY")) return true;
+    for (int i = 0; i + 1 < static_cast<int>(sub.size()); ++i) {
+        const int next = nextSignificant(sub, i + 1); // blanks alone may follow GROUP
+        if (isWord(sub[i], "GROUP") && next < static_cast<int>(sub.size()) && isWord(sub[next], "BY"))
+            return true;
+    }
     return false;
 }
 

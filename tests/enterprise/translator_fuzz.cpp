@@ -9,6 +9,7 @@
 
 #include "enterprise/oracletranslator.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -72,7 +73,7 @@ private:
     QString expression(int depth)
     {
         if (depth > 6) return chance(50) ? name() : literal();
-        switch (pick(16)) {
+        switch (pick(20)) {
         case 0:
             return QStringLiteral("nvl(%1, %2)").arg(expression(depth + 1), expression(depth + 1));
         case 1: {
@@ -110,6 +111,25 @@ private:
             return expression(depth + 1) + QStringLiteral(" * ") + expression(depth + 1);
         case 12:
             return QStringLiteral("date '2026-12-1%1'").arg(pick(10));
+        // Operator keywords and clauses whose passes look ahead past the next token.
+        case 13:
+            return expression(depth + 1) +
+                   oneOf(std::vector<QString>{QStringLiteral(" like "), QStringLiteral(" not like "),
+                                              QStringLiteral(" = "), QStringLiteral(" <> ")}) +
+                   (chance(50) ? QStringLiteral("('a') || '%'") : literal());
+        case 14:
+            return expression(depth + 1) + QStringLiteral(" between ") + expression(depth + 1) +
+                   QStringLiteral(" and ") + expression(depth + 1);
+        case 15:
+            return QStringLiteral("max(%1) keep (dense_rank %2 order by %3)")
+                .arg(expression(depth + 1), chance(50) ? QStringLiteral("first") : QStringLiteral("last"),
+                     name());
+        case 16:
+            return expression(depth + 1) +
+                   (chance(50) ? QStringLiteral(" is null") : QStringLiteral(" in (")) +
+                   (chance(50) ? QString() : literal() + QStringLiteral(", ") + literal() + QLatin1Char(')'));
+        case 17:
+            return QStringLiteral("exists (") + query(depth + 1) + QLatin1Char(')');
         default:
             return chance(50) ? name() : literal();
         }
@@ -125,14 +145,24 @@ private:
         for (int k = 0; k < n; ++k)
             tables << (chance(20) ? QStringLiteral("dual")
                                   : QStringLiteral("korva_pec.t%1 %2").arg(k).arg(QChar(u'a' + k)));
+        // A grouped inline view, joined by (+) as the report statements join theirs.
+        const bool view = depth < 4 && chance(25);
+        if (view)
+            tables << QStringLiteral("(select %1 x, count(*) n from korva_pec.t9 z group by %1%2) v")
+                          .arg(expression(depth + 1),
+                               chance(30) ? QStringLiteral(" having count(*) > ") + literal() : QString());
         QString s = QStringLiteral("select ") + items.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
                     tables.join(QStringLiteral(", "));
         QStringList where;
         for (int k = 1; k < n; ++k)
             where << QStringLiteral("%1.c1%2 = a.c1")
                          .arg(QChar(u'a' + k), chance(60) ? QStringLiteral(" (+)") : QString());
+        if (view) where << QStringLiteral("a.c1 = v.x") + (chance(70) ? QStringLiteral("(+)") : QString());
         if (chance(40)) where << expression(depth + 1) + QStringLiteral(" = ") + literal();
         if (!where.isEmpty()) s += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+        if (chance(15))
+            s += QStringLiteral(" group by ") + name() +
+                 (chance(40) ? QStringLiteral(" having count(*) > ") + literal() : QString());
         if (chance(20)) s += QStringLiteral(" /* note */");
         if (chance(30))
             s +=
@@ -148,7 +178,30 @@ private:
     {
         if (s.isEmpty()) return s;
         const int at = pick(static_cast<int>(s.size()));
-        switch (pick(5)) {
+        switch (pick(7)) {
+        case 6: {
+            // A clause cut short after its keyword, up to the next parenthesis: "group by x) v" -> "group )
+            // v".
+            static const QRegularExpression clause(
+                QStringLiteral("\\b(group|order|between|like|in|then|keep|by|and)\\b[^()]*"));
+            QList<QRegularExpressionMatch> found;
+            for (auto it = clause.globalMatch(s); it.hasNext();)
+                found << it.next();
+            if (found.isEmpty()) return s.left(at);
+            const QRegularExpressionMatch &m = found[pick(static_cast<int>(found.size()))];
+            return s.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + QLatin1Char(' '));
+        }
+        case 5: {
+            // A keyword taken out, blanks left: GROUP without BY, BETWEEN without AND.
+            static const QRegularExpression keyword(
+                QStringLiteral("\\b(by|and|then|else|end|order|group|from|where|having|keep|over)\\b"));
+            QList<QRegularExpressionMatch> found;
+            for (auto it = keyword.globalMatch(s); it.hasNext();)
+                found << it.next();
+            if (found.isEmpty()) return s.left(at);
+            const QRegularExpressionMatch &m = found[pick(static_cast<int>(found.size()))];
+            return s.replace(m.capturedStart(), m.capturedLength(), QStringLiteral(" "));
+        }
         case 0:
             return s.left(at);
         case 1:

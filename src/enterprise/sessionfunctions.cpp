@@ -299,12 +299,33 @@ QString oracleText(sqlite3_value *v)
     }
 }
 
+// A DATE as the embedded database holds it: the text YYYY-MM-DD HH:MM:SS.
+bool isStoredDate(sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) != 19) return false;
+    const auto *t = sqlite3_value_text(v);
+    for (int i = 0; i < 19; ++i) {
+        const bool digit = t[i] >= '0' && t[i] <= '9';
+        const char separator = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : 0;
+        if (separator ? t[i] != separator : !digit) return false;
+    }
+    return true;
+}
+
 // Oracle's DECODE: the expression and each search value are compared as the type of the first search value
-// (numbers as numbers, anything else as text); a null matches a null.
+// (numbers as numbers, dates as dates, anything else as text); a null matches a null.
 void fnDecode(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (argc < 3)
         return resultError(ctx, QStringLiteral("ORA-00938: not enough arguments for function DECODE"));
+    // Against a DATE, Oracle converts a text by the session's date format, which a text in any other shape
+    // does not match, and refuses a number.
+    if (isStoredDate(argv[1]) && sqlite3_value_type(argv[0]) != SQLITE_NULL && !isStoredDate(argv[0])) {
+        if (sqlite3_value_type(argv[0]) == SQLITE_TEXT)
+            return resultError(ctx, QStringLiteral("ORA-01861: literal does not match format string"));
+        return resultError(ctx,
+                           QStringLiteral("ORA-00932: inconsistent datatypes: expected DATE got NUMBER"));
+    }
     const int firstType = sqlite3_value_type(argv[1]);
     const bool numeric = firstType == SQLITE_INTEGER || firstType == SQLITE_FLOAT;
     const bool exprNull = sqlite3_value_type(argv[0]) == SQLITE_NULL;

@@ -677,8 +677,14 @@ TEST_F(EmbeddedDbTest, NoSilentWrongResults)
     const struct {
         const char *expression, *error;
     } refused[] = {
-        {"5 / (3 - 3)", "ORA-01476"}, {"'a' || 1 + 2", "ORA-01722"}, {"'x' - 1", "ORA-01722"},
-        {"d + d", "ORA-00975"},       {"1 - d", "ORA-00932"},
+        {"5 / (3 - 3)", "ORA-01476"},
+        {"'a' || 1 + 2", "ORA-01722"},
+        {"'x' - 1", "ORA-01722"},
+        {"d + d", "ORA-00975"},
+        {"1 - d", "ORA-00932"},
+        // DECODE against a DATE: a text in another shape than the session's dates, a number.
+        {"decode('2012-01-01', d, 'a', 'b')", "ORA-01861"},
+        {"decode(1, d, 'a', 'b')", "ORA-00932"},
     };
     for (const auto &r : refused)
         expectRefused(
@@ -753,6 +759,7 @@ TEST_F(EmbeddedDbTest, FunctionsGiveOraclesResults)
         {"decode(null, null, 'n', 'x')", QStringLiteral("n")},
         {"decode(2, 1, 'a', 2, 'b')", QStringLiteral("b")},
         {"decode(3, 1, 'a', 2, 'b')", {}},
+        {"decode(date '2012-01-01', date '2012-01-01', 'd', 'x')", QStringLiteral("d")},
         // Numbers.
         {"round(1234.5678, -2)", 1200},
         {"trunc(1234.5678, -2)", 1200},

@@ -110,8 +110,9 @@ int main(int argc, char **argv)
         "Translates an Oracle statement, read from standard input, for the embedded database, and runs "
         "it.\n\n"
         "  korva-sql translate < stmt.sql          prints the SQLite statements\n"
-        "  korva-sql run DB [--user U] [--param name[:type]=value ...] < stmt.sql\n"
-        "                                          runs it; rows come out as CSV with a header row\n"
+        "  korva-sql run DB [--user U] [--write] [--param name[:type]=value ...] < stmt.sql\n"
+        "                                          runs it; rows come out as CSV with a header row;\n"
+        "                                          the database is read only unless --write is given\n"
         "  korva-sql plan DB < stmt.sql            prints SQLite's query plan of the translated statement\n"
         "Parameter types: float, int, text, date (YYYY-MM-DD), datetime (YYYY-MM-DD HH:MM:SS); without one "
         "the\n"
@@ -125,8 +126,13 @@ int main(int argc, char **argv)
     const QCommandLineOption paramOption(
         QStringLiteral("param"), QStringLiteral("run: a parameter's value, name[:type]=value (repeatable)."),
         QStringLiteral("ASSIGNMENT"));
+    const QCommandLineOption writeOption(
+        QStringLiteral("write"),
+        QStringLiteral("run: lets the statement change data (INSERT, UPDATE, DELETE, blocks); without it the "
+                       "database is opened read-only."));
     parser.addOption(userOption);
     parser.addOption(paramOption);
+    parser.addOption(writeOption);
     if (const int rc = cli::parse(parser, arguments, {QStringLiteral("param")}); rc >= 0) return rc;
     const QStringList args = parser.positionalArguments();
     const bool translateOnly = args.size() == 1 && args[0] == QLatin1String("translate");
@@ -136,8 +142,10 @@ int main(int argc, char **argv)
         return cli::usageError(parser, args.isEmpty()
                                            ? QStringLiteral("a command is needed: translate, run or plan")
                                            : QStringLiteral("cannot '%1'").arg(args.join(QLatin1Char(' '))));
-    if (translateOnly && (parser.isSet(userOption) || parser.isSet(paramOption)))
-        return cli::usageError(parser, QStringLiteral("--user and --param belong to run"));
+    if (translateOnly && (parser.isSet(userOption) || parser.isSet(paramOption) || parser.isSet(writeOption)))
+        return cli::usageError(parser, QStringLiteral("--user, --param and --write belong to run"));
+    if (plan && parser.isSet(writeOption))
+        return cli::usageError(parser, QStringLiteral("--write belongs to run"));
     // One value per parameter: a second would silently replace the first.
     QStringList paramNames;
     for (const QString &p : parser.values(paramOption)) {
@@ -163,7 +171,28 @@ int main(int argc, char **argv)
         const QStringList params = parser.values(paramOption);
         constexpr quint32 handle = 1;
         const QString connection = db::Database::connectionNameForHandle(handle);
-        enterprise::openDatabase(args[1], connection, user);
+        const bool reads = db::firstKeyword(statement) == QLatin1String("SELECT") ||
+                           db::firstKeyword(statement) == QLatin1String("WITH");
+        if (run && !reads && !parser.isSet(writeOption))
+            return cli::usageError(
+                parser, QStringLiteral("the statement changes data (%1): run it with --write")
+                            .arg(db::firstKeyword(statement).isEmpty() ? QStringLiteral("no SELECT")
+                                                                       : db::firstKeyword(statement)));
+        enterprise::openDatabase(args[1], connection, user,
+                                 parser.isSet(writeOption) ? enterprise::Access::ReadWrite
+                                                           : enterprise::Access::ReadOnly);
+        {
+            QSqlQuery known(QSqlDatabase::database(connection));
+            known.prepare(QStringLiteral("SELECT 1 FROM \"korva.usuario\" WHERE usuario = ?"));
+            known.addBindValue(user.toUpper());
+            if (!known.exec() || !known.next()) {
+                known = QSqlQuery();
+                enterprise::closeDatabase(connection);
+                std::fprintf(stderr, "korva-sql: %s is no user of the database %s (--user)\n",
+                             qPrintable(user), qPrintable(args[1]));
+                return 2;
+            }
+        }
         if (plan) {
             printPlan(out, QSqlDatabase::database(connection),
                       enterprise::OracleTranslator().translate(statement).constLast());
@@ -177,8 +206,7 @@ int main(int argc, char **argv)
             q.setSql(statement);
             for (const QString &p : params)
                 setParam(q, p);
-            if (db::firstKeyword(statement) == QLatin1String("SELECT") ||
-                db::firstKeyword(statement) == QLatin1String("WITH")) {
+            if (reads) {
                 q.open();
                 QStringList names;
                 for (int c = 0; c < q.fieldCount(); ++c)

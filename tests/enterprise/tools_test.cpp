@@ -246,6 +246,26 @@ TEST_F(ToolsTest, CommandLineConventions)
         EXPECT_FALSE(r.err.contains(QLatin1String("QStandardPaths"))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QLatin1String("Qt platform plugin"))) << r.err.toStdString();
     }
+    // korva-sql reads unless told to write, and only as a user the database knows.
+    const QByteArray update = "update korva_mat.camara set descricao = 'MUDADA'";
+    const QByteArray count = "select count(*) n from korva_mat.camara where descricao = 'MUDADA'";
+    const Result readOnly = sql({QStringLiteral("run"), ok}, update);
+    EXPECT_EQ(readOnly.exitCode, 2);
+    EXPECT_TRUE(
+        readOnly.err.startsWith(QStringLiteral("korva-sql: the statement changes data (UPDATE): run it "
+                                               "with --write")))
+        << readOnly.err.toStdString();
+    EXPECT_EQ(sql({QStringLiteral("run"), ok}, count).out, QStringLiteral("n\n0\n"));
+    const Result stranger =
+        sql({QStringLiteral("run"), ok, QStringLiteral("--user"), QStringLiteral("NINGUEM")},
+            "select 1 from dual");
+    EXPECT_EQ(stranger.exitCode, 2);
+    EXPECT_TRUE(stranger.err.startsWith(QStringLiteral("korva-sql: NINGUEM is no user")))
+        << stranger.err.toStdString();
+    const Result written = sql({QStringLiteral("run"), ok, QStringLiteral("--write")}, update);
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_NE(sql({QStringLiteral("run"), ok}, count).out, QStringLiteral("n\n0\n"));
+
     EXPECT_FALSE(QFile::exists(fresh));
     for (const char *name : {"x.pdf", "r1.pdf", "r2.pdf"})
         EXPECT_FALSE(QFile::exists(dir_.filePath(QString::fromLatin1(name)))) << name;

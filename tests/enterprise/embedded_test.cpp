@@ -915,3 +915,46 @@ TEST_F(EmbeddedDbTest, TextThatLooksLikeADateStaysText)
         open(QStringLiteral("select data from korva_fis.inconsistencia_contabilizacao"))->field(0).dataType(),
         db::DataType::DateTime);
 }
+
+namespace
+{
+
+// A statement watched by a callback that runs the event loop (the trend's progress window): a statement
+// started from inside it is refused, the watched one goes on; the callback's own error is the statement's.
+TEST_F(EmbeddedDbTest, AWatchedStatementGuardsItsConnection)
+{
+    const QString counting =
+        QStringLiteral("with c (n) as (select 1 n from dual union all select n + 1 from c "
+                       "where n < 200000) select count(*) k from c");
+    auto watched = prepare(counting);
+    QString inner;
+    int ticks = 0;
+    watched->setWhileRunning([&] {
+        if (ticks++ == 0) {
+            try {
+                open(QStringLiteral("select 1 from dual"));
+                inner = QStringLiteral("ran");
+            } catch (const std::exception &e) {
+                inner = QString::fromUtf8(e.what());
+            }
+        }
+        return true;
+    });
+    watched->open();
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(inner.startsWith(QStringLiteral("Another statement is being read on this connection")))
+        << inner.toStdString();
+    EXPECT_EQ(watched->field(0).asInteger(), 200000);
+    EXPECT_EQ(open(QStringLiteral("select 2 v from dual"))->field(0).asInteger(), 2) << "free again";
+
+    auto failing = prepare(counting);
+    failing->setWhileRunning([]() -> bool { throw std::runtime_error("the window could not be shown"); });
+    try {
+        failing->open();
+        ADD_FAILURE() << "the callback's error was lost";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "the window could not be shown");
+    }
+}
+
+} // namespace

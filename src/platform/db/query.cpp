@@ -6,6 +6,8 @@
 #include "db/translator.h"
 #include "text/numberformat.h"
 
+#include <QScopeGuard>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -119,9 +121,26 @@ void Query::fail(const QString &reason) const
     throw DbError(line.isEmpty() ? reason.trimmed() : reason.trimmed() + QStringLiteral("\nSQL: ") + line);
 }
 
+namespace
+{
+
+// Connections whose statement is running with the event loop called from inside it (a progress window).
+// SQLite forbids using such a connection until the statement returns; a statement started from that loop is
+// refused.
+QSet<QString> &readingWithEvents()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+} // namespace
+
 Query::Prepared Query::prepare(Database &database) const
 {
     if (firstLine(sqlText()).isEmpty()) fail(QStringLiteral("The query has no statement"));
+    if (readingWithEvents().contains(database.connection().connectionName()))
+        fail(QStringLiteral("Another statement is being read on this connection; this one cannot start "
+                            "before it ends"));
     // The database would stop reading at a NUL and run the text before it: refuse the whole statement.
     if (const qsizetype nul = sqlText().indexOf(QChar(0)); nul >= 0)
         throw DbError(
@@ -205,9 +224,24 @@ void Query::open()
     Database &d = database();
     const Prepared p = prepare(d);
     const auto failFn = [this](const QString &reason) { fail(reason); };
+    // The caller's error inside the callback is the statement's error (the database only says "interrupted").
+    std::exception_ptr tickError;
+    const auto tick = [this, &tickError] {
+        try {
+            return whileRunning_();
+        } catch (...) {
+            tickError = std::current_exception();
+            return false;
+        }
+    };
     const StatementTranslator::Watch watch =
-        whileRunning_ && p.translator ? p.translator->watch(p.connection, whileRunning_) : nullptr;
-    {
+        whileRunning_ && p.translator ? p.translator->watch(p.connection, tick) : nullptr;
+    const QString connectionName = p.connection.connectionName();
+    if (watch) readingWithEvents().insert(connectionName);
+    const auto reading = qScopeGuard([&] {
+        if (watch) readingWithEvents().remove(connectionName);
+    });
+    try {
         QSqlQuery q(p.connection);
         for (int i = 0; i < p.statements.size(); ++i) {
             if (i + 1 < p.statements.size()) {
@@ -249,6 +283,9 @@ void Query::open()
                                                 : typeOfMeta(record.field(c).metaType().id());
             fields_.push_back(std::make_unique<Field>(this, c, record.fieldName(c), type));
         }
+    } catch (const DbError &) {
+        if (tickError) std::rethrow_exception(tickError);
+        throw;
     }
     active_ = true;
     current_ = 0;

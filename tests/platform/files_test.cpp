@@ -483,6 +483,13 @@ TEST_F(FilesTest, WorkbookCellsReadBackAsWritten)
 // The system's reason reaches the user, not the zip library's code ("Zip generic error ZIP_ERRNO").
 TEST_F(FilesTest, AWorkbookThatCannotBeWrittenSaysWhy)
 {
+    // A sheet name the format refuses (the workbook made before it is freed: AddressSanitizer's leak check).
+    try {
+        xlsx::SheetWriter refused(path(QStringLiteral("nome.xlsx")), QStringLiteral("a[b]"));
+        ADD_FAILURE() << "a sheet name with brackets was accepted";
+    } catch (const std::runtime_error &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("a[b] não é aceito"))) << e.what();
+    }
     const QString tooLong = path(QString(300, QLatin1Char('n')) + QStringLiteral(".xlsx"));
     xlsx::SheetWriter sheet(tooLong, QStringLiteral("Relatório"), QStringLiteral("longo.xlsx"));
     sheet.writeString(0, 0, QStringLiteral("x"));

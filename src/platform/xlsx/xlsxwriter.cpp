@@ -32,7 +32,9 @@ public:
     CNumericLocale()
     {
         static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        previous_ = c ? uselocale(c) : static_cast<locale_t>(nullptr);
+        // Without it the numbers would follow the process's locale (comma decimals under pt_BR).
+        if (!c) throw std::runtime_error("Não é possível gravar a planilha: o locale C não está disponível.");
+        previous_ = uselocale(c);
     }
     ~CNumericLocale()
     {
@@ -208,7 +210,12 @@ SheetWriter::SheetWriter(const QString &fileName, const QString &sheetName, cons
     s_->book = workbook_new_opt(QFile::encodeName(fileName).constData(), &options);
     if (!s_->book) s_->fail(QStringLiteral("não há memória para ela"));
     s_->sheet = workbook_add_worksheet(s_->book, sheetName.toUtf8().constData());
-    if (!s_->sheet) s_->fail(QStringLiteral("o nome da folha %1 não é aceito").arg(sheetName));
+    if (!s_->sheet) {
+        // No destructor runs for a constructor that throws: the workbook goes here.
+        lxw_workbook_free(s_->book);
+        s_->book = nullptr;
+        s_->fail(QStringLiteral("o nome da folha %1 não é aceito").arg(sheetName));
+    }
     s_->date = workbook_add_format(s_->book);
     format_set_num_format(s_->date, "dd/mm/yyyy");
     s_->dateTime = workbook_add_format(s_->book);
@@ -305,7 +312,12 @@ void SheetWriter::commit()
     }
     // The zip and file errors come from the system: its reason (disk full, no permission), in the user's
     // language, is the one to give.
-    if (error != 0) s_->fail(QString::fromLocal8Bit(std::strerror(error)));
+    // errno names the cause only of the errors that come from a file operation; after any other it may be
+    // left over from something that went well.
+    const bool fromTheSystem = e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE ||
+                               e == LXW_ERROR_READING_TMPFILE || e == LXW_ERROR_ZIP_FILE_OPERATION ||
+                               e == LXW_ERROR_ZIP_FILE_ADD || e == LXW_ERROR_ZIP_CLOSE;
+    if (fromTheSystem && error != 0) s_->fail(QString::fromLocal8Bit(std::strerror(error)));
     s_->fail(reasonOf(e));
 }
 

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -229,6 +230,32 @@ TEST_F(FilesTest, ACommitThatFailsHalfwayPutsTheReplacedFilesBack)
     EXPECT_EQ(read(a), "old a");
     EXPECT_EQ(read(b), "old b");
     EXPECT_TRUE(QFileInfo(c).isDir());
+}
+
+// A drop folder others may write to but not list (mode 0733): the set is written without the folder's lock.
+TEST_F(FilesTest, ADropFolderThatCannotBeListedTakesTheFiles)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
+    const QString drop = path(QStringLiteral("drop"));
+    ASSERT_TRUE(QDir().mkdir(drop));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(drop).constData(), 0733), 0);
+    const int status = inChild([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 10;
+        try {
+            files::OutputSet outputs;
+            QFile f(outputs.add(drop + QStringLiteral("/noite.csv")));
+            if (!f.open(QIODevice::WriteOnly) || f.write("new") != 3) return 11;
+            f.close();
+            outputs.commit();
+            return 0;
+        } catch (const std::runtime_error &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 12;
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read(drop + QStringLiteral("/noite.csv")), "new");
 }
 
 // Replaced as root (a scheduler's job), another user's file stays theirs, with its group and mode.

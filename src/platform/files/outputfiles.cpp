@@ -136,13 +136,14 @@ struct Fd {
 };
 
 // An exclusive lock on a folder, for as long as it lives: runs that stage in or commit to the same folder
-// take turns. The lock is the folder's own (flock), so no file is added for it.
-Fd lockFolder(const QByteArray &folder, const QString &target)
+// take turns. The lock is the folder's own (flock), so no file is added for it. A folder that cannot be read
+// (a drop folder of mode 0733) or a file system without such locks goes on unlocked, as before there was one.
+Fd lockFolder(const QByteArray &folder)
 {
     Fd f(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (f.fd < 0) refuse(cannotWrite(target, systemError(errno)));
+    if (f.fd < 0) return f;
     while (::flock(f.fd, LOCK_EX) != 0)
-        if (errno != EINTR) refuse(cannotWrite(target, systemError(errno)));
+        if (errno != EINTR) return Fd();
     return f;
 }
 
@@ -386,15 +387,13 @@ QString OutputSet::add(const QString &target)
     const QByteArray folder = o.id.folder();
     QByteArray pattern = folder + '/' + kStagingPrefix + "XXXXXX";
     {
-        const Fd folderLock = lockFolder(folder, target);
+        const Fd folderLock = lockFolder(folder);
         removeStaleStaging(folder);
         if (!::mkdtemp(pattern.data())) refuse(cannotWrite(target, systemError(errno)));
+        // Where the file system keeps no such lock, the folder counts as a live run's for ever: it is never
+        // taken for stale, only left behind by a killed run.
         o.stagingLock = Fd(::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (o.stagingLock.fd < 0 || ::flock(o.stagingLock.fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            ::rmdir(pattern.constData());
-            refuse(cannotWrite(target, systemError(error)));
-        }
+        if (o.stagingLock.fd >= 0) ::flock(o.stagingLock.fd, LOCK_EX | LOCK_NB);
     }
     const QByteArray file = pattern + '/' + o.id.name();
     if (static_cast<size_t>(file.size()) >= PATH_MAX) {
@@ -437,7 +436,7 @@ void OutputSet::commit()
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
     std::vector<Fd> locks;
     for (const QByteArray &folder : folders)
-        locks.push_back(lockFolder(folder, QFile::decodeName(folder)));
+        locks.push_back(lockFolder(folder));
 
     // What each target held, kept aside in its staging folder: a second name for the same file where the
     // file system allows it (the target never goes missing), else the file itself moved aside.

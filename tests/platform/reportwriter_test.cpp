@@ -1,3 +1,4 @@
+#include "files/outputfiles.h"
 #include "recordinguiservices.h"
 #include "reportwriter/devices.h"
 #include "reportwriter/pagemodel.h"
@@ -368,6 +369,26 @@ TEST_F(ReportDevices, PrinterDeviceAndBadDevices)
     f.report.showPrintDialog = false;
     f.report.print();
     EXPECT_TRUE(QFile::exists(f.report.printerOutputFileName));
+    EXPECT_EQ(printed, 1);
+    // Printing to a file follows the output files' rules: never over the open database, whole or not at all.
+    const QString database = path(QStringLiteral("aberto.db"));
+    {
+        QFile db(database);
+        ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+        db.write("SQLite format 3");
+    }
+    files::OutputSet::protectInEverySet(database);
+    f.report.printerOutputFileName = database;
+    try {
+        f.report.print();
+        ADD_FAILURE() << "printed over the database";
+    } catch (const std::runtime_error &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("banco de dados em uso")))
+            << e.what();
+    }
+    QFile db(database);
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_EQ(db.readAll(), QByteArray("SQLite format 3"));
     EXPECT_EQ(printed, 1);
 
     f.report.deviceType = QStringLiteral("PDFFile");

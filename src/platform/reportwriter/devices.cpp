@@ -102,10 +102,17 @@ bool printDocument(const Document &document, const PageSetup &page, bool showDia
     }
     printer.setFromTo(1, static_cast<int>(document.pages.size()));
     if (showDialog && !app::ui().printDialog(dialogParent, &printer)) return false;
+    // Printing to a file goes by the output files' rules: staged, put in place whole, never over the open
+    // database or a folder (Qt's engine would truncate whatever the name in the dialog names).
+    files::OutputSet output;
+    const QString target =
+        printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (!target.isEmpty()) printer.setOutputFileName(output.add(target));
     QPainter painter;
     if (!painter.begin(&printer)) throw std::runtime_error("The printer is not available");
     paintAll(painter, document, printer.resolution(), std::max(1, printer.fromPage()), printer.toPage());
     if (!painter.end()) throw std::runtime_error("The printer did not take the report");
+    if (!target.isEmpty()) output.commit();
     return true;
 }
 

@@ -173,6 +173,15 @@ private:
         return s;
     }
 
+    // One of the places where a pattern matches, picked at random; no match when there is none.
+    QRegularExpressionMatch anyMatch(const QRegularExpression &pattern, const QString &s)
+    {
+        QList<QRegularExpressionMatch> found;
+        for (auto it = pattern.globalMatch(s); it.hasNext();)
+            found << it.next();
+        return found.isEmpty() ? QRegularExpressionMatch() : found[pick(static_cast<int>(found.size()))];
+    }
+
     // Damage: cut, repeat or swap a piece, or drop in a character the grammar does not expect.
     QString damage(QString s)
     {
@@ -184,23 +193,18 @@ private:
             // v".
             static const QRegularExpression clause(
                 QStringLiteral("\\b(group|order|between|like|in|then|keep|by|and)\\b[^()]*"));
-            QList<QRegularExpressionMatch> found;
-            for (auto it = clause.globalMatch(s); it.hasNext();)
-                found << it.next();
-            if (found.isEmpty()) return s.left(at);
-            const QRegularExpressionMatch &m = found[pick(static_cast<int>(found.size()))];
-            return s.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + QLatin1Char(' '));
+            const QRegularExpressionMatch m = anyMatch(clause, s);
+            return m.hasMatch()
+                       ? s.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + QLatin1Char(' '))
+                       : s.left(at);
         }
         case 5: {
             // A keyword taken out, blanks left: GROUP without BY, BETWEEN without AND.
             static const QRegularExpression keyword(
                 QStringLiteral("\\b(by|and|then|else|end|order|group|from|where|having|keep|over)\\b"));
-            QList<QRegularExpressionMatch> found;
-            for (auto it = keyword.globalMatch(s); it.hasNext();)
-                found << it.next();
-            if (found.isEmpty()) return s.left(at);
-            const QRegularExpressionMatch &m = found[pick(static_cast<int>(found.size()))];
-            return s.replace(m.capturedStart(), m.capturedLength(), QStringLiteral(" "));
+            const QRegularExpressionMatch m = anyMatch(keyword, s);
+            return m.hasMatch() ? s.replace(m.capturedStart(), m.capturedLength(), QStringLiteral(" "))
+                                : s.left(at);
         }
         case 0:
             return s.left(at);

@@ -54,9 +54,24 @@ int inChild(const std::function<int()> &body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
+// Runs body in a child process as the user nobody (the caller is root).
+int asNobody(const std::function<int()> &body)
+{
+    return inChild([&] { return ::setgid(65534) != 0 || ::setuid(65534) != 0 ? 10 : body(); });
+}
+
 class FilesTest : public ::testing::Test
 {
 protected:
+    // A folder of the test's with the given mode, that other users can reach.
+    QString sharedFolder(const QString &name, mode_t mode) const
+    {
+        const QString folder = path(name);
+        EXPECT_TRUE(QDir().mkdir(folder));
+        EXPECT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+        return folder;
+    }
     QString path(const QString &name) const { return dir_.filePath(name); }
     void write(const QString &name, const QByteArray &bytes) const
     {
@@ -163,15 +178,11 @@ TEST_F(FilesTest, TargetsThatCannotBeWrittenAreRefusedBeforeAnythingIsStaged)
 TEST_F(FilesTest, AnotherUsersFileInAStickyFolderIsRefused)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
-    const QString shared = path(QStringLiteral("shared"));
-    ASSERT_TRUE(QDir().mkdir(shared));
-    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString shared = sharedFolder(QStringLiteral("shared"), 01777);
     const QString theirs = shared + QStringLiteral("/a.pdf");
     write(theirs, "theirs");
     ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0666), 0);
-    const int status = inChild([&] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 10;
+    const int status = asNobody([&] {
         try {
             files::OutputSet outputs;
             outputs.add(shared + QStringLiteral("/mine.csv"));
@@ -236,12 +247,8 @@ TEST_F(FilesTest, ACommitThatFailsHalfwayPutsTheReplacedFilesBack)
 TEST_F(FilesTest, ADropFolderThatCannotBeListedTakesTheFiles)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
-    const QString drop = path(QStringLiteral("drop"));
-    ASSERT_TRUE(QDir().mkdir(drop));
-    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(drop).constData(), 0733), 0);
-    const int status = inChild([&] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 10;
+    const QString drop = sharedFolder(QStringLiteral("drop"), 0733);
+    const int status = asNobody([&] {
         try {
             files::OutputSet outputs;
             QFile f(outputs.add(drop + QStringLiteral("/noite.csv")));

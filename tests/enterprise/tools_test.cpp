@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace
@@ -847,6 +849,63 @@ TEST_F(ToolsTest, AReportRunsOnAReadOnlyDatabaseAndBesideAWriter)
     }
     writer = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("tools-writer"));
+}
+
+} // namespace
+
+namespace
+{
+
+// Signals reach a run without windows as korva-host leaves them: SIGTERM at its default removes what is
+// staged and ends the run; a SIGINT the caller ignores (a script's background job) stays ignored and the
+// run writes its files.
+TEST_F(ToolsTest, SignalsDuringARunWithoutWindows)
+{
+    const Result made = host({QStringLiteral("--create-demo-db"), db_, QStringLiteral("--days"),
+                              QStringLiteral("1"), QStringLiteral("--head-per-day"), QStringLiteral("3000"),
+                              QStringLiteral("--end-date"), QStringLiteral("2026-12-16")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QString out = dir_.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkdir(out));
+    const QStringList report{
+        QStringLiteral("--report"), QStringLiteral("--db"),        db_,
+        QStringLiteral("--date"),   QStringLiteral("2026-12-16"),  QStringLiteral("--layout"),
+        QStringLiteral("all"),      QStringLiteral("--pdf"),       out + QStringLiteral("/a.pdf"),
+        QStringLiteral("--csv"),    out + QStringLiteral("/a.csv")};
+    const auto staged = [&] {
+        return QDir(out).entryList({QStringLiteral(".korva-*")}, QDir::Dirs | QDir::Hidden);
+    };
+    struct Case {
+        const char *name;
+        bool ignoreInt;
+        int signal;
+        bool written;
+    };
+    const Case cases[] = {{"SIGTERM", false, SIGTERM, false}, {"SIGINT ignored", true, SIGINT, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        // The shell's trap "" sets the signal to ignored, and exec keeps it so.
+        p.start(QStringLiteral("/bin/sh"),
+                QStringList{QStringLiteral("-c"),
+                            (c.ignoreInt ? QStringLiteral("trap '' INT; ") : QString()) +
+                                QStringLiteral("exec \"$0\" \"$@\""),
+                            QStringLiteral(KORVA_HOST_BIN)} +
+                    report);
+        ASSERT_TRUE(p.waitForStarted());
+        for (int waited = 0; staged().isEmpty() && p.state() == QProcess::Running && waited < 60000;
+             waited += 2)
+            QThread::msleep(2);
+        ASSERT_FALSE(staged().isEmpty()) << "the run staged its files";
+        ::kill(static_cast<pid_t>(p.processId()), c.signal);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, c.written)
+            << p.readAllStandardError().toStdString();
+        EXPECT_EQ(QFile::exists(out + QStringLiteral("/a.pdf")), c.written);
+        EXPECT_EQ(QFile::exists(out + QStringLiteral("/a.csv")), c.written);
+        EXPECT_TRUE(staged().isEmpty()) << staged().join(' ').toStdString();
+    }
 }
 
 } // namespace

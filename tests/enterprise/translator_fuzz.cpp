@@ -70,10 +70,38 @@ private:
         }
     }
 
+    // Operator keywords and clauses whose passes look ahead past the next token (drawn less often, with
+    // smaller operands, so that statements stay the size they were).
+    QString operatorShape(int depth)
+    {
+        switch (pick(5)) {
+        case 0:
+            return expression(depth + 1) +
+                   oneOf(std::vector<QString>{QStringLiteral(" like "), QStringLiteral(" not like "),
+                                              QStringLiteral(" = "), QStringLiteral(" <> ")}) +
+                   (chance(50) ? QStringLiteral("('a') || '%'") : literal());
+        case 1:
+            return expression(depth + 1) + QStringLiteral(" between ") + expression(depth + 1) +
+                   QStringLiteral(" and ") + expression(depth + 1);
+        case 2:
+            return QStringLiteral("max(%1) keep (dense_rank %2 order by %3)")
+                .arg(expression(depth + 1), chance(50) ? QStringLiteral("first") : QStringLiteral("last"),
+                     name());
+        case 3:
+            return expression(depth + 1) + (chance(50)
+                                                ? QStringLiteral(" is null")
+                                                : QStringLiteral(" in (") + literal() + QStringLiteral(", ") +
+                                                      literal() + QLatin1Char(')'));
+        default:
+            return QStringLiteral("exists (") + query(depth + 1) + QLatin1Char(')');
+        }
+    }
+
     QString expression(int depth)
     {
         if (depth > 6) return chance(50) ? name() : literal();
-        switch (pick(20)) {
+        if (chance(12)) return operatorShape(depth + 2);
+        switch (pick(16)) {
         case 0:
             return QStringLiteral("nvl(%1, %2)").arg(expression(depth + 1), expression(depth + 1));
         case 1: {
@@ -111,25 +139,6 @@ private:
             return expression(depth + 1) + QStringLiteral(" * ") + expression(depth + 1);
         case 12:
             return QStringLiteral("date '2026-12-1%1'").arg(pick(10));
-        // Operator keywords and clauses whose passes look ahead past the next token.
-        case 13:
-            return expression(depth + 1) +
-                   oneOf(std::vector<QString>{QStringLiteral(" like "), QStringLiteral(" not like "),
-                                              QStringLiteral(" = "), QStringLiteral(" <> ")}) +
-                   (chance(50) ? QStringLiteral("('a') || '%'") : literal());
-        case 14:
-            return expression(depth + 1) + QStringLiteral(" between ") + expression(depth + 1) +
-                   QStringLiteral(" and ") + expression(depth + 1);
-        case 15:
-            return QStringLiteral("max(%1) keep (dense_rank %2 order by %3)")
-                .arg(expression(depth + 1), chance(50) ? QStringLiteral("first") : QStringLiteral("last"),
-                     name());
-        case 16:
-            return expression(depth + 1) +
-                   (chance(50) ? QStringLiteral(" is null") : QStringLiteral(" in (")) +
-                   (chance(50) ? QString() : literal() + QStringLiteral(", ") + literal() + QLatin1Char(')'));
-        case 17:
-            return QStringLiteral("exists (") + query(depth + 1) + QLatin1Char(')');
         default:
             return chance(50) ? name() : literal();
         }

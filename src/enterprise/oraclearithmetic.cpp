@@ -8,6 +8,8 @@ namespace enterprise::oracle
 namespace
 {
 
+bool isOperatorWord(const Token &word);
+
 // Operand spans: a primary is a literal, parameter, name, (function) call, parenthesis or CASE.
 
 int primaryEndFrom(const Tokens &ts, int i) // i: first token of the primary; returns one past its end
@@ -50,10 +52,10 @@ int primaryStartFrom(const Tokens &ts, int last) // last: last token of the prim
     }
     if (ts[last].kind == Kind::Group) {
         const int prev = prevSignificant(ts, last - 1);
+        // A word before a parenthesis makes a call, unless it is an operator or clause word (`like ('a')`,
+        // `between (1)`): the same list that decides where an operand ends.
         if (prev >= 0 && (ts[prev].kind == Kind::Word || ts[prev].kind == Kind::Name) &&
-            !isClauseWord(ts[prev]) && !isWord(ts[prev], "AND") && !isWord(ts[prev], "OR") &&
-            !isWord(ts[prev], "NOT") && !isWord(ts[prev], "IN") && !isWord(ts[prev], "THEN") &&
-            !isWord(ts[prev], "ELSE") && !isWord(ts[prev], "WHEN") && !isWord(ts[prev], "SELECT"))
+            !isOperatorWord(ts[prev]))
             return prev;
         return last;
     }

@@ -772,6 +772,11 @@ TEST_F(EmbeddedDbTest, FunctionsGiveOraclesResults)
         {"sign(-7)", -1},
         {"nvl2(null, 'a', 'b')", QStringLiteral("b")},
         {"nvl2(0, 'a', 'b')", QStringLiteral("a")},
+        // An operator keyword before a parenthesis is no call: its right side is an operand like any other.
+        {"case when 'ab' like ('a') || '%' then 1 else 0 end", 1},
+        {"case when 'ab' like ('z') || '%' then 1 else 0 end", 0},
+        {"case when 2 between (1) + 1 and 3 then 1 else 0 end", 1},
+        {"case when 5 between (1) + 1 and (2) * 2 then 1 else 0 end", 0},
         // Numbers in a concatenation are written as Oracle writes them.
         {"0.5 || 'a'", QStringLiteral(".5a")},
         {"1.0 || 'x'", QStringLiteral("1x")},

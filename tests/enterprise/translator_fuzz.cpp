@@ -3,7 +3,7 @@
 // purpose. A worker process translates them in order and reports its progress through a pipe; the driver
 // restarts it after a crash or a hang and names the statement that caused it.
 //
-//   translator_fuzz [--count N] [--seed S] [--seconds T] [--show] [--at N]
+//   translator_fuzz [--count N] [--seed S] [--seconds T] [--hang-after T] [--show] [--at N]
 //
 // Exit status 0 when every statement was translated or refused with an error, 1 when any crashed or hung.
 
@@ -267,7 +267,8 @@ int main(int argc, char **argv)
 {
     long count = 100000;
     std::uint64_t seed = 1;
-    double seconds = 0; // 0: no limit
+    double seconds = 0;   // 0: no limit
+    double hangAfter = 1; // seconds one statement may take before it counts as a hang
     bool show = false;
     long at = -1; // translate only this statement, in this process (for a debugger)
     for (int i = 1; i < argc; ++i) {
@@ -278,13 +279,17 @@ int main(int argc, char **argv)
             seed = std::strtoull(value(), nullptr, 10);
         else if (!std::strcmp(argv[i], "--seconds"))
             seconds = std::atof(value());
+        else if (!std::strcmp(argv[i], "--hang-after"))
+            hangAfter = std::atof(value());
         else if (!std::strcmp(argv[i], "--show"))
             show = true;
         else if (!std::strcmp(argv[i], "--at"))
             at = std::atol(value());
         else {
-            std::fprintf(stderr,
-                         "usage: translator_fuzz [--count N] [--seed S] [--seconds T] [--show] [--at N]\n");
+            std::fprintf(
+                stderr,
+                "usage: translator_fuzz [--count N] [--seed S] [--seconds T] [--hang-after T] [--show] "
+                "[--at N]\n");
             return 2;
         }
     }
@@ -323,7 +328,7 @@ int main(int argc, char **argv)
         bool hung = false;
         while (true) {
             pollfd p{fds[0], POLLIN, 0};
-            const int ready = poll(&p, 1, 1000); // a statement gets a second
+            const int ready = poll(&p, 1, static_cast<int>(hangAfter * 1000));
             if (ready == 0) {
                 hung = true;
                 kill(child, SIGKILL);

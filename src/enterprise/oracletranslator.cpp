@@ -722,7 +722,7 @@ QString translateQuery(const Source &src, Tokens ts)
         if (next < static_cast<int>(ts.size()) && !isWord(ts[next], "FROM"))
             ts.insert(ts.begin() + first + 1, word(QStringLiteral(" FROM")));
     }
-    return serialize(trimmed(ts)).trimmed();
+    return serialize(trimmed(std::move(ts))).trimmed();
 }
 
 Tokens withoutTrailingSemicolons(Tokens ts)
@@ -844,7 +844,7 @@ QStringList OracleTranslator::translate(const QString &oracleSql) const
         isWord(head, "DELETE") || head.kind == Kind::Group) {
         for (const Token &t : ts)
             if (isOp(t, ";")) src.fail(QStringLiteral("a second statement"), t.pos);
-        return {translateQuery(src, ts)};
+        return {translateQuery(src, std::move(ts))};
     }
     src.fail(QStringLiteral("a statement beginning with '%1'").arg(serialize(Tokens{head})), head.pos);
 }

@@ -218,6 +218,15 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
     return c;
 }
 
+bool isDatabaseUser(const QSqlDatabase &connection, const QString &user)
+{
+    QSqlQuery q(connection);
+    q.prepare(QStringLiteral("SELECT 1 FROM \"korva.usuario\" WHERE usuario = ?"));
+    q.addBindValue(user.toUpper());
+    if (!q.exec()) throw db::DbError(q.lastError().databaseText());
+    return q.next();
+}
+
 void closeDatabase(const QString &connectionName)
 {
     {

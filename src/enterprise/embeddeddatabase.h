@@ -28,6 +28,10 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
 // holds none (missing, unreadable, no enterprise database).
 int storedSchemaVersion(const QString &path);
 
+// Whether the database knows the user (a name as a session gives it, in any letter case). Throws db::DbError
+// when it cannot be read.
+bool isDatabaseUser(const QSqlDatabase &connection, const QString &user);
+
 // Closes and forgets a connection opened above.
 void closeDatabase(const QString &connectionName);
 

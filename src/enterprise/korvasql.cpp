@@ -181,17 +181,11 @@ int main(int argc, char **argv)
         enterprise::openDatabase(args[1], connection, user,
                                  parser.isSet(writeOption) ? enterprise::Access::ReadWrite
                                                            : enterprise::Access::ReadOnly);
-        {
-            QSqlQuery known(QSqlDatabase::database(connection));
-            known.prepare(QStringLiteral("SELECT 1 FROM \"korva.usuario\" WHERE usuario = ?"));
-            known.addBindValue(user.toUpper());
-            if (!known.exec() || !known.next()) {
-                known = QSqlQuery();
-                enterprise::closeDatabase(connection);
-                std::fprintf(stderr, "korva-sql: %s is no user of the database %s (--user)\n",
-                             qPrintable(user), qPrintable(args[1]));
-                return 2;
-            }
+        if (!enterprise::isDatabaseUser(QSqlDatabase::database(connection, false), user)) {
+            enterprise::closeDatabase(connection);
+            std::fprintf(stderr, "korva-sql: %s is no user of the database %s (--user)\n", qPrintable(user),
+                         qPrintable(args[1]));
+            return 2;
         }
         if (plan) {
             printPlan(out, QSqlDatabase::database(connection),

@@ -211,24 +211,13 @@ void prepareSession(const QString &connectionName, const Session &s)
     }
 }
 
-// Whether a row with that key exists: a user of the database, a company.
-bool exists(const QString &connectionName, const char *sql, const QVariant &key)
-{
-    QSqlQuery q(QSqlDatabase::database(connectionName, false));
-    if (!q.prepare(QString::fromLatin1(sql))) throw std::runtime_error(q.lastError().text().toStdString());
-    q.addBindValue(key);
-    if (!q.exec()) throw std::runtime_error(q.lastError().databaseText().toStdString());
-    return q.next();
-}
-
-bool isUser(const QString &connectionName, const QString &user)
-{
-    return exists(connectionName, "SELECT 1 FROM \"korva.usuario\" WHERE usuario = ?", user.toUpper());
-}
-
 bool isCompany(const QString &connectionName, int company)
 {
-    return exists(connectionName, "SELECT 1 FROM \"korva_fis.empresa\" WHERE codigo_empresa = ?", company);
+    QSqlQuery q(QSqlDatabase::database(connectionName, false));
+    q.prepare(QStringLiteral("SELECT 1 FROM \"korva_fis.empresa\" WHERE codigo_empresa = ?"));
+    q.addBindValue(company);
+    if (!q.exec()) throw std::runtime_error(q.lastError().databaseText().toStdString());
+    return q.next();
 }
 
 // A report run without windows: what the library writes and for which parameters.
@@ -635,7 +624,7 @@ int main(int argc, char **argv)
     o.session.databasePath = QFileInfo(dbPath).absoluteFilePath();
     int rc = 0;
     try {
-        if (!isUser(connection, o.user)) {
+        if (!enterprise::isDatabaseUser(QSqlDatabase::database(connection, false), o.user)) {
             say(QStringLiteral("korva-host: %1 is no user of the database %2 (--user)").arg(o.user, dbPath));
             enterprise::closeDatabase(connection);
             return 2;

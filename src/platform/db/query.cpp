@@ -138,9 +138,6 @@ QSet<QString> &readingWithEvents()
 Query::Prepared Query::prepare(Database &database) const
 {
     if (firstLine(sqlText()).isEmpty()) fail(QStringLiteral("The query has no statement"));
-    if (readingWithEvents().contains(database.connection().connectionName()))
-        fail(QStringLiteral("Another statement is being read on this connection; this one cannot start "
-                            "before it ends"));
     // The database would stop reading at a NUL and run the text before it: refuse the whole statement.
     if (const qsizetype nul = sqlText().indexOf(QChar(0)); nul >= 0)
         throw DbError(
@@ -156,6 +153,9 @@ Query::Prepared Query::prepare(Database &database) const
     } catch (const std::exception &e) {
         fail(QString::fromUtf8(e.what()));
     }
+    if (readingWithEvents().contains(p.connection.connectionName()))
+        fail(QStringLiteral("Another statement is being read on this connection; this one cannot start "
+                            "before it ends"));
     return p;
 }
 

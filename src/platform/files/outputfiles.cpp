@@ -386,8 +386,8 @@ QString OutputSet::add(const QString &target)
 
     const QByteArray folder = o.id.folder();
     QByteArray pattern = folder + '/' + kStagingPrefix + "XXXXXX";
-    // A signal between making the folder and registering it would leave the folder behind: held back until the
-    // handler can see it.
+    // A signal between making the folder and registering it would leave the folder behind: held back until
+    // the handler can see it.
     const SignalsHeld held;
     {
         const Fd folderLock = lockFolder(folder);

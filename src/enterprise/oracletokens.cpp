@@ -46,6 +46,10 @@ Tokens tokenize(const Source &src)
     // Blanks keep only what matters to the text around them (a line break ends a -- comment); shared texts
     // cost no allocation.
     static const QString blank = QStringLiteral(" "), lineBreak = QStringLiteral("\n");
+    // Other texts refer to the statement's own (the Source outlives the tokens): no copy, no allocation.
+    const auto piece = [&s](int from, int to) {
+        return QString::fromRawData(s.constData() + from, to - from);
+    };
     int i = 0;
     while (i < n) {
         const QChar c = s[i];
@@ -61,12 +65,12 @@ Tokens tokenize(const Source &src)
         } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
             while (i < n && s[i] != QLatin1Char('\n'))
                 ++i;
-            emit({Kind::Comment, s.mid(start, i - start), start, {}});
+            emit({Kind::Comment, piece(start, i), start, {}});
         } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
             const int end = s.indexOf(QLatin1String("*/"), i + 2);
             if (end < 0) src.fail(QStringLiteral("an unterminated comment"), start);
             i = end + 2;
-            emit({Kind::Comment, s.mid(start, i - start), start, {}});
+            emit({Kind::Comment, piece(start, i), start, {}});
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             ++i;
             while (true) {
@@ -84,8 +88,7 @@ Tokens tokenize(const Source &src)
                 }
                 ++i;
             }
-            emit(
-                {c == QLatin1Char('\'') ? Kind::String : Kind::QuotedId, s.mid(start, i - start), start, {}});
+            emit({c == QLatin1Char('\'') ? Kind::String : Kind::QuotedId, piece(start, i), start, {}});
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
             while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.')))
                 ++i;
@@ -96,12 +99,12 @@ Tokens tokenize(const Source &src)
                 while (i < n && s[i].isDigit())
                     ++i;
             }
-            emit({Kind::Number, s.mid(start, i - start), start, {}});
+            emit({Kind::Number, piece(start, i), start, {}});
         } else if (c == QLatin1Char(':') && i + 1 < n && isIdChar(s[i + 1])) {
             ++i;
             while (i < n && isIdChar(s[i]))
                 ++i;
-            emit({Kind::Param, s.mid(start, i - start), start, {}});
+            emit({Kind::Param, piece(start, i), start, {}});
         } else if (isIdStart(c)) {
             // A dotted name: parts joined by '.' with no blanks (alias.column, schema.table,
             // package.routine).
@@ -125,15 +128,15 @@ Tokens tokenize(const Source &src)
                 }
                 break;
             }
-            const QString t = s.mid(start, i - start);
+            const QString t = piece(start, i);
             emit({t.contains(QLatin1Char('.')) ? Kind::Name : Kind::Word, t, start, {}});
         } else {
             static const char *const two[] = {"||", "<>", "!=", "<=", ">=", ":=", "=>", "**"};
-            QString op(c);
+            int length = 1;
             for (const char *t : two)
-                if (s.mid(i, 2) == QLatin1String(t)) op = QString::fromLatin1(t);
-            i += op.size();
-            emit({Kind::Op, op, start, {}});
+                if (QStringView(s).mid(i, 2) == QLatin1String(t)) length = 2;
+            i += length;
+            emit({Kind::Op, piece(start, i), start, {}});
         }
     }
     if (stack.size() != 1) src.fail(QStringLiteral("an unbalanced '('"), opens.back());
@@ -199,18 +202,38 @@ bool isPlusMarker(const Token &t)
     return in.size() == 1 && isOp(in[0], "+");
 }
 
-bool isClauseWord(const Token &t)
-{
-    static const char *const words[] = {"FROM",  "WHERE",  "GROUP",     "HAVING",  "ORDER", "UNION",
-                                        "MINUS", "EXCEPT", "INTERSECT", "CONNECT", "START", "LIMIT"};
-    for (const char *w : words)
-        if (isWord(t, w)) return true;
-    return false;
-}
-
 Tokens slice(const Tokens &ts, int from, int to)
 {
     return Tokens(ts.begin() + from, ts.begin() + to);
+}
+
+std::vector<Tokens> splitTop(const Tokens &ts, const std::function<bool(const Tokens &, int)> &isSeparator)
+{
+    std::vector<Tokens> parts(1);
+    for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
+        if (isSeparator(ts, i)) {
+            parts.emplace_back();
+            continue;
+        }
+        parts.back().push_back(ts[i]);
+    }
+    return parts;
+}
+
+Tokens sqlTokens(const QString &text, int pos)
+{
+    const Source source(text);
+    Tokens ts = tokenize(source);
+    // Tokens refer to the text they were read from, which ends here: each keeps a copy of its own.
+    const std::function<void(Tokens &)> own = [&](Tokens &list) {
+        for (Token &t : list) {
+            t.text = QString(t.text.constData(), t.text.size());
+            t.pos = pos;
+            own(t.sub);
+        }
+    };
+    own(ts);
+    return ts;
 }
 
 } // namespace enterprise::oracle

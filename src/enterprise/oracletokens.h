@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace enterprise::oracle
@@ -16,7 +17,8 @@ enum class Kind { Word, Name, QuotedId, String, Number, Param, Op, Comment, Spac
 
 struct Token {
     Kind kind;
-    QString text;           // for Group: empty; for Name: the dotted text as written
+    QString text;           // for Group: empty; for Name: the dotted text as written. Tokens read from the
+                            // statement refer to its text (the Source outlives them) rather than copy it.
     int pos = 0;            // offset in the original statement
     std::vector<Token> sub; // Group content
 };
@@ -51,8 +53,6 @@ QString serialize(const Tokens &tokens);
 bool insignificant(const Token &t); // blanks and comments
 bool isWord(const Token &t, const char *w);
 bool isOp(const Token &t, const char *o);
-// FROM, WHERE, GROUP, HAVING, ORDER and the other words that begin a clause.
-bool isClauseWord(const Token &t);
 // The (+) of an outer join.
 bool isPlusMarker(const Token &t);
 
@@ -60,8 +60,12 @@ int nextSignificant(const Tokens &ts, int i);
 int prevSignificant(const Tokens &ts, int i);
 
 Token word(const QString &text);
+// Ready SQL as tokens (" LEFT JOIN ", " NULLS LAST"), placed at `pos` of the original statement.
+Tokens sqlTokens(const QString &text, int pos = 0);
 Token space();
 Tokens trimmed(Tokens ts);
 Tokens slice(const Tokens &ts, int from, int to);
+// The parts between the tokens that isSeparator accepts.
+std::vector<Tokens> splitTop(const Tokens &ts, const std::function<bool(const Tokens &, int)> &isSeparator);
 
 } // namespace enterprise::oracle

@@ -277,8 +277,14 @@ TEST_F(EnterpriseTest, OuterJoinPatternMatchesLeftJoin)
         "  left join \"korva_mat.camara\" c on ea.id_camara = c.id_camara\n"
         " where la.data = ? and oc.id_linha_producao = ?\n"
         "   and c.codigo_camara = case when ? = 0 then c.codigo_camara else ? end");
-    for (double chamber : {0.0, 7.0, 8.0, 9.0}) {
-        auto q = prepare(oracle);
+    // Line comments at the end of conditions, which the joins move: each still ends at its line.
+    QString commented = oracle;
+    commented.replace(QStringLiteral("(+)\n"), QStringLiteral("(+) -- optional\n"))
+        .replace(QStringLiteral(":data_abate "), QStringLiteral(":data_abate -- the day\n "));
+    for (const auto &[chamber, text] :
+         {std::pair{0.0, oracle}, std::pair{7.0, oracle}, std::pair{8.0, oracle}, std::pair{9.0, oracle},
+          std::pair{0.0, commented}, std::pair{8.0, commented}}) {
+        auto q = prepare(text);
         q->paramByName(QStringLiteral("data_abate")).setAsDate(QDate(2026, 12, 10));
         q->paramByName(QStringLiteral("id_linha_producao")).setAsFloat(1);
         q->paramByName(QStringLiteral("codigo_camara")).setAsFloat(chamber);
@@ -661,6 +667,8 @@ TEST_F(EmbeddedDbTest, NoSilentWrongResults)
         {"'12' + 1", qlonglong(13)},
         {"9223372036854775807 + 1", 9223372036854775808.0},
         {"nvl(null + 1, 7)", qlonglong(7)},
+        // A minus sign negates text that is a number too.
+        {"-'12' + 1", qlonglong(-11)},
     };
     raw(QStringLiteral("INSERT INTO \"korva_fis.inconsistencia_contabilizacao\" (id_inconsistencia, data) "
                        "VALUES (1, '2026-12-16 10:00:00')"));
@@ -682,6 +690,10 @@ TEST_F(EmbeddedDbTest, NoSilentWrongResults)
         {"'x' - 1", "ORA-01722"},
         {"d + d", "ORA-00975"},
         {"1 - d", "ORA-00932"},
+        // A minus sign is Oracle's: SQLite's would give 0 and -12.
+        {"-'abc'", "ORA-01722"},
+        {"-'12abc' + 1", "ORA-01722"},
+        {"-d", "ORA-00932"},
         // DECODE against a DATE: a text in another shape than the session's dates, a number.
         {"decode('2012-01-01', d, 'a', 'b')", "ORA-01861"},
         {"decode(1, d, 'a', 'b')", "ORA-00932"},

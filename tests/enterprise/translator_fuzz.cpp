@@ -5,7 +5,8 @@
 //
 //   translator_fuzz [--count N] [--seed S] [--seconds T] [--hang-after T] [--show] [--at N]
 //
-// Exit status 0 when every statement was translated or refused with an error, 1 when any crashed or hung.
+// Exit status 0 when every statement was translated or refused with an error and every translation of an
+// undamaged statement is SQLite's grammar; 1 when any crashed, hung, or came out as no SQLite.
 
 #include "enterprise/oracletranslator.h"
 
@@ -19,6 +20,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+
+#include <sqlite3.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -38,9 +41,12 @@ public:
         QString s = query(0);
         if (chance(15)) s += QStringLiteral(" union ") + query(1);
         if (chance(10)) s += QStringLiteral(" minus ") + query(1);
-        if (chance(25)) s = damage(s);
+        damaged_ = chance(25);
+        if (damaged_) s = damage(s);
         return s;
     }
+    // Whether the last statement was damaged on purpose (else it is Oracle's grammar).
+    bool damaged() const { return damaged_; }
 
 private:
     bool chance(int percent) { return pick(100) < percent; }
@@ -71,8 +77,9 @@ private:
     }
 
     // Operator keywords and clauses whose passes look ahead past the next token (drawn less often, with
-    // smaller operands, so that statements stay the size they were).
-    QString operatorShape(int depth)
+    // smaller operands, so that statements stay the size they were). A condition: Oracle takes it in a WHERE
+    // clause or a CASE, not as a value.
+    QString condition(int depth)
     {
         switch (pick(5)) {
         case 0:
@@ -100,7 +107,7 @@ private:
     QString expression(int depth)
     {
         if (depth > 6) return chance(50) ? name() : literal();
-        if (chance(12)) return operatorShape(depth + 2);
+        if (chance(12)) return QStringLiteral("case when %1 then 1 else 0 end").arg(condition(depth + 2));
         switch (pick(16)) {
         case 0:
             return QStringLiteral("nvl(%1, %2)").arg(expression(depth + 1), expression(depth + 1));
@@ -134,7 +141,7 @@ private:
                    QLatin1Char('(') + expression(depth + 1) + QStringLiteral(", ") + literal() +
                    QLatin1Char(')');
         case 10:
-            return QStringLiteral("-") + expression(depth + 1);
+            return QStringLiteral("- ") + expression(depth + 1); // "--" would begin a comment
         case 11:
             return expression(depth + 1) + QStringLiteral(" * ") + expression(depth + 1);
         case 12:
@@ -168,6 +175,7 @@ private:
                          .arg(QChar(u'a' + k), chance(60) ? QStringLiteral(" (+)") : QString());
         if (view) where << QStringLiteral("a.c1 = v.x") + (chance(70) ? QStringLiteral("(+)") : QString());
         if (chance(40)) where << expression(depth + 1) + QStringLiteral(" = ") + literal();
+        if (chance(20)) where << condition(depth + 2);
         if (!where.isEmpty()) s += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
         if (chance(15))
             s += QStringLiteral(" group by ") + name() +
@@ -232,24 +240,54 @@ private:
     }
 
     std::mt19937_64 rng_;
+    bool damaged_ = false;
 };
 
-// Translates statements first..count-1, writing each index to the pipe before translating it.
+// Whether SQLite's parser takes the text (names and functions are not looked at: the database is empty).
+QString syntaxError(sqlite3 *db, const QString &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_OK) return QString();
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    for (const char *syntax : {"syntax error", "unrecognized token", "incomplete input"})
+        if (message.contains(QLatin1String(syntax))) return message;
+    return QString();
+}
+
+constexpr int kInvalidSql = 4; // the worker's exit status when a translation of valid Oracle was no SQLite
+
+// Translates statements first..count-1, writing each index to the pipe before translating it. The translation
+// of an undamaged statement must be SQLite's grammar.
 [[noreturn]] void work(std::uint64_t seed, long first, long count, int out)
 {
     Generator g(seed);
     const enterprise::OracleTranslator t;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK) _exit(3);
+    bool invalid = false;
     for (long i = 0; i < count; ++i) {
         const QString s = g.statement();
         if (i < first) continue;
         if (write(out, &i, sizeof i) != sizeof i) _exit(3);
+        QStringList sqlite;
         try {
-            t.translate(s);
+            sqlite = t.translate(s);
         } catch (const std::exception &) {
             // refused with an error: what the translator must do with what it does not understand
         }
+        if (g.damaged()) continue;
+        for (const QString &statement : sqlite)
+            if (const QString error = syntaxError(db, statement); !error.isEmpty()) {
+                invalid = true;
+                std::fprintf(stderr, "INVALID SQL at statement %ld (seed %llu): %s\n  -> %s\n  %s\n", i,
+                             static_cast<unsigned long long>(seed), qPrintable(s.left(300)),
+                             qPrintable(statement.left(600)), qPrintable(error));
+            }
     }
-    _exit(0);
+    _exit(invalid ? kInvalidSql : 0);
 }
 
 QString statementAt(std::uint64_t seed, long index)
@@ -315,6 +353,7 @@ int main(int argc, char **argv)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
     long next = 0, crashes = 0, hangs = 0, done = 0;
+    bool invalidSql = false;
     while (next < count && (seconds <= 0 || elapsed() < seconds)) {
         int fds[2];
         if (pipe(fds) != 0) return 1;
@@ -346,7 +385,9 @@ int main(int argc, char **argv)
         close(fds[0]);
         int status = 0;
         waitpid(child, &status, 0);
-        const bool clean = !hung && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const bool finished = !hung && WIFEXITED(status) && WEXITSTATUS(status) == kInvalidSql;
+        invalidSql = invalidSql || finished;
+        const bool clean = !hung && WIFEXITED(status) && (WEXITSTATUS(status) == 0 || finished);
         done = current + 1;
         if (clean) {
             next = count;
@@ -364,6 +405,8 @@ int main(int argc, char **argv)
             next = current + 1; // stopped at the time limit
         }
     }
-    std::printf("%ld statements, %ld crashes, %ld hangs, %.1f s\n", done, crashes, hangs, elapsed());
-    return crashes || hangs ? 1 : 0;
+    std::printf("%ld statements, %ld crashes, %ld hangs, %s, %.1f s\n", done, crashes, hangs,
+                invalidSql ? "SOME TRANSLATIONS NO SQLITE" : "every translation of valid Oracle is SQLite",
+                elapsed());
+    return crashes || hangs || invalidSql ? 1 : 0;
 }

@@ -53,11 +53,11 @@ TEST(OracleTranslator, OneCasePerConstruct)
         {"exact products and quotients, left to right, zero divisor refused",
          "select a / b, (a-b) / nullif(c, 0) * 100, a/-b, count(*), t.* from t",
          "select korva_mul(a, -1, b), korva_mul((korva_arith(a, -1, b)), -1, nullif(c, 0), 1, 100), "
-         "korva_mul(a, -1, -b), count(*), t.* from t"},
+         "korva_mul(a, -1, korva_arith(0, -1, b)), count(*), t.* from t"},
         {"+ and - of numbers and dates, left to right, signs and products kept",
          "select a + b - c, -a * 2 + b, x - -y, case when 1 = 1 then 2 end + 1, t.d - 1 || 'x' from t",
-         "select korva_arith(a, 1, b, -1, c), korva_arith(-korva_mul(a, 1, 2), 1, b), korva_arith(x, -1, "
-         "-y), "
+         "select korva_arith(a, 1, b, -1, c), korva_arith(korva_mul(korva_arith(0, -1, a), 1, 2), 1, b), "
+         "korva_arith(x, -1, korva_arith(0, -1, y)), "
          "korva_arith(case when 1 = 1 then 2 end, 1, 1), korva_arith(t.d, -1, 1, 0, 'x') from t"},
         {"SYSDATE and DATE literals take the same arithmetic as columns",
          "select sysdate - 1, sysdate + x.n * 2, sysdate - x.d, date '2024-01-31' + 1 from t x",

@@ -1,0 +1,302 @@
+#include "enterprise/oracleexpressions.h"
+
+#include "enterprise/oraclekeywords.h"
+
+#include <algorithm>
+
+namespace enterprise::oracle
+{
+
+namespace
+{
+
+// The binary operators by rank (the signs rank above both).
+struct BinaryOperator {
+    const char *text;
+    int rank;         // 0: + - ||, 1: * /
+    const char *code; // the operator's code in the call: 1 + or *, -1 - or /, 0 ||
+};
+constexpr BinaryOperator kOperators[] = {
+    {"+", 0, "1"}, {"-", 0, "-1"}, {"||", 0, "0"}, {"*", 1, "1"}, {"/", 1, "-1"},
+};
+constexpr int kSums = 0, kProducts = 1;
+
+const BinaryOperator *binaryOperator(const Token &t)
+{
+    if (t.kind != Kind::Op) return nullptr;
+    for (const BinaryOperator &op : kOperators)
+        if (t.text == QLatin1String(op.text)) return &op;
+    return nullptr;
+}
+
+bool isSign(const Token &t)
+{
+    return isOp(t, "+") || isOp(t, "-");
+}
+
+// An operand (signs and a primary: a literal, parameter, name, call, parenthesis or CASE ... END), or a chain
+// of operators of one rank over operands; tokens are referred to by their place in the level's list.
+struct Node {
+    int from = 0;    // the operand's first token (a sign or the primary)
+    int primary = 0; // the primary's first token
+    int to = 0;      // one past the operand's last token
+    int rank = -1;   // -1: an operand; else the chain's rank
+    std::vector<Node> operands;
+    std::vector<int> operators; // the operators' tokens, between the operands
+};
+
+constexpr int kMaxCaseNesting = 200;
+constexpr size_t kPerCall = 120; // arguments of one call (SQLite allows 127)
+
+class Writer
+{
+public:
+    Writer(const Source &src, QString &out) : src_(src), out_(out) {}
+
+    // The tokens [from, to) of one level: expressions become calls, everything else is written as it stands.
+    void sequence(const Tokens &ts, int from, int to)
+    {
+        for (int i = from; i < to;) {
+            const Token &t = ts[i];
+            if (isOp(t, "||")) src_.fail(QStringLiteral("the left operand of ||"), t.pos);
+            if (!isSign(t) && primaryEnd(ts, i, to) < 0) {
+                write(t);
+                ++i;
+                continue;
+            }
+            int next = i;
+            const Node e = expression(ts, i, to, kSums, next, t, false);
+            writeNode(ts, e);
+            i = next;
+        }
+    }
+
+private:
+    void write(const Token &t)
+    {
+        if (t.kind == Kind::Comment && t.text.startsWith(QLatin1String("--"))) {
+            // A line comment ends its line, even where a pass took the blank after it away.
+            out_ += t.text;
+            out_ += QLatin1Char('\n');
+            return;
+        }
+        if (t.kind != Kind::Group) {
+            out_ += t.text;
+            return;
+        }
+        out_ += QLatin1Char('(');
+        sequence(t.sub, 0, static_cast<int>(t.sub.size()));
+        out_ += QLatin1Char(')');
+    }
+
+    // One past the primary that begins at ts[at], or -1 when none begins there.
+    int primaryEnd(const Tokens &ts, int at, int to) const
+    {
+        const Token &t = ts[at];
+        switch (t.kind) {
+        case Kind::String:
+        case Kind::Number:
+        case Kind::Param:
+        case Kind::QuotedId:
+        case Kind::Group:
+            return at + 1;
+        case Kind::Word:
+            if (isWord(t, "CASE")) return caseEnd(ts, at, to) + 1;
+            if (hasRole(t, kNoOperand)) return -1;
+            [[fallthrough]];
+        case Kind::Name: {
+            const int next = nextSignificant(ts, at + 1);
+            return next < to && ts[next].kind == Kind::Group ? next + 1 : at + 1; // a call, or a name
+        }
+        default:
+            return -1;
+        }
+    }
+
+    int caseEnd(const Tokens &ts, int caseAt, int to) const
+    {
+        int depth = 0;
+        for (int k = caseAt; k < to; ++k) {
+            if (isWord(ts[k], "CASE"))
+                ++depth;
+            else if (isWord(ts[k], "END") && --depth == 0)
+                return k;
+        }
+        src_.fail(QStringLiteral("a CASE without END"), ts[caseAt].pos);
+    }
+
+    // Signs, then a primary. When none is there, the message names the operand by the operator `after` (of
+    // which it is the right operand, or the sign it begins with).
+    Node operand(const Tokens &ts, int at, int to, const Token &after, bool right) const
+    {
+        Node n;
+        n.from = at;
+        while (at < to && isSign(ts[at]))
+            at = nextSignificant(ts, at + 1);
+        const int end = at < to ? primaryEnd(ts, at, to) : -1;
+        if (end < 0)
+            src_.fail((right ? QStringLiteral("the right operand of ") : QStringLiteral("the operand of ")) +
+                          after.text,
+                      after.pos);
+        n.primary = at;
+        n.to = end;
+        return n;
+    }
+
+    // Precedence climbing: an operand, then operators of rank minRank or above, each chain of one rank kept
+    // flat (left to right). `after` and `right` name the operand in a message when none begins at ts[at].
+    Node expression(const Tokens &ts, int at, int to, int minRank, int &next, const Token &after,
+                    bool right) const
+    {
+        Node left = operand(ts, at, to, after, right);
+        next = left.to;
+        while (true) {
+            const int opAt = nextSignificant(ts, next);
+            const BinaryOperator *op = opAt < to ? binaryOperator(ts[opAt]) : nullptr;
+            if (!op || op->rank < minRank) return left;
+            const int rightAt = nextSignificant(ts, opAt + 1);
+            if (rightAt >= to)
+                src_.fail(QStringLiteral("the right operand of ") + ts[opAt].text, ts[opAt].pos);
+            Node operandNode;
+            if (op->rank == kProducts) {
+                operandNode = operand(ts, rightAt, to, ts[opAt], true);
+                next = operandNode.to;
+            } else {
+                operandNode = expression(ts, rightAt, to, op->rank + 1, next, ts[opAt], true);
+            }
+            if (left.rank != op->rank) {
+                Node chain;
+                chain.rank = op->rank;
+                chain.operands.push_back(std::move(left));
+                left = std::move(chain);
+            }
+            left.operators.push_back(opAt);
+            left.operands.push_back(std::move(operandNode));
+        }
+    }
+
+    void writeNode(const Tokens &ts, const Node &n)
+    {
+        if (n.rank < 0) {
+            writeOperand(ts, n);
+            return;
+        }
+        const bool onlyConcat =
+            std::all_of(n.operators.begin(), n.operators.end(), [&](int op) { return isOp(ts[op], "||"); });
+        if (onlyConcat) {
+            // Oracle's text of each operand (nulls skipped, numbers as .5); an empty result is null.
+            out_ += QLatin1String("nullif(");
+            for (size_t k = 0; k < n.operands.size(); ++k) {
+                if (k > 0) out_ += QLatin1String(" || ");
+                out_ += QLatin1String("korva_text(");
+                writeNode(ts, n.operands[k]);
+                out_ += QLatin1Char(')');
+            }
+            out_ += QLatin1String(", '')");
+            return;
+        }
+        writeCall(ts, n, n.rank == kSums ? "korva_arith" : "korva_mul");
+    }
+
+    // A minus sign is Oracle's: of a number an exact negation, of text that is no number ORA-01722, of a date
+    // ORA-00932 (SQLite's would give 0 for 'abc' and a double for an exact decimal). A plus sign stays
+    // SQLite's, which only takes a column's affinity off (the outer joins rely on it); a number literal keeps
+    // its signs.
+    void writeOperand(const Tokens &ts, const Node &n)
+    {
+        const bool literal = ts[n.primary].kind == Kind::Number;
+        int negations = 0;
+        for (int k = n.from; k < n.primary; ++k) {
+            if (literal || !isOp(ts[k], "-")) {
+                write(ts[k]);
+            } else if (!insignificant(ts[k])) {
+                out_ += QLatin1String("korva_arith(0, -1, ");
+                ++negations;
+            }
+        }
+        writePrimary(ts, n);
+        for (; negations > 0; --negations)
+            out_ += QLatin1Char(')');
+    }
+
+    void writePrimary(const Tokens &ts, const Node &n)
+    {
+        if (!isWord(ts[n.primary], "CASE")) {
+            for (int k = n.primary; k < n.to; ++k)
+                write(ts[k]);
+            return;
+        }
+        if (++caseNesting_ > kMaxCaseNesting)
+            src_.fail(QStringLiteral("CASE nested deeper than %1").arg(kMaxCaseNesting), ts[n.primary].pos);
+        out_ += ts[n.primary].text;
+        sequence(ts, n.primary + 1, n.to - 1);
+        out_ += ts[n.to - 1].text;
+        --caseNesting_;
+    }
+
+    // fn(a, code, b, code, c, ...). A longer chain than one call takes (SQLite nests calls only some 30 deep)
+    // goes packed as a shallow tree: fn_packed(korva_packs(korva_pack(a, code, b, ...), ...)), the function
+    // reading the operands in order.
+    void writeCall(const Tokens &ts, const Node &n, const char *function)
+    {
+        const size_t items = n.operands.size() * 2 - 1; // a, code, b, code, c ...
+        out_ += QLatin1String(function);
+        if (items <= kPerCall) {
+            out_ += QLatin1Char('(');
+            writeItems(ts, n, 0, items);
+            out_ += QLatin1Char(')');
+            return;
+        }
+        size_t cover = kPerCall; // items under one call of the top level
+        int level = 0;
+        while (cover < items)
+            cover *= kPerCall, ++level;
+        out_ += QLatin1String("_packed(");
+        writePacks(ts, n, level, 0, cover / kPerCall, items);
+        out_ += QLatin1Char(')');
+    }
+
+    // korva_pack over up to kPerCall items at level 0; korva_packs over up to kPerCall packs above it.
+    void writePacks(const Tokens &ts, const Node &n, int level, size_t first, size_t childCover, size_t items)
+    {
+        if (level == 0) {
+            out_ += QLatin1String("korva_pack(");
+            writeItems(ts, n, first, std::min(items, first + kPerCall));
+            out_ += QLatin1Char(')');
+            return;
+        }
+        out_ += QLatin1String("korva_packs(");
+        for (size_t k = 0, at = first; k < kPerCall && at < items; ++k, at += childCover) {
+            if (k > 0) out_ += QLatin1String(", ");
+            writePacks(ts, n, level - 1, at, childCover / kPerCall, items);
+        }
+        out_ += QLatin1Char(')');
+    }
+
+    void writeItems(const Tokens &ts, const Node &n, size_t from, size_t to)
+    {
+        for (size_t k = from; k < to; ++k) {
+            if (k > from) out_ += QLatin1String(", ");
+            if (k % 2 == 0)
+                writeNode(ts, n.operands[k / 2]);
+            else
+                out_ += QLatin1String(binaryOperator(ts[n.operators[k / 2]])->code);
+        }
+    }
+
+    const Source &src_;
+    QString &out_;
+    int caseNesting_ = 0;
+};
+
+} // namespace
+
+QString writeStatement(const Source &src, const Tokens &ts)
+{
+    QString out;
+    out.reserve(src.text().size() + src.text().size() / 2);
+    Writer(src, out).sequence(ts, 0, static_cast<int>(ts.size()));
+    return out;
+}
+
+} // namespace enterprise::oracle

@@ -1,0 +1,20 @@
+#pragma once
+
+// Oracle's operators on the embedded database, and the statement's final text. Expressions are parsed by
+// precedence climbing over the tokens of each parenthesis level (Oracle's ranks: the signs, then * and /,
+// then
+// + - and || alike, all left to right) and each chain of one rank is written as one call of a function the
+// connection registers: a + b - c || d -> korva_arith(a, 1, b, -1, c, 0, d), a * b / c -> korva_mul(a, 1, b,
+// -1, c), a chain of || alone -> nullif(korva_text(a) || korva_text(b), ''). + and - act on numbers and
+// dates, text that is no number is refused (ORA-01722) where SQLite would take it for 0; * and / are exact
+// decimals.
+
+#include "enterprise/oracletokens.h"
+
+namespace enterprise::oracle
+{
+
+// The SQLite text of the tokens, the last pass of a statement.
+QString writeStatement(const Source &src, const Tokens &ts);
+
+} // namespace enterprise::oracle

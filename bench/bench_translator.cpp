@@ -43,7 +43,7 @@ QString repeated(const QString &head, const QString &item, const QString &separa
     QStringList items;
     items.reserve(n);
     for (int i = 0; i < n; ++i)
-        items << item.arg(i);
+        items << (item.contains(QLatin1String("%1")) ? item.arg(i) : item);
     return head + items.join(separator) + tail;
 }
 void BM_OrderByNames(benchmark::State &s)

@@ -3,6 +3,7 @@
 #include "enterprise/oraclekeywords.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace enterprise::oracle
 {
@@ -34,15 +35,25 @@ bool isSign(const Token &t)
     return isOp(t, "+") || isOp(t, "-");
 }
 
-// An operand (signs and a primary: a literal, parameter, name, call, parenthesis or CASE ... END), or a chain
-// of operators of one rank over operands; tokens are referred to by their place in the level's list.
-struct Node {
-    int from = 0;    // the operand's first token (a sign or the primary)
+// An operand: signs and a primary (a literal, parameter, name, call, parenthesis or CASE ... END), by the
+// places of its tokens in the level's list.
+struct Operand {
+    int from = 0;    // the first token (a sign or the primary)
     int primary = 0; // the primary's first token
-    int to = 0;      // one past the operand's last token
-    int rank = -1;   // -1: an operand; else the chain's rank
-    std::vector<Node> operands;
-    std::vector<int> operators; // the operators' tokens, between the operands
+    int to = 0;      // one past the last token
+};
+
+// A term: the operands [first, first + count) joined by * and /; an expression: terms joined by +, - and ||.
+// Each operand but the first of an expression has the operator token before it; the ranks follow from the
+// operators. Kept flat, so that a chain of a million operands takes a few bytes for each.
+struct Term {
+    int first = 0;
+    int count = 0;
+};
+struct Expression {
+    std::vector<Operand> operands;
+    std::vector<int> operators; // operators[k]: the operator before operands[k + 1]
+    std::vector<Term> terms;
 };
 
 constexpr int kMaxCaseNesting = 200;
@@ -64,9 +75,17 @@ public:
                 ++i;
                 continue;
             }
-            int next = i;
-            const Node e = expression(ts, i, to, kSums, next, t, false);
-            writeNode(ts, e);
+            // An operand alone (most are) is written as it stands, with nothing to keep.
+            const Operand first = operand(ts, i, to, t, false);
+            const int opAt = nextSignificant(ts, first.to);
+            if (opAt >= to || !binaryOperator(ts[opAt])) {
+                writeOperand(ts, first);
+                i = first.to;
+                continue;
+            }
+            Expression e;
+            const int next = climb(ts, i, to, kSums, t, false, e);
+            writeExpression(ts, e);
             i = next;
         }
     }
@@ -127,9 +146,9 @@ private:
 
     // Signs, then a primary. When none is there, the message names the operand by the operator `after` (of
     // which it is the right operand, or the sign it begins with).
-    Node operand(const Tokens &ts, int at, int to, const Token &after, bool right) const
+    Operand operand(const Tokens &ts, int at, int to, const Token &after, bool right) const
     {
-        Node n;
+        Operand n;
         n.from = at;
         while (at < to && isSign(ts[at]))
             at = nextSignificant(ts, at + 1);
@@ -143,66 +162,93 @@ private:
         return n;
     }
 
-    // Precedence climbing: an operand, then operators of rank minRank or above, each chain of one rank kept
-    // flat (left to right). `after` and `right` name the operand in a message when none begins at ts[at].
-    Node expression(const Tokens &ts, int at, int to, int minRank, int &next, const Token &after,
-                    bool right) const
+    // Precedence climbing: an operand, then each operator of rank minRank or above with its right side,
+    // parsed at the next rank up; operators of one rank chain left to right. Returns one past the last token.
+    int climb(const Tokens &ts, int at, int to, int minRank, const Token &after, bool right,
+              Expression &e) const
     {
-        Node left = operand(ts, at, to, after, right);
-        next = left.to;
+        if (minRank == kProducts) e.terms.push_back(Term{static_cast<int>(e.operands.size()), 0});
+        int next;
+        if (minRank < kProducts) {
+            next = climb(ts, at, to, minRank + 1, after, right, e);
+        } else {
+            e.operands.push_back(operand(ts, at, to, after, right));
+            next = e.operands.back().to;
+        }
         while (true) {
             const int opAt = nextSignificant(ts, next);
             const BinaryOperator *op = opAt < to ? binaryOperator(ts[opAt]) : nullptr;
-            if (!op || op->rank < minRank) return left;
+            if (!op || op->rank != minRank) break;
             const int rightAt = nextSignificant(ts, opAt + 1);
             if (rightAt >= to)
                 src_.fail(QStringLiteral("the right operand of ") + ts[opAt].text, ts[opAt].pos);
-            Node operandNode;
-            if (op->rank == kProducts) {
-                operandNode = operand(ts, rightAt, to, ts[opAt], true);
-                next = operandNode.to;
+            e.operators.push_back(opAt);
+            if (minRank < kProducts) {
+                next = climb(ts, rightAt, to, minRank + 1, ts[opAt], true, e);
             } else {
-                operandNode = expression(ts, rightAt, to, op->rank + 1, next, ts[opAt], true);
+                e.operands.push_back(operand(ts, rightAt, to, ts[opAt], true));
+                next = e.operands.back().to;
             }
-            if (left.rank != op->rank) {
-                Node chain;
-                chain.rank = op->rank;
-                chain.operands.push_back(std::move(left));
-                left = std::move(chain);
-            }
-            left.operators.push_back(opAt);
-            left.operands.push_back(std::move(operandNode));
         }
+        if (minRank == kProducts)
+            e.terms.back().count = static_cast<int>(e.operands.size()) - e.terms.back().first;
+        return next;
     }
 
-    void writeNode(const Tokens &ts, const Node &n)
+    // The operator before operands[k] (k > 0).
+    static const BinaryOperator &operatorBefore(const Tokens &ts, const Expression &e, int k)
     {
-        if (n.rank < 0) {
-            writeOperand(ts, n);
+        return *binaryOperator(ts[e.operators[k - 1]]);
+    }
+
+    void writeExpression(const Tokens &ts, const Expression &e)
+    {
+        if (e.terms.size() == 1) {
+            writeTerm(ts, e, e.terms[0]);
             return;
         }
-        const bool onlyConcat =
-            std::all_of(n.operators.begin(), n.operators.end(), [&](int op) { return isOp(ts[op], "||"); });
+        const bool onlyConcat = std::all_of(e.terms.begin() + 1, e.terms.end(), [&](const Term &t) {
+            return isOp(ts[e.operators[t.first - 1]], "||");
+        });
         if (onlyConcat) {
             // Oracle's text of each operand (nulls skipped, numbers as .5); an empty result is null.
             out_ += QLatin1String("nullif(");
-            for (size_t k = 0; k < n.operands.size(); ++k) {
+            for (size_t k = 0; k < e.terms.size(); ++k) {
                 if (k > 0) out_ += QLatin1String(" || ");
                 out_ += QLatin1String("korva_text(");
-                writeNode(ts, n.operands[k]);
+                writeTerm(ts, e, e.terms[k]);
                 out_ += QLatin1Char(')');
             }
             out_ += QLatin1String(", '')");
             return;
         }
-        writeCall(ts, n, n.rank == kSums ? "korva_arith" : "korva_mul");
+        writeCall("korva_arith", e.terms.size(), [&](size_t k) {
+            if (k % 2 == 0)
+                writeTerm(ts, e, e.terms[k / 2]);
+            else
+                out_ += QLatin1String(operatorBefore(ts, e, e.terms[k / 2 + 1].first).code);
+        });
+    }
+
+    void writeTerm(const Tokens &ts, const Expression &e, const Term &t)
+    {
+        if (t.count == 1) {
+            writeOperand(ts, e.operands[t.first]);
+            return;
+        }
+        writeCall("korva_mul", t.count, [&](size_t k) {
+            if (k % 2 == 0)
+                writeOperand(ts, e.operands[t.first + k / 2]);
+            else
+                out_ += QLatin1String(operatorBefore(ts, e, t.first + static_cast<int>(k / 2) + 1).code);
+        });
     }
 
     // A minus sign is Oracle's: of a number an exact negation, of text that is no number ORA-01722, of a date
     // ORA-00932 (SQLite's would give 0 for 'abc' and a double for an exact decimal). A plus sign stays
     // SQLite's, which only takes a column's affinity off (the outer joins rely on it); a number literal keeps
     // its signs.
-    void writeOperand(const Tokens &ts, const Node &n)
+    void writeOperand(const Tokens &ts, const Operand &n)
     {
         const bool literal = ts[n.primary].kind == Kind::Number;
         int negations = 0;
@@ -219,7 +265,7 @@ private:
             out_ += QLatin1Char(')');
     }
 
-    void writePrimary(const Tokens &ts, const Node &n)
+    void writePrimary(const Tokens &ts, const Operand &n)
     {
         if (!isWord(ts[n.primary], "CASE")) {
             for (int k = n.primary; k < n.to; ++k)
@@ -234,16 +280,23 @@ private:
         --caseNesting_;
     }
 
-    // fn(a, code, b, code, c, ...). A longer chain than one call takes (SQLite nests calls only some 30 deep)
-    // goes packed as a shallow tree: fn_packed(korva_packs(korva_pack(a, code, b, ...), ...)), the function
+    // fn(a, code, b, code, c, ...) over the operands, writeItem(k) writing item k (the operands at even k,
+    // the codes between). A longer chain than one call takes (SQLite nests calls only some 30 deep) goes
+    // packed as a shallow tree: fn_packed(korva_packs(korva_pack(a, code, b, ...), ...)), the function
     // reading the operands in order.
-    void writeCall(const Tokens &ts, const Node &n, const char *function)
+    template <typename WriteItem> void writeCall(const char *function, size_t operands, WriteItem &&writeItem)
     {
-        const size_t items = n.operands.size() * 2 - 1; // a, code, b, code, c ...
+        const size_t items = operands * 2 - 1;
+        const auto writeItems = [&](size_t from, size_t to) {
+            for (size_t k = from; k < to; ++k) {
+                if (k > from) out_ += QLatin1String(", ");
+                writeItem(k);
+            }
+        };
         out_ += QLatin1String(function);
         if (items <= kPerCall) {
             out_ += QLatin1Char('(');
-            writeItems(ts, n, 0, items);
+            writeItems(0, items);
             out_ += QLatin1Char(')');
             return;
         }
@@ -251,37 +304,24 @@ private:
         int level = 0;
         while (cover < items)
             cover *= kPerCall, ++level;
-        out_ += QLatin1String("_packed(");
-        writePacks(ts, n, level, 0, cover / kPerCall, items);
-        out_ += QLatin1Char(')');
-    }
-
-    // korva_pack over up to kPerCall items at level 0; korva_packs over up to kPerCall packs above it.
-    void writePacks(const Tokens &ts, const Node &n, int level, size_t first, size_t childCover, size_t items)
-    {
-        if (level == 0) {
-            out_ += QLatin1String("korva_pack(");
-            writeItems(ts, n, first, std::min(items, first + kPerCall));
+        // korva_pack over up to kPerCall items at level 0; korva_packs over up to kPerCall packs above it.
+        const std::function<void(int, size_t, size_t)> packs = [&](int lvl, size_t first, size_t childCover) {
+            if (lvl == 0) {
+                out_ += QLatin1String("korva_pack(");
+                writeItems(first, std::min(items, first + kPerCall));
+                out_ += QLatin1Char(')');
+                return;
+            }
+            out_ += QLatin1String("korva_packs(");
+            for (size_t k = 0, at = first; k < kPerCall && at < items; ++k, at += childCover) {
+                if (k > 0) out_ += QLatin1String(", ");
+                packs(lvl - 1, at, childCover / kPerCall);
+            }
             out_ += QLatin1Char(')');
-            return;
-        }
-        out_ += QLatin1String("korva_packs(");
-        for (size_t k = 0, at = first; k < kPerCall && at < items; ++k, at += childCover) {
-            if (k > 0) out_ += QLatin1String(", ");
-            writePacks(ts, n, level - 1, at, childCover / kPerCall, items);
-        }
+        };
+        out_ += QLatin1String("_packed(");
+        packs(level, 0, cover / kPerCall);
         out_ += QLatin1Char(')');
-    }
-
-    void writeItems(const Tokens &ts, const Node &n, size_t from, size_t to)
-    {
-        for (size_t k = from; k < to; ++k) {
-            if (k > from) out_ += QLatin1String(", ");
-            if (k % 2 == 0)
-                writeNode(ts, n.operands[k / 2]);
-            else
-                out_ += QLatin1String(binaryOperator(ts[n.operators[k / 2]])->code);
-        }
     }
 
     const Source &src_;

@@ -2,6 +2,8 @@
 
 #include "enterprise/oraclekeywords.h"
 
+#include <algorithm>
+
 namespace enterprise::oracle
 {
 
@@ -11,8 +13,10 @@ void translateOrderBy(Tokens &ts)
     for (Token &t : ts)
         if (t.kind == Kind::Group) translateOrderBy(t.sub);
     if (std::none_of(ts.begin(), ts.end(), [](const Token &t) { return isWord(t, "ORDER"); })) return;
+    // Each item gains four tokens (" NULLS LAST"); a comma at this level bounds the number of items.
+    const auto commas = std::count_if(ts.begin(), ts.end(), [](const Token &t) { return isOp(t, ","); });
     Tokens out;
-    out.reserve(ts.size());
+    out.reserve(ts.size() + 4 * (static_cast<size_t>(commas) + 1));
     const int n = static_cast<int>(ts.size());
     for (int i = 0; i < n;) {
         const int by = isWord(ts[i], "ORDER") ? nextSignificant(ts, i + 1) : n;

@@ -7,19 +7,26 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace enterprise::oracle
 {
 
-enum class Kind { Word, Name, QuotedId, String, Number, Param, Op, Comment, Space, Group };
+enum class Kind : std::uint8_t { Word, Name, QuotedId, String, Number, Param, Op, Comment, Space, Group };
 
 struct Token {
-    Kind kind;
+    Token() = default;
+    Token(Kind k, QString t, int p = 0, std::vector<Token> s = {})
+        : kind(k), pos(p), text(std::move(t)), sub(std::move(s))
+    {
+    }
+    // Laid out small (56 bytes): a long statement is mostly tokens.
+    Kind kind = Kind::Space;
+    int pos = 0;            // offset in the original statement
     QString text;           // for Group: empty; for Name: the dotted text as written. Tokens read from the
                             // statement refer to its text (the Source outlives them) rather than copy it.
-    int pos = 0;            // offset in the original statement
     std::vector<Token> sub; // Group content
 };
 

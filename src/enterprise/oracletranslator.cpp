@@ -179,6 +179,11 @@ QString OracleTranslator::routineName(const QString &qualifiedName)
 QStringList OracleTranslator::translate(const QString &oracleSql) const
 {
     const Source src(oracleSql);
+    // Translation takes time and memory in proportion to the length (some 85 bytes a character at most): a
+    // bound on both.
+    if (oracleSql.size() > kMaxStatementLength)
+        src.fail(QStringLiteral("a statement longer than %1 characters").arg(kMaxStatementLength),
+                 kMaxStatementLength);
     Tokens ts = withoutTrailingSemicolons(tokenize(src));
     checkSupported(src, ts);
     const int first = nextSignificant(ts, 0);

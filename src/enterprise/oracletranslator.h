@@ -26,6 +26,8 @@ public:
 class OracleTranslator : public db::StatementTranslator
 {
 public:
+    // A longer statement is refused.
+    static constexpr int kMaxStatementLength = 1000000;
     QStringList translate(const QString &oracleSql) const override;
     // Empty texts become NULL; dates and date-times travel as 'YYYY-MM-DD HH:MM:SS'.
     QVariant toStorage(const QVariant &value) const override;

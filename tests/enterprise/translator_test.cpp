@@ -188,6 +188,37 @@ TEST(OracleTranslator, HostileInputIsRefused)
         EXPECT_TRUE(e.construct.contains(QStringLiteral("NUL"))) << e.what();
         EXPECT_EQ(e.column, 30);
     }
+    // CASE nests as deep as parentheses.
+    QString cases = QStringLiteral("select ");
+    for (int k = 0; k < 201; ++k)
+        cases += QStringLiteral("case when 1 = 1 then ");
+    cases +=
+        QStringLiteral("1") + QString(QStringLiteral(" end")).repeated(201) + QStringLiteral(" from dual");
+    try {
+        OracleTranslator().translate(cases);
+        ADD_FAILURE() << "201 CASE levels translated";
+    } catch (const TranslateError &e) {
+        EXPECT_TRUE(e.construct.contains(QStringLiteral("CASE nested deeper than 200"))) << e.what();
+    }
+    // A statement is at most a million characters; the translation of one that long takes memory in
+    // proportion (bench_translator measures it), and a longer one is refused where it passes the limit.
+    const auto sum = [](int terms) {
+        QString s = QStringLiteral("select 1");
+        s += QString(QStringLiteral("+1")).repeated(terms - 1);
+        return s + QStringLiteral("\nfrom dual");
+    };
+    const QString atLimit = sum(499992);
+    ASSERT_EQ(atLimit.size(), 1000000);
+    EXPECT_TRUE(OracleTranslator().translate(atLimit).first().startsWith(
+        QStringLiteral("select korva_arith_packed(")));
+    try {
+        OracleTranslator().translate(atLimit + QStringLiteral("  "));
+        ADD_FAILURE() << "a statement longer than the limit translated";
+    } catch (const TranslateError &e) {
+        EXPECT_TRUE(e.construct.contains(QStringLiteral("longer than 1000000 characters"))) << e.what();
+        EXPECT_EQ(e.line, 2);
+        EXPECT_EQ(e.column, 10);
+    }
     // Arithmetic with nothing after its operator is refused by name, never read past the statement's end.
     for (const char *dangling :
          {"select (sysdate +) from dual", "select (sysdate - -- the rest\n) from dual",

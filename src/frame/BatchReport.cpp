@@ -1,20 +1,14 @@
 #include "frame/BatchReport.h"
 
-#include "app/application.h"
-#include "app/silentabort.h"
 #include "app/uiservices.h"
 #include "db/database.h"
 #include "db/field.h"
 #include "db/query.h"
 #include "files/csvwriter.h"
 #include "files/outputfiles.h"
-#include "forms/C_Form5.h"
-#include "forms/DBLookupComboBox.h"
-#include "forms/DateEdit.h"
-#include "forms/NumEdit.h"
-#include "forms/RadioGroup.h"
-#include "report/U_RPesagemConferenciaCarcaca.h"
 #include "report/U_RPesagemConferenciaCarcaca_Sql.h"
+#include "report/parameters.h"
+#include "report/reports.h"
 #include "reportwriter/devices.h"
 #include "reportwriter/generator.h"
 #include "reportwriter/report.h"
@@ -22,7 +16,6 @@
 #include "xlsx/xlsxwriter.h"
 
 #include <QLocale>
-#include <QScopeGuard>
 
 #include <cmath>
 #include <memory>
@@ -34,26 +27,6 @@ namespace frame
 
 namespace
 {
-
-const QString kNoData = QStringLiteral("Não existem dados.");
-// The dates the form's date edit holds: day 1 after its empty date (30/12/1899) to the last of its mask.
-const QDate kFirstDate(1899, 12, 31);
-const QDate kLastDate(9999, 12, 31);
-
-// A number as a person reads it in a message: whole numbers whole (2147483648, not 2.14748e+09), others in
-// their shortest exact decimal.
-QString numberText(double value)
-{
-    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e18)
-        return QString::number(static_cast<qint64>(value));
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
-// A record's code: a whole number, 0 or more.
-bool isCode(double value)
-{
-    return std::isfinite(value) && value >= 0 && value == std::floor(value) && value < 1e15;
-}
 
 // Desktop services for a run without windows: messages are kept instead of shown, dialogs are cancelled.
 class BatchUiServices : public app::UiServices
@@ -194,36 +167,15 @@ QString databaseFile()
 ReportOutcome RelatorioArquivos(const ReportRequest &request)
 {
     const auto refuse = [](const QString &text) { throw RequestRefused(text.toStdString()); };
-    const bool trend = request.layout == kTrendLayout;
-    if (request.layout < 0 || request.layout > kTrendLayout)
-        refuse(QStringLiteral("O layout deve ser 0, 1, 2 ou 3 (tendência)."));
-    if (request.order < 0 || request.order > 1) refuse(QStringLiteral("A ordenação deve ser 0 ou 1."));
-    const auto inRange = [&](const QDate &date, const QString &what) {
-        if (!date.isValid()) refuse(QStringLiteral("É necessário informar %1.").arg(what));
-        if (date < kFirstDate || date > kLastDate)
-            refuse(QStringLiteral("%1 %2 está fora do intervalo aceito (%3 a %4).")
-                       .arg(what, date.toString(QStringLiteral("dd/MM/yyyy")),
-                            kFirstDate.toString(QStringLiteral("dd/MM/yyyy")),
-                            kLastDate.toString(QStringLiteral("dd/MM/yyyy"))));
-    };
-    if (trend) {
-        if (request.date.isValid())
-            refuse(QStringLiteral("A tendência usa um período (início e fim), não uma data."));
-        inRange(request.from, QStringLiteral("a data inicial"));
-        inRange(request.to, QStringLiteral("a data final"));
-        if (request.from > request.to) refuse(QStringLiteral("A data inicial vem depois da data final."));
-        if (request.from.daysTo(request.to) + 1 > kMaxTrendDays)
-            refuse(QStringLiteral("O período tem mais de %1 dias.").arg(kMaxTrendDays));
-    } else {
-        inRange(request.date, QStringLiteral("a Data de Abate"));
-    }
-    if (!isCode(request.line))
-        refuse(
-            QStringLiteral("A linha de produção deve ser um código inteiro (0 para a linha padrão), não %1.")
-                .arg(numberText(request.line)));
-    if (!isCode(request.camara))
-        refuse(QStringLiteral("A câmara deve ser um código inteiro (0 para todas), não %1.")
-                   .arg(numberText(request.camara)));
+    report::Parameters parameters;
+    parameters.line = request.line;
+    parameters.camara = request.camara;
+    parameters.date = request.date;
+    parameters.from = request.from;
+    parameters.to = request.to;
+    parameters.layout = request.layout;
+    parameters.order = request.order;
+    if (const auto problem = report::requestProblem(parameters)) refuse(*problem);
     if (request.pdf.isEmpty() && request.xlsx.isEmpty() && request.csv.isEmpty())
         refuse(QStringLiteral("Nenhum arquivo de saída foi indicado (PDF, XLSX ou CSV)."));
     // Every target is checked before the report runs; all are written under staged names and put in place
@@ -241,58 +193,29 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
     const QString pdfFile = stage(request.pdf);
     const QString xlsxFile = stage(request.xlsx);
     const QString csvFile = stage(request.csv);
+    // No window may wait for a user here: a message is kept, a dialog cancelled.
     BatchUiServices ui;
-    // No window may wait for a user here: an error that a form event hands to the application goes into the
-    // run's result instead of the exception dialog.
-    app::Application &application = app::Application::instance();
-    const app::Application::ExceptionHandler interactive = application.exceptionHandler();
-    QString handled;
-    application.setExceptionHandler([&handled](std::exception_ptr e) {
-        if (handled.isEmpty()) handled = app::exceptionMessage(e);
-    });
-    const auto restore = qScopeGuard([&] { application.setExceptionHandler(interactive); });
-    OwnedForm<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
-    const auto failed = [&]() -> std::runtime_error {
-        return std::runtime_error(
-            (ui.messages.isEmpty() ? QStringLiteral("O relatório foi cancelado.") : ui.messages.last())
-                .toStdString());
-    };
-    try {
-        form->FormShow(form.get());
-        if (request.line > 0) {
-            form->Q_Linha->first();
-            form->cmbLinha->setKeyValue(request.line);
-            if (form->cmbLinha->KeyValue().isNull())
-                refuse(QStringLiteral("A linha de produção %1 não está entre as linhas do usuário.")
-                           .arg(numberText(request.line)));
-        }
-        form->edtCamara->setValue(request.camara);
-        form->edtCamaraExit(form->edtCamara);
-        rw::Report *report = nullptr;
-        if (trend) {
-            report = form->AbreTendencia(request.from, request.to);
-        } else {
-            form->edtDataAbate->setDate(request.date);
-            form->rgTipo->setItemIndex(request.layout);
-            form->rgTipoClick(form->rgTipo);
-            form->rgOrdenacao->setItemIndex(request.order);
-            report = form->AbreRelatorio();
-        }
-        db::Query *query = form->queryOf(report);
-        if (!pdfFile.isEmpty()) {
-            report->deviceType = QStringLiteral("PDFFile");
-            writePdfFile(*report, pdfFile, request.pdf, request.progress);
-        }
-        // The trend's files: one row per day and chamber, its figures only; the day layouts': every column.
-        const QStringList columns = trend ? report::trendFileColumns() : QStringList();
-        if (!xlsxFile.isEmpty()) writeXlsx(*query, columns, xlsxFile, request.xlsx);
-        if (!csvFile.isEmpty()) writeCsv(*query, columns, csvFile, request.csv);
-    } catch (const app::SilentAbort &) {
-        if (!handled.isEmpty()) throw std::runtime_error(handled.toStdString());
-        if (!ui.messages.isEmpty() && ui.messages.last() == kNoData) return ReportOutcome::NoData;
-        throw failed();
+    report::Reports reports;
+    // The line: the one the form opens with, or one of the user's; the chamber: one that exists.
+    if (parameters.line > 0) {
+        if (!reports.isUserLine(parameters.line))
+            refuse(QStringLiteral("A linha de produção %1 não está entre as linhas do usuário.")
+                       .arg(report::numberText(parameters.line)));
+    } else {
+        parameters.line = reports.defaultLine();
     }
-    if (!handled.isEmpty()) throw std::runtime_error(handled.toStdString());
+    if (parameters.camara != 0 && report::Reports::chamberDescription(parameters.camara).isNull())
+        throw std::runtime_error("ATENÇÃO! Câmara não localizado. Por favor verifique.");
+    const std::optional<report::Opened> opened = reports.open(parameters);
+    if (!opened) return ReportOutcome::NoData;
+    if (!pdfFile.isEmpty()) {
+        opened->report->deviceType = QStringLiteral("PDFFile");
+        writePdfFile(*opened->report, pdfFile, request.pdf, request.progress);
+    }
+    // The trend's files: one row per day and chamber, its figures only; the day layouts': every column.
+    const QStringList columns = parameters.isTrend() ? report::trendFileColumns() : QStringList();
+    if (!xlsxFile.isEmpty()) writeXlsx(*opened->query, columns, xlsxFile, request.xlsx);
+    if (!csvFile.isEmpty()) writeCsv(*opened->query, columns, csvFile, request.csv);
     outputs.commit();
     return ReportOutcome::Written;
 }

@@ -9,19 +9,15 @@
 namespace frame
 {
 
-// A report run without windows: the report form's own run with its fields set from the request, written to
-// files instead of the preview or the printer.
-// The layout number of the chill-loss trend, which reads a range of days instead of one.
-constexpr int kTrendLayout = 3;
-// The longest trend: a year, leap day included.
-constexpr int kMaxTrendDays = 366;
+// A report run without windows: the report opened from the request's parameters as the form opens it (no
+// form is made), written to files instead of the preview or the printer.
 
 struct ReportRequest {
     QDate date;        // the day layouts' slaughter day
     QDate from, to;    // the trend's range of slaughter days
     double line = 0;   // 0: the line the form opens with (the first of the user's lines); a whole number
     double camara = 0; // 0: all chambers; a whole number
-    int layout = 0;    // 0 synthetic, 1 last weighing, 2 all weighings, 3 the trend
+    int layout = 0;    // report::kSynthetic ... report::kTrendLayout
     int order = 0;     // 0 sequence and check time, 1 check time
     QString pdf, xlsx, csv;
     // Told each finished page of a long report.

@@ -5,6 +5,7 @@
 #include "frame/BatchReport.h"
 #include "frame/Library.h"
 #include "frame/PesagemConferenciaCarcaca.h"
+#include "report/parameters.h"
 #include "text/dateformat.h"
 
 #include <QStringDecoder>
@@ -206,7 +207,7 @@ KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivos(const KorvaTrendRequest *req
 {
     return runToFiles([&](frame::ReportRequest &r) {
         if (!request) throw std::runtime_error("No trend request");
-        r.layout = frame::kTrendLayout;
+        r.layout = report::kTrendLayout;
         r.from = isoDateArgument(request->from, "from", QStringLiteral("A data inicial"));
         r.to = isoDateArgument(request->to, "to", QStringLiteral("A data final"));
         r.line = request->line;

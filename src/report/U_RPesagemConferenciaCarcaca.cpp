@@ -17,6 +17,7 @@
 #include "report/U_RPesagemConferenciaCarcaca_Layouts.h"
 #include "report/U_RPesagemConferenciaCarcaca_Sql.h"
 #include "report/U_RPesagemConferenciaCarcaca_Tendencia.h"
+#include "report/reports.h"
 #include "reportwriter/datasource.h"
 #include "reportwriter/report.h"
 #include "search/C_PesquisaGlobal5.h"
@@ -43,30 +44,6 @@ namespace
 
 const QString kTodas = QStringLiteral("<Todas>");
 
-db::Query *reportQuery(QObject *owner, const QString &name, const QString &sql)
-{
-    auto *q = new db::Query(QStringLiteral("Data_Base"), owner);
-    q->setObjectName(name);
-    q->setSql(sql);
-    return q;
-}
-
-// Reads a field of the query's current row as a number; null (or no such row) reads as 0.
-double numberOf(db::Query *q, const QString &field)
-{
-    if (!q || !q->isActive() || q->isEmpty()) return 0;
-    db::Field *f = q->findField(field);
-    if (!f) return 0;
-    const QVariant v = q->currentValue(f->index());
-    return v.isNull() ? 0 : v.toDouble();
-}
-
-void setColor(rw::Report *report, const QStringList &names, const QColor &color)
-{
-    for (const QString &n : names)
-        if (rw::Component *c = report->findComponent(n)) c->font.color = color;
-}
-
 } // namespace
 
 TF_RPesagemConferenciaCarcaca::TF_RPesagemConferenciaCarcaca(QWidget *owner) : TF_Print_Form5(owner)
@@ -91,7 +68,17 @@ TF_RPesagemConferenciaCarcaca::TF_RPesagemConferenciaCarcaca(QWidget *owner) : T
         return l;
     };
 
-    Q_Linha = reportQuery(this, QStringLiteral("Q_Linha"), report::sqlLinha());
+    reports = new report::Reports(this);
+    Q_Linha = reports->Q_Linha;
+    Q_RelatorioSintetico = reports->Q_RelatorioSintetico;
+    Q_RelatorioAnalitico = reports->Q_RelatorioAnalitico;
+    Q_RelatorioAnaliticoTodasPesagens = reports->Q_RelatorioAnaliticoTodasPesagens;
+    Q_Tendencia = reports->Q_Tendencia;
+    ppRelatorioSintetico = reports->ppRelatorioSintetico;
+    ppRelatorioAnalitico = reports->ppRelatorioAnalitico;
+    ppRelatorioAnaliticoTodasPesagens = reports->ppRelatorioAnaliticoTodasPesagens;
+    ppRelatorioTendencia = reports->ppRelatorioTendencia;
+
     cmbLinha = new TDBLookupComboBox(this);
     cmbLinha->setObjectName(QStringLiteral("cmbLinha"));
     place(cmbLinha, 135, 68, 316, 21);
@@ -157,57 +144,6 @@ TF_RPesagemConferenciaCarcaca::TF_RPesagemConferenciaCarcaca(QWidget *owner) : T
     setTabOrder(rgTipo, Panel_ToolBar);
     setTabOrder(Panel_ToolBar, rgOrdenacao);
 
-    Q_RelatorioSintetico =
-        reportQuery(this, QStringLiteral("Q_RelatorioSintetico"), report::sqlRelatorioSintetico());
-    Q_RelatorioAnalitico =
-        reportQuery(this, QStringLiteral("Q_RelatorioAnalitico"), report::sqlRelatorioAnalitico());
-    Q_RelatorioAnaliticoTodasPesagens = reportQuery(this, QStringLiteral("Q_RelatorioAnaliticoTodasPesagens"),
-                                                    report::sqlRelatorioAnaliticoTodasPesagens());
-    DBPipeline_RelatorioSintetico = std::make_unique<rw::QueryDataSource>(Q_RelatorioSintetico);
-    DBPipeline_RelatorioAnalitico = std::make_unique<rw::QueryDataSource>(Q_RelatorioAnalitico);
-    DBPipeline_RelatorioAnalitico1 = std::make_unique<rw::QueryDataSource>(Q_RelatorioAnaliticoTodasPesagens);
-    Q_Tendencia = reportQuery(this, QStringLiteral("Q_Tendencia"), report::sqlTendencia());
-    DBPipeline_Tendencia = std::make_unique<rw::QueryDataSource>(Q_Tendencia);
-
-    // Each report: its layout over its pipeline, its logo handler and the colour handler of its lines.
-    const auto makeReport = [this](const QString &name, void (*build)(rw::Report &), rw::DataSource *pipeline,
-                                   void (TF_RPesagemConferenciaCarcaca::*logo)(),
-                                   void (TF_RPesagemConferenciaCarcaca::*colours)()) {
-        auto *r = new rw::Report(this);
-        r->setObjectName(name);
-        build(*r);
-        r->setDataSource(pipeline);
-        r->beforePrint = [this, logo] { (this->*logo)(); };
-        r->detail()->beforePrint = [this, colours] { (this->*colours)(); };
-        return r;
-    };
-    ppRelatorioSintetico = makeReport(QStringLiteral("ppRelatorioSintetico"), report::buildRelatorioSintetico,
-                                      DBPipeline_RelatorioSintetico.get(),
-                                      &TF_RPesagemConferenciaCarcaca::ppRelatorioSinteticoBeforePrint,
-                                      &TF_RPesagemConferenciaCarcaca::ppDetailBand2BeforePrint);
-    ppRelatorioSintetico->summary()->beforePrint = [this] { ppSummaryBand1BeforePrint(); };
-    ppRelatorioAnalitico = makeReport(QStringLiteral("ppRelatorioAnalitico"), report::buildRelatorioAnalitico,
-                                      DBPipeline_RelatorioAnalitico.get(),
-                                      &TF_RPesagemConferenciaCarcaca::ppRelatorioAnaliticoBeforePrint,
-                                      &TF_RPesagemConferenciaCarcaca::ppDetailBand1BeforePrint);
-    ppRelatorioAnaliticoTodasPesagens =
-        makeReport(QStringLiteral("ppRelatorioAnaliticoTodasPesagens"),
-                   report::buildRelatorioAnaliticoTodasPesagens, DBPipeline_RelatorioAnalitico1.get(),
-                   &TF_RPesagemConferenciaCarcaca::ppRelatorioAnaliticoTodasPesagensBeforePrint,
-                   &TF_RPesagemConferenciaCarcaca::ppDetailBand3BeforePrint);
-
-    ppRelatorioTendencia = new rw::Report(this);
-    ppRelatorioTendencia->setObjectName(QStringLiteral("ppRelatorioTendencia"));
-    const auto [minPercent, maxPercent] = config::DeploymentSettings::trendLossBand();
-    report::buildRelatorioTendencia(*ppRelatorioTendencia, report::TrendTarget{minPercent, maxPercent});
-    ppRelatorioTendencia->setDataSource(DBPipeline_Tendencia.get());
-    // The layout's own start (the chart) after the logo.
-    const auto drawChart = ppRelatorioTendencia->beforePrint;
-    ppRelatorioTendencia->beforePrint = [this, drawChart] {
-        loadLogo(static_cast<rw::Image *>(ppRelatorioTendencia->findComponent(QStringLiteral("ppImage3"))));
-        drawChart();
-    };
-
     // "&Imprime" runs the same handler as "&Visualiza"; the sender tells them apart.
     OnImprimeClick = [this](QObject *s) { B_VisualizaClick(s); };
     edtCamara->OnKeyDown = [this](TNumEdit *, int &key, Qt::KeyboardModifiers shift) {
@@ -237,14 +173,7 @@ void TF_RPesagemConferenciaCarcaca::B_ExportarClick(QObject *)
     exportar_relatorio(queryOf(report), report, 0);
 }
 
-TF_RPesagemConferenciaCarcaca::~TF_RPesagemConferenciaCarcaca()
-{
-    // The reports read the pipelines; they go first.
-    delete ppRelatorioSintetico;
-    delete ppRelatorioAnalitico;
-    delete ppRelatorioAnaliticoTodasPesagens;
-    delete ppRelatorioTendencia;
-}
+TF_RPesagemConferenciaCarcaca::~TF_RPesagemConferenciaCarcaca() = default;
 
 void TF_RPesagemConferenciaCarcaca::closeEvent(QCloseEvent *event)
 {
@@ -255,22 +184,15 @@ void TF_RPesagemConferenciaCarcaca::closeEvent(QCloseEvent *event)
 void TF_RPesagemConferenciaCarcaca::FormCreate(QObject *sender)
 {
     TF_Print_Form5::FormCreate(sender);
-    sql_base_analitico = Q_RelatorioAnalitico->sqlText();
-    sql_base_analitico_pesagens = Q_RelatorioAnaliticoTodasPesagens->sqlText();
+    sql_base_analitico = reports->sqlBaseAnalitico;
+    sql_base_analitico_pesagens = reports->sqlBaseAnaliticoPesagens;
 }
 
 void TF_RPesagemConferenciaCarcaca::FormShow(QObject *sender)
 {
     TF_Print_Form5::FormShow(sender);
     edtDataAbate->setDate(DataHoraServidor().date());
-    Q_Linha->close();
-    Q_Linha->open();
-    const QVariant empresa = EmpresaAtual();
-    Q_Linha->first();
-    if (!Q_Linha->locate(QStringLiteral("codigo_empresa"), {empresa})) Q_Linha->first();
-    cmbLinha->setKeyValue(
-        Q_Linha->isEmpty() ? QVariant(0.0)
-                           : QVariant(Q_Linha->fieldByName(QStringLiteral("id_linha_producao")).asFloat()));
+    cmbLinha->setKeyValue(reports->defaultLine());
 }
 
 void TF_RPesagemConferenciaCarcaca::edtCamaraKeyDown(QObject *, int &key, Qt::KeyboardModifiers)
@@ -295,8 +217,7 @@ void TF_RPesagemConferenciaCarcaca::edtCamaraExit(QObject *)
         txtCamara->setText(kTodas);
         return;
     }
-    const QVariant descricao = BuscaValor(QStringLiteral("KORVA_MAT.CAMARA"), QStringLiteral("DESCRICAO"),
-                                          QStringLiteral("CODIGO_CAMARA"), QString(), codigo);
+    const QVariant descricao = report::Reports::chamberDescription(codigo);
     if (descricao.isNull()) {
         app::messageDlg(QStringLiteral("ATENÇÃO! Câmara não localizado. Por favor verifique."),
                         app::MsgIcon::Warning, app::Ok);
@@ -312,6 +233,18 @@ void TF_RPesagemConferenciaCarcaca::rgTipoClick(QObject *)
     rgOrdenacao->setEnabled(rgTipo->ItemIndex() > 0);
 }
 
+report::Parameters TF_RPesagemConferenciaCarcaca::parameters(int layout) const
+{
+    report::Parameters p;
+    const QVariant linha = cmbLinha->KeyValue();
+    p.line = linha.isNull() ? 0 : linha.toDouble();
+    p.camara = static_cast<double>(edtCamara->Value());
+    p.date = edtDataAbate->Date();
+    p.layout = layout;
+    p.order = rgOrdenacao->ItemIndex();
+    return p;
+}
+
 rw::Report *TF_RPesagemConferenciaCarcaca::AbreRelatorio()
 {
     if (!(edtDataAbate->DateValue() > 0)) {
@@ -320,47 +253,14 @@ rw::Report *TF_RPesagemConferenciaCarcaca::AbreRelatorio()
             app::MsgIcon::Warning, app::Ok);
         app::silentAbort();
     }
-    db::Query *query = nullptr;
-    rw::Report *report = nullptr;
-    switch (rgTipo->ItemIndex()) {
-    case 0:
-        query = Q_RelatorioSintetico;
-        report = ppRelatorioSintetico;
-        query->close();
-        break;
-    case 1:
-        query = Q_RelatorioAnalitico;
-        report = ppRelatorioAnalitico;
-        query->close();
-        query->setSql(sql_base_analitico);
-        query->addSql(
-            rgOrdenacao->ItemIndex() == 0
-                ? QStringLiteral(" order by x.codigo_camara, x.sequencia_abate, x.data_conferencia ")
-                : QStringLiteral(" order by x.codigo_camara, x.data_conferencia, x.data"));
-        break;
-    case 2:
-        query = Q_RelatorioAnaliticoTodasPesagens;
-        report = ppRelatorioAnaliticoTodasPesagens;
-        query->close();
-        query->setSql(sql_base_analitico_pesagens);
-        query->addSql(rgOrdenacao->ItemIndex() == 0
-                          ? QStringLiteral(" order by t.codigo_camara, t.sequencia_abate, t.banda, "
-                                           "t.data_conferencia ")
-                          : QStringLiteral(" order by t.codigo_camara, t.data_conferencia, t.data "));
-        break;
-    default:
-        return nullptr;
-    }
-    const QVariant linha = cmbLinha->KeyValue();
-    query->paramByName(QStringLiteral("id_linha_producao")).setAsFloat(linha.isNull() ? 0 : linha.toDouble());
-    query->paramByName(QStringLiteral("data_abate")).setAsDate(edtDataAbate->Date());
-    query->paramByName(QStringLiteral("codigo_camara")).setAsFloat(static_cast<double>(edtCamara->Value()));
-    query->open();
-    if (query->isEmpty()) {
+    const int layout = rgTipo->ItemIndex();
+    if (layout < report::kSynthetic || layout > report::kAllWeighings) return nullptr;
+    const std::optional<report::Opened> opened = reports->open(parameters(layout));
+    if (!opened) {
         app::messageDlg(QStringLiteral("Não existem dados."), app::MsgIcon::Warning, app::Ok);
         app::silentAbort();
     }
-    return report;
+    return opened->report;
 }
 
 void TF_RPesagemConferenciaCarcaca::B_TendenciaClick(QObject *sender)
@@ -380,23 +280,20 @@ void TF_RPesagemConferenciaCarcaca::B_TendenciaClick(QObject *sender)
 
 rw::Report *TF_RPesagemConferenciaCarcaca::AbreTendencia(const QDate &from, const QDate &to)
 {
-    Q_Tendencia->close();
-    const QVariant linha = cmbLinha->KeyValue();
-    Q_Tendencia->paramByName(QStringLiteral("id_linha_producao"))
-        .setAsFloat(linha.isNull() ? 0 : linha.toDouble());
-    Q_Tendencia->paramByName(QStringLiteral("data_inicial")).setAsDate(from);
-    Q_Tendencia->paramByName(QStringLiteral("data_final")).setAsDate(to);
-    Q_Tendencia->paramByName(QStringLiteral("codigo_camara"))
-        .setAsFloat(static_cast<double>(edtCamara->Value()));
+    report::Parameters p = parameters(report::kTrendLayout);
+    p.date = QDate();
+    p.from = from;
+    p.to = to;
     // A long range takes seconds to read: on the screen a window says so after a moment, and its button
     // stops the reading.
     std::unique_ptr<QProgressDialog> progress;
     bool cancelled = false;
     QElapsedTimer clock;
     qint64 lastEvents = -1000; // the window paints at once
+    std::function<bool()> whileReading;
     if (isVisible()) {
         clock.start();
-        Q_Tendencia->setWhileRunning([&, from, to] {
+        whileReading = [&, from, to] {
             if (!progress && clock.elapsed() >= trendProgressAfterMs) {
                 progress =
                     std::make_unique<QProgressDialog>(QStringLiteral("Lendo os dias de %1 a %2 ...")
@@ -415,21 +312,21 @@ rw::Report *TF_RPesagemConferenciaCarcaca::AbreTendencia(const QDate &from, cons
                 cancelled = progress->wasCanceled();
             }
             return !cancelled;
-        });
+        };
     }
-    const auto done = qScopeGuard([this] { Q_Tendencia->setWhileRunning({}); });
+    std::optional<report::Opened> opened;
     try {
-        Q_Tendencia->open();
+        opened = reports->open(p, whileReading);
     } catch (const db::DbError &) {
         if (cancelled) app::silentAbort();
         throw;
     }
     progress.reset();
-    if (Q_Tendencia->isEmpty()) {
+    if (!opened) {
         app::messageDlg(QStringLiteral("Não existem dados."), app::MsgIcon::Warning, app::Ok);
         app::silentAbort();
     }
-    return ppRelatorioTendencia;
+    return opened->report;
 }
 
 void TF_RPesagemConferenciaCarcaca::B_VisualizaClick(QObject *sender)
@@ -450,94 +347,34 @@ void TF_RPesagemConferenciaCarcaca::B_VisualizaClick(QObject *sender)
 
 db::Query *TF_RPesagemConferenciaCarcaca::queryOf(const rw::Report *report) const
 {
-    if (report == ppRelatorioSintetico) return Q_RelatorioSintetico;
-    if (report == ppRelatorioAnalitico) return Q_RelatorioAnalitico;
-    if (report == ppRelatorioAnaliticoTodasPesagens) return Q_RelatorioAnaliticoTodasPesagens;
-    if (report == ppRelatorioTendencia) return Q_Tendencia;
-    return nullptr;
-}
-
-void TF_RPesagemConferenciaCarcaca::loadLogo(rw::Image *image)
-{
-    if (!image || !image->visible || image->tag != 0) return;
-    image->tag = 1;
-    try {
-        image->picture = LogotipoEmpresa();
-    } catch (...) {
-        // No logo, no message: the report prints with an empty logo box.
-    }
+    return reports->queryOf(report);
 }
 
 void TF_RPesagemConferenciaCarcaca::ppRelatorioSinteticoBeforePrint()
 {
-    loadLogo(static_cast<rw::Image *>(ppRelatorioSintetico->findComponent(QStringLiteral("ppImage2"))));
+    reports->ppRelatorioSinteticoBeforePrint();
 }
 void TF_RPesagemConferenciaCarcaca::ppRelatorioAnaliticoBeforePrint()
 {
-    loadLogo(static_cast<rw::Image *>(ppRelatorioAnalitico->findComponent(QStringLiteral("ppImage1"))));
+    reports->ppRelatorioAnaliticoBeforePrint();
 }
 void TF_RPesagemConferenciaCarcaca::ppRelatorioAnaliticoTodasPesagensBeforePrint()
 {
-    loadLogo(static_cast<rw::Image *>(
-        ppRelatorioAnaliticoTodasPesagens->findComponent(QStringLiteral("ppImage3"))));
+    reports->ppRelatorioAnaliticoTodasPesagensBeforePrint();
 }
-
 void TF_RPesagemConferenciaCarcaca::ppDetailBand2BeforePrint()
 {
-    const QStringList fields = {
-        QStringLiteral("lblPeso_QuenteSintetico"), QStringLiteral("lblPeso_FrioSintetico"),
-        QStringLiteral("lblPeso_QuebraSintetico"), QStringLiteral("lblPeso_PercentualQuebraSintetico")};
-    setColor(ppRelatorioSintetico, fields, report::checkGreen());
-    if (numberOf(Q_RelatorioSintetico, QStringLiteral("QUEBRA_CAMARA")) < 0)
-        setColor(ppRelatorioSintetico, fields, report::red());
+    reports->ppDetailBand2BeforePrint();
 }
-
 void TF_RPesagemConferenciaCarcaca::ppSummaryBand1BeforePrint()
 {
-    const QStringList fields = {QStringLiteral("lblPeso_QuenteSinteticoTotal"),
-                                QStringLiteral("lblPeso_FrioSinteticoTotal"),
-                                QStringLiteral("lblPeso_QuebraSinteticoTotal"),
-                                QStringLiteral("lblPeso_PercentualQuebraSinteticoTotal")};
-    setColor(ppRelatorioSintetico, fields, report::checkGreen());
-    if (numberOf(Q_RelatorioSintetico, QStringLiteral("QUEBRA_GERAL")) < 0)
-        setColor(ppRelatorioSintetico, fields, report::red());
+    reports->ppSummaryBand1BeforePrint();
 }
-
 void TF_RPesagemConferenciaCarcaca::ppDetailBand1BeforePrint()
 {
-    db::Query *q = Q_RelatorioAnalitico;
-    const QStringList half1 = {QStringLiteral("lblPesoAnalitico_banda1Frio"),
-                               QStringLiteral("lblPesoAnalitico_banda1Quente")};
-    const QStringList half2 = {QStringLiteral("lblPesoAnalitico_banda2Frio"),
-                               QStringLiteral("lblPesoAnalitico_banda2Quente")};
-    const QStringList line = half1 + half2 +
-                             QStringList{QStringLiteral("lblPesoAnalitico_TotalQuente"),
-                                         QStringLiteral("lblPesoAnalitico_TotalFrio"),
-                                         QStringLiteral("lblPesoAnalitico_PesoQuebraFrio"),
-                                         QStringLiteral("lblPesoAnalitico_PesoPercentualQuebraFrio")};
-    const double b1 = numberOf(q, QStringLiteral("PESO_CONFERENCIA_BANDA1"));
-    const double b2 = numberOf(q, QStringLiteral("PESO_CONFERENCIA_BANDA2"));
-    setColor(ppRelatorioAnalitico, line, report::black());
-    if (b1 > 0 && b2 > 0)
-        setColor(ppRelatorioAnalitico, line,
-                 numberOf(q, QStringLiteral("QUEBRA")) < 0 ? report::red() : report::checkGreen());
-    if (b1 > 0)
-        setColor(ppRelatorioAnalitico, half1,
-                 numberOf(q, QStringLiteral("PESO1")) < b1 ? report::red() : report::checkGreen());
-    if (b2 > 0)
-        setColor(ppRelatorioAnalitico, half2,
-                 numberOf(q, QStringLiteral("PESO2")) < b2 ? report::red() : report::checkGreen());
+    reports->ppDetailBand1BeforePrint();
 }
-
 void TF_RPesagemConferenciaCarcaca::ppDetailBand3BeforePrint()
 {
-    db::Query *q = Q_RelatorioAnaliticoTodasPesagens;
-    const QStringList fields = {
-        QStringLiteral("pplbl_pesoquente"), QStringLiteral("pplbl_pesoconferencia_pesagens"),
-        QStringLiteral("pplbl_pesoquebra_pesagens"), QStringLiteral("pplbl_percentualquebra_pesagens")};
-    setColor(ppRelatorioAnaliticoTodasPesagens, fields, report::black());
-    setColor(ppRelatorioAnaliticoTodasPesagens, fields,
-             numberOf(q, QStringLiteral("PESO_QUENTE")) >= numberOf(q, QStringLiteral("PESO_CONFERENCIA"))
-                 ? report::checkGreen()
-                 : report::red());
+    reports->ppDetailBand3BeforePrint();
 }

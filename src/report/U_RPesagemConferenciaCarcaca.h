@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/C_Print_Form5.h"
+#include "report/parameters.h"
 
 #include <QPointer>
 #include <QString>
@@ -14,11 +15,10 @@ class TDateEdit;
 class TRadioGroup;
 class TDBLookupComboBox;
 
-namespace rw
+namespace report
 {
-class Image;
-class QueryDataSource;
-} // namespace rw
+class Reports;
+}
 
 // The carcass weighing check report form: production line, chamber, slaughter date, layout and order; runs
 // the layout's statement and hands its report to the preview or the printer.
@@ -55,6 +55,8 @@ public:
 
     QString sql_base_analitico;
     QString sql_base_analitico_pesagens;
+    // The statements and layouts (the pointers above are theirs): what every way into the report opens.
+    report::Reports *reports;
 
     void FormCreate(QObject *sender) override;
     void FormShow(QObject *sender) override;
@@ -67,7 +69,8 @@ public:
     void edtCamaraExit(QObject *sender);
     void rgTipoClick(QObject *sender);
 
-    // Report handlers: the logo at the start of a print, the colours of the weight fields per line.
+    // Report handlers: the logo at the start of a print, the colours of the weight fields per line (the
+    // reports' own, which run them).
     void ppRelatorioSinteticoBeforePrint();
     void ppRelatorioAnaliticoBeforePrint();
     void ppRelatorioAnaliticoTodasPesagensBeforePrint();
@@ -94,12 +97,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void loadLogo(rw::Image *image);
-
-    std::unique_ptr<rw::QueryDataSource> DBPipeline_RelatorioSintetico;
-    std::unique_ptr<rw::QueryDataSource> DBPipeline_RelatorioAnalitico;
-    std::unique_ptr<rw::QueryDataSource> DBPipeline_RelatorioAnalitico1;
-    std::unique_ptr<rw::QueryDataSource> DBPipeline_Tendencia;
+    // The parameters of the form's fields for a layout.
+    report::Parameters parameters(int layout) const;
 };
 
 extern QPointer<TF_RPesagemConferenciaCarcaca> F_RPesagemConferenciaCarcaca;

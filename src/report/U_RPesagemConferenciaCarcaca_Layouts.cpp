@@ -71,6 +71,16 @@ rw::DBText *field(Band *band, const QString &dataField, double left, double top,
     return f;
 }
 
+// A report variable (set by the caller), shown as a field is.
+rw::DBText *variable(Band *band, const QString &name, double left, double top, double width, double points,
+                     const QString &format)
+{
+    rw::DBText *f = field(band, name, left, top, width, points, Align::Left, format);
+    f->dataField.clear();
+    f->variable = name;
+    return f;
+}
+
 void hRule(Band *band, double left, double top, double width)
 {
     auto *l = band->add<rw::Line>();
@@ -453,11 +463,6 @@ namespace
 
 const QString kDay = QStringLiteral("dd/mm/yyyy");
 
-QDate dateOf(const QVariant &v)
-{
-    return v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date();
-}
-
 // As the layouts print percentages (the form's separators, not the machine's locale).
 QString percentText(double value)
 {
@@ -484,12 +489,6 @@ double niceStep(double span)
     return 10 * power;
 }
 
-struct TrendState {
-    TrendTarget target;
-    std::vector<TrendDay> days; // one per row of the data source, in its order
-    QDate from, to;
-};
-
 void addBox(Band *band, const QRectF &box, const QColor &colour)
 {
     auto *s = band->add<rw::Shape>();
@@ -507,7 +506,7 @@ void addSegment(Band *band, QPointF from, QPointF to, const QColor &colour, doub
 
 // The chart: loss per cent per day, one polyline per chamber through its complete days, the target band
 // shaded, days outside it marked red, partial days drawn apart as hollow grey marks; a legend at the right.
-void drawChart(Band *band, const TrendState &s)
+void drawChart(Band *band, const TrendModel &s)
 {
     band->components.clear();
     const double left = 16, right = 232, top = 9, bottom = 92;
@@ -540,11 +539,9 @@ void drawChart(Band *band, const TrendState &s)
         label(band, day.toString(QStringLiteral("dd/MM")), x(day) - 6, bottom + 1.5, 12, 7, Align::Center);
     }
 
-    QStringList chambers;
-    for (const TrendDay &d : s.days)
-        if (!chambers.contains(d.chamber)) chambers << d.chamber;
+    const std::vector<QString> &chambers = s.chambers;
     double legendTop = top;
-    for (int k = 0; k < chambers.size(); ++k) {
+    for (int k = 0; k < static_cast<int>(chambers.size()); ++k) {
         const QColor colour = seriesColour(k);
         auto *line = band->add<rw::Polyline>(QStringLiteral("serie_") + chambers[k]);
         line->font.color = colour;
@@ -586,71 +583,24 @@ void drawChart(Band *band, const TrendState &s)
 
 } // namespace
 
-std::vector<TrendDay> readTrend(rw::DataSource &rows, const TrendTarget &target)
-{
-    std::vector<TrendDay> days;
-    const int current = rows.current();
-    for (int r = 0; r < rows.count(); ++r) {
-        rows.moveTo(r);
-        TrendDay d;
-        d.day = dateOf(rows.value(QStringLiteral("DATA_ABATE")));
-        d.chamber = rows.value(QStringLiteral("CODIGO_CAMARA")).toString();
-        d.description = rows.value(QStringLiteral("DESCRICAO_CAMARA")).toString();
-        d.head = rows.value(QStringLiteral("QUANTIDADE_CB_ABATE_CAMARA")).toDouble();
-        d.checkedHead = rows.value(QStringLiteral("QUANTIDADE_CONFERIDA_CAMARA")).toDouble();
-        d.hot = rows.value(QStringLiteral("PESO_ABATE_TOTAL_CAMARA")).toDouble();
-        d.check = rows.value(QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA")).toDouble();
-        d.loss = rows.value(QStringLiteral("QUEBRA_CAMARA")).toDouble();
-        d.percent = rows.value(QStringLiteral("PERCENTUAL_QUEBRA_CAMARA")).toDouble();
-        d.checked = d.check != 0;
-        days.push_back(d);
-    }
-    if (rows.count() > 0) rows.moveTo(std::max(0, current));
-    // The chamber's usual checked share: the median over its days.
-    std::map<QString, std::vector<double>> shares;
-    for (const TrendDay &d : days)
-        if (d.head > 0) shares[d.chamber].push_back(d.checkedHead / d.head);
-    for (TrendDay &d : days) {
-        std::vector<double> &v = shares[d.chamber];
-        std::sort(v.begin(), v.end());
-        const double usual = v.empty() ? 0 : v[v.size() / 2];
-        d.partial = d.head > 0 && d.checkedHead / d.head < 0.9 * usual;
-        d.outside =
-            d.checked && !d.partial && (d.percent < target.minPercent || d.percent > target.maxPercent);
-    }
-    return days;
-}
-
-void buildRelatorioTendencia(rw::Report &r, const TrendTarget &target)
+void buildRelatorioTendencia(rw::Report &r, const TrendModel &model)
 {
     r.page.paperMm = QSizeF(297, 210);
     r.page.marginLeft = r.page.marginTop = r.page.marginRight = r.page.marginBottom = 6.35;
     r.page.documentName = QStringLiteral("Report");
-    auto state = std::make_shared<TrendState>();
-    state->target = target;
 
     Band *h = r.header();
     h->height = 30.5;
     headerTop(h, QStringLiteral("Conferência de Frio (Tendência)"), 180.0, 128.9, 141.8, "ppImage3");
     label(h, QStringLiteral("Período:"), 8.5, 23.5, 19.3, 8, Align::Right, false, true);
-    field(h, QStringLiteral("DATA_INICIAL"), 28.8, 23.5, 16, 8, Align::Left, kDay)->font.italic = true;
+    variable(h, QStringLiteral("DATA_INICIAL"), 28.8, 23.5, 16, 8, kDay)->font.italic = true;
     label(h, QStringLiteral("a"), 45, 23.5, 3, 8, Align::Center, false, true);
-    field(h, QStringLiteral("DATA_FINAL"), 48.5, 23.5, 16, 8, Align::Left, kDay)->font.italic = true;
+    variable(h, QStringLiteral("DATA_FINAL"), 48.5, 23.5, 16, 8, kDay)->font.italic = true;
 
     // The chart, once, above the table.
     Band *title = r.title();
     title->height = 104;
-    r.beforePrint = [&r, state] {
-        rw::DataSource *rows = r.dataSource();
-        if (!rows) return;
-        state->days = readTrend(*rows, state->target);
-        if (rows->count() > 0) {
-            state->from = dateOf(rows->value(QStringLiteral("DATA_INICIAL")));
-            state->to = dateOf(rows->value(QStringLiteral("DATA_FINAL")));
-        }
-        if (!state->from.isValid() || !state->to.isValid()) state->from = state->to = QDate::currentDate();
-        drawChart(r.title(), *state);
-    };
+    r.beforePrint = [&r, &model] { drawChart(r.title(), model); };
 
     // The days of each chamber, under its name and the table's column headings.
     rw::Group *g = r.addGroup(QStringLiteral("CODIGO_CAMARA"), 10.5);
@@ -695,10 +645,10 @@ void buildRelatorioTendencia(rw::Report &r, const TrendTarget &target)
                           kPercent, false, QStringLiteral("ppTendenciaPercentual"));
     auto *situation = label(d, QString(), 176, 0.3, 100, 7, Align::Left, false, false,
                             QStringLiteral("ppTendenciaSituacao"));
-    d->beforePrint = [&r, state, percent, situation] {
+    d->beforePrint = [&r, &model, percent, situation] {
         const int row = r.dataSource()->current();
         const TrendDay *day =
-            row >= 0 && row < static_cast<int>(state->days.size()) ? &state->days[row] : nullptr;
+            row >= 0 && row < static_cast<int>(model.days.size()) ? &model.days[row] : nullptr;
         percent->font.color = day && day->outside ? red() : black();
         situation->font.color = percent->font.color;
         situation->caption = !day || !day->checked ? QStringLiteral("sem conferência")
@@ -712,19 +662,10 @@ void buildRelatorioTendencia(rw::Report &r, const TrendTarget &target)
     hRule(f, 0, 0.5, 236);
     auto *summary =
         label(f, QString(), 6, 1.5, 230, 8, Align::Left, true, false, QStringLiteral("ppTendenciaResumo"));
-    f->beforePrint = [&r, state, summary] {
+    f->beforePrint = [&r, &model, summary] {
         const QString chamber = r.dataSource()->value(QStringLiteral("CODIGO_CAMARA")).toString();
-        double hot = 0, loss = 0;
-        const TrendDay *lowest = nullptr, *highest = nullptr;
-        int outside = 0;
-        for (const TrendDay &d : state->days) {
-            if (d.chamber != chamber || !d.checked || d.partial) continue;
-            hot += d.hot, loss += d.loss;
-            if (!lowest || d.percent < lowest->percent) lowest = &d;
-            if (!highest || d.percent > highest->percent) highest = &d;
-            outside += d.outside ? 1 : 0;
-        }
-        if (!lowest) {
+        const TrendSummary &s = model.summary(chamber);
+        if (s.days == 0) {
             summary->caption = QStringLiteral("Câmara %1: nenhum dia com conferência completa.").arg(chamber);
             return;
         }
@@ -732,10 +673,10 @@ void buildRelatorioTendencia(rw::Report &r, const TrendTarget &target)
             // The chamber is named: the line may stand alone at the top of a page.
             QStringLiteral(
                 "Câmara %1 -   Média: %2 %   Mínima: %3 % (%4)   Máxima: %5 % (%6)   Dias fora da meta: %7")
-                .arg(chamber, percentText(hot > 0 ? loss / hot * 100 : 0), percentText(lowest->percent),
-                     lowest->day.toString(QStringLiteral("dd/MM/yyyy")), percentText(highest->percent),
-                     highest->day.toString(QStringLiteral("dd/MM/yyyy")))
-                .arg(outside);
+                .arg(chamber, percentText(s.meanPercent), percentText(s.lowest->percent),
+                     s.lowest->day.toString(QStringLiteral("dd/MM/yyyy")), percentText(s.highest->percent),
+                     s.highest->day.toString(QStringLiteral("dd/MM/yyyy")))
+                .arg(s.outside);
     };
 
     pageFooter(r);

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "report/trendmodel.h"
+
 namespace rw
 {
 class Report;
@@ -39,31 +41,10 @@ void buildRelatorioAnaliticoTodasPesagens(rw::Report &report);
 
 // The chill-loss trend over a range of slaughter days: a chart of each chamber's loss per cent per day with
 // the plant's target band, then the days by chamber with each chamber's mean, lowest, highest and days
-// outside the band.
-
-// The plant's target for the chill loss, in per cent of the hot weight.
-struct TrendTarget {
-    double minPercent = 0.4;
-    double maxPercent = 2.5;
-};
-
-// One slaughter day of one chamber as the trend statement gives it, and what the trend makes of it.
-struct TrendDay {
-    QDate day;
-    QString chamber; // code
-    QString description;
-    double head = 0, checkedHead = 0, hot = 0, check = 0, loss = 0, percent = 0;
-    bool checked = false; // some half has a check weight
-    bool partial =
-        false; // its checked share of head is below 90 % of the chamber's median share in the range
-    bool outside = false; // checked, not partial, and its loss lies outside the target
-};
-
-// Reads the trend statement's rows (one day per row, in their order) and marks partial and outside days.
-std::vector<TrendDay> readTrend(rw::DataSource &rows, const TrendTarget &target);
-
-// Fills an empty report with the trend's bands. Its data source: the trend statement's rows (ordered by
-// chamber and day), which also carry the range (DATA_INICIAL, DATA_FINAL).
-void buildRelatorioTendencia(rw::Report &report, const TrendTarget &target);
+// outside the band. Fills an empty report with the trend's bands, which draw the model (filled when the
+// trend's statement opens, before each print); its data source: the trend statement's rows (ordered by
+// chamber and day, as the model's days). The range prints from the report's variables DATA_INICIAL and
+// DATA_FINAL.
+void buildRelatorioTendencia(rw::Report &report, const TrendModel &model);
 
 } // namespace report

@@ -386,7 +386,6 @@ QString sqlTendencia()
                "            else (y.peso_abate_total_camara - y.peso_conferencia_total_camara) /\n"
                "                 nullif(y.peso_abate_total_camara, 0) * 100 end percentual_quebra_camara,\n"
                "       lp.id_linha_producao, lp.descricao descricao_linha,\n"
-               "       :data_inicial data_inicial, :data_final data_final,\n"
                "       trim(user) usuario_emissao,\n") +
            QString::fromLatin1(kFiltroCamara).arg(QStringLiteral("y"), QStringLiteral("descricao_camara")) +
            QStringLiteral("  from (\n"

@@ -2,16 +2,12 @@
 
 #include "app/uiservices.h"
 #include "forms/DateEdit.h"
+#include "report/parameters.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace
-{
-constexpr int kMaxDays = 366;
-}
 
 TF_TendenciaPeriodo::TF_TendenciaPeriodo(const QDate &last, QWidget *owner) : QDialog(owner)
 {
@@ -59,15 +55,8 @@ QDate TF_TendenciaPeriodo::to() const
 
 void TF_TendenciaPeriodo::B_OKClick()
 {
-    QString problem;
-    if (!from().isValid() || !to().isValid())
-        problem = QStringLiteral("Informe as datas inicial e final do período.");
-    else if (from() > to())
-        problem = QStringLiteral("A data inicial vem depois da data final.");
-    else if (from().daysTo(to()) + 1 > kMaxDays)
-        problem = QStringLiteral("O período tem mais de %1 dias.").arg(kMaxDays);
-    if (!problem.isEmpty()) {
-        app::messageDlg(problem, app::MsgIcon::Warning, app::Ok);
+    if (const auto problem = report::trendRangeProblem(from(), to())) {
+        app::messageDlg(*problem, app::MsgIcon::Warning, app::Ok);
         return;
     }
     accept();

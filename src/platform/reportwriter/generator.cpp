@@ -186,7 +186,9 @@ struct Generator::State {
                 break;
             case Component::Kind::DBText: {
                 const auto &f = static_cast<const DBText &>(c);
-                const QString t = formatValue(value(f.dataField), f.displayFormat, f.blankWhenZero);
+                const QString t = formatValue(f.variable.isEmpty() ? value(f.dataField)
+                                                                   : report->variables.value(f.variable),
+                                              f.displayFormat, f.blankWhenZero);
                 if (f.suppressRepeatedValues) {
                     const auto it = lastPrinted.find(&c);
                     const bool repeated = it != lastPrinted.end() && it->second == t;

@@ -9,6 +9,7 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -45,10 +46,11 @@ struct Label : Component {
     QString caption;
 };
 
-// A field of the current row, shown with a display format.
+// A field of the current row, or a report variable, shown with a display format.
 struct DBText : Component {
     DBText() : Component(Kind::DBText) {}
     QString dataField;
+    QString variable; // when set, the report's variable of that name instead of a field
     QString displayFormat;
     bool blankWhenZero = false;
     // Printed only when the value differs from the line above (and on the first line of a page).
@@ -156,6 +158,9 @@ public:
     const std::vector<std::unique_ptr<Group>> &groups() const { return groups_; }
     // A component of any band by its name; null when there is none.
     Component *findComponent(const QString &name) const;
+
+    // Named values the caller sets for the layout to print (a range, a target), beside the rows.
+    QVariantMap variables;
 
     void setDataSource(DataSource *source) { data_ = source; }
     DataSource *dataSource() const { return data_; }

@@ -8,6 +8,7 @@
 #include "reportwriter/report.h"
 #include "text/dateformat.h"
 #include "text/numberformat.h"
+#include "rowfiles/rowfiles.h"
 #include "xlsx/xlsxwriter.h"
 
 #include <QFileInfo>
@@ -298,38 +299,7 @@ void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &path,
     try {
         files::OutputSet output;
         xlsx::SheetWriter sheet(output.add(path), QStringLiteral("Relatório"), path);
-        Q_Registro->first();
-        std::vector<int> columns;
-        for (int c = 0; c < Q_Registro->fieldCount(); ++c)
-            if (Colunas.isEmpty()) columns.push_back(c);
-        for (const QString &name : Colunas)
-            if (const db::Field *f = Q_Registro->findField(name)) columns.push_back(f->index());
-        const int fields = static_cast<int>(columns.size());
-        for (int c = 0; c < fields; ++c)
-            sheet.writeString(0, c, Q_Registro->field(columns[c]).exportTitle());
-        int row = 0;
-        while (!Q_Registro->eof()) {
-            ++row;
-            for (int c = 0; c < fields; ++c) {
-                const db::Field &f = Q_Registro->field(columns[c]);
-                if (f.isNull()) continue; // an empty cell, not a zero or an 1899 date
-                switch (f.dataType()) {
-                case db::DataType::Float:
-                    sheet.writeNumber(row, c, f.asFloat());
-                    break;
-                case db::DataType::Integer:
-                    sheet.writeInteger(row, c, f.value().toLongLong());
-                    break;
-                case db::DataType::Date:
-                case db::DataType::DateTime:
-                    sheet.writeDateTime(row, c, f.asDateTime());
-                    break;
-                default:
-                    sheet.writeString(row, c, f.displayText());
-                }
-            }
-            Q_Registro->next();
-        }
+        rowfiles::writeSheet(*Q_Registro, Colunas, sheet);
         sheet.commit();
         output.commit();
         if (app::ui().messageBox(QStringLiteral(".:: Processo Concluído ::."),

@@ -12,6 +12,7 @@
 #include "reportwriter/devices.h"
 #include "reportwriter/generator.h"
 #include "reportwriter/report.h"
+#include "rowfiles/rowfiles.h"
 #include "text/dateformat.h"
 #include "xlsx/xlsxwriter.h"
 
@@ -60,89 +61,17 @@ private:
     app::UiServices *previous_;
 };
 
-QString columnName(db::Query &q, int column)
-{
-    return q.field(column).exportTitle();
-}
-
-bool isDate(const QVariant &v)
-{
-    return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
-}
-
-QDateTime dateTimeOf(const QVariant &v)
-{
-    return v.typeId() == QMetaType::QDate ? text::wallClock(v.toDate()) : v.toDateTime();
-}
-
-bool isWhole(const QVariant &v)
-{
-    return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
-           v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong;
-}
-
-// The statement's columns a file gets: the named ones in that order, or all.
-std::vector<int> columnsOf(db::Query &q, const QStringList &names)
-{
-    std::vector<int> columns;
-    if (names.isEmpty()) {
-        for (int c = 0; c < q.fieldCount(); ++c)
-            columns.push_back(c);
-        return columns;
-    }
-    for (const QString &name : names)
-        for (int c = 0; c < q.fieldCount(); ++c)
-            if (columnName(q, c) == name) columns.push_back(c);
-    return columns;
-}
-
 void writeXlsx(db::Query &q, const QStringList &names, const QString &fileName, const QString &target)
 {
     xlsx::SheetWriter sheet(fileName, QStringLiteral("Relatório"), target);
-    const std::vector<int> columns = columnsOf(q, names);
-    for (int k = 0; k < static_cast<int>(columns.size()); ++k) {
-        sheet.writeString(0, k, columnName(q, columns[k]));
-        sheet.setColumnWidth(k, std::max<qsizetype>(10, q.field(columns[k]).fieldName().size() + 2));
-    }
-    for (int r = 0; r < q.recordCount(); ++r)
-        for (int k = 0; k < static_cast<int>(columns.size()); ++k) {
-            const QVariant v = q.valueAt(r, columns[k]);
-            if (v.isNull()) continue;
-            if (isWhole(v))
-                sheet.writeInteger(r + 1, k, v.toLongLong());
-            else if (db::isNumber(v))
-                sheet.writeNumber(r + 1, k, v.toDouble());
-            else if (isDate(v))
-                sheet.writeDateTime(r + 1, k, dateTimeOf(v));
-            else
-                sheet.writeString(r + 1, k, v.toString());
-        }
+    rowfiles::writeSheet(q, names, sheet);
     sheet.commit();
 }
 
 void writeCsv(db::Query &q, const QStringList &names, const QString &fileName, const QString &target)
 {
     files::CsvWriter csv(fileName, target);
-    const std::vector<int> columns = columnsOf(q, names);
-    for (int c : columns)
-        csv.addText(columnName(q, c));
-    csv.endRow();
-    for (int r = 0; r < q.recordCount(); ++r) {
-        for (int c : columns) {
-            const QVariant v = q.valueAt(r, c);
-            if (v.isNull())
-                csv.addEmpty();
-            else if (isWhole(v))
-                csv.addInteger(v.toLongLong());
-            else if (db::isNumber(v))
-                csv.addNumber(v.toDouble()); // the shortest decimal: the database's decimal where it has one
-            else if (isDate(v))
-                csv.addDateTime(dateTimeOf(v));
-            else
-                csv.addText(v.toString());
-        }
-        csv.endRow();
-    }
+    rowfiles::writeCsv(q, names, csv);
     csv.finish();
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+// A statement's rows in the module's files: one mapper from values to typed cells for every workbook and CSV
+// (the form's Exportar, the run without windows, the C exports). A header row of the columns' titles, then a
+// row per record; a null is an empty cell, a whole number an integer, another number a number, a date a
+// date-time, anything else text. What a cell may hold (dates before 1900, numbers beyond 2^53, formulas in a
+// CSV) is the writers' part.
+
+#include <QStringList>
+
+#include <vector>
+
+namespace db
+{
+class Query;
+}
+namespace xlsx
+{
+class SheetWriter;
+}
+namespace files
+{
+class CsvWriter;
+}
+
+namespace rowfiles
+{
+
+// The columns a file gets: those named, in that order (a name the statement lacks is left out), or all.
+std::vector<int> columnsOf(db::Query &q, const QStringList &names);
+
+// The rows of the open statement (its cursor stays where it is); the writer is committed by the caller.
+void writeSheet(db::Query &q, const QStringList &names, xlsx::SheetWriter &sheet);
+void writeCsv(db::Query &q, const QStringList &names, files::CsvWriter &csv);
+
+} // namespace rowfiles

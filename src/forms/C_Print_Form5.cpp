@@ -6,9 +6,9 @@
 #include "forms/C_Form5.h"
 #include "forms/U_RelatorioExportar.h"
 #include "reportwriter/report.h"
+#include "rowfiles/rowfiles.h"
 #include "text/dateformat.h"
 #include "text/numberformat.h"
-#include "rowfiles/rowfiles.h"
 #include "xlsx/xlsxwriter.h"
 
 #include <QFileInfo>

@@ -21,9 +21,11 @@ QString numberText(double value)
 
 std::optional<QString> trendRangeProblem(const QDate &from, const QDate &to)
 {
-    if (!from.isValid() || !to.isValid()) return QStringLiteral("Informe as datas inicial e final do período.");
+    if (!from.isValid() || !to.isValid())
+        return QStringLiteral("Informe as datas inicial e final do período.");
     if (from > to) return QStringLiteral("A data inicial vem depois da data final.");
-    if (from.daysTo(to) + 1 > kMaxTrendDays) return QStringLiteral("O período tem mais de %1 dias.").arg(kMaxTrendDays);
+    if (from.daysTo(to) + 1 > kMaxTrendDays)
+        return QStringLiteral("O período tem mais de %1 dias.").arg(kMaxTrendDays);
     return std::nullopt;
 }
 
@@ -42,7 +44,8 @@ std::optional<QString> requestProblem(const Parameters &p)
         return std::nullopt;
     };
     if (p.isTrend()) {
-        if (p.date.isValid()) return QStringLiteral("A tendência usa um período (início e fim), não uma data.");
+        if (p.date.isValid())
+            return QStringLiteral("A tendência usa um período (início e fim), não uma data.");
         if (auto problem = outOfRange(p.from, QStringLiteral("a data inicial"))) return problem;
         if (auto problem = outOfRange(p.to, QStringLiteral("a data final"))) return problem;
         if (auto problem = trendRangeProblem(p.from, p.to)) return problem;
@@ -50,10 +53,12 @@ std::optional<QString> requestProblem(const Parameters &p)
         return problem;
     }
     if (!isCode(p.line))
-        return QStringLiteral("A linha de produção deve ser um código inteiro (0 para a linha padrão), não %1.")
+        return QStringLiteral(
+                   "A linha de produção deve ser um código inteiro (0 para a linha padrão), não %1.")
             .arg(numberText(p.line));
     if (!isCode(p.camara))
-        return QStringLiteral("A câmara deve ser um código inteiro (0 para todas), não %1.").arg(numberText(p.camara));
+        return QStringLiteral("A câmara deve ser um código inteiro (0 para todas), não %1.")
+            .arg(numberText(p.camara));
     return std::nullopt;
 }
 

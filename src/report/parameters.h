@@ -26,7 +26,7 @@ struct Parameters {
     QDate date;        // the day layouts' slaughter day
     QDate from, to;    // the trend's range of slaughter days
     int layout = kSynthetic;
-    int order = 0;     // 0 sequence and check time, 1 check time (the analytic layouts)
+    int order = 0; // 0 sequence and check time, 1 check time (the analytic layouts)
     bool isTrend() const { return layout == kTrendLayout; }
 };
 

@@ -72,15 +72,13 @@ Reports::Reports(QObject *owner) : QObject(owner), trend_(std::make_unique<Trend
         r->detail()->beforePrint = [this, colours] { (this->*colours)(); };
         return r;
     };
-    ppRelatorioSintetico =
-        makeReport(QStringLiteral("ppRelatorioSintetico"), buildRelatorioSintetico,
-                   DBPipeline_RelatorioSintetico.get(), &Reports::ppRelatorioSinteticoBeforePrint,
-                   &Reports::ppDetailBand2BeforePrint);
+    ppRelatorioSintetico = makeReport(
+        QStringLiteral("ppRelatorioSintetico"), buildRelatorioSintetico, DBPipeline_RelatorioSintetico.get(),
+        &Reports::ppRelatorioSinteticoBeforePrint, &Reports::ppDetailBand2BeforePrint);
     ppRelatorioSintetico->summary()->beforePrint = [this] { ppSummaryBand1BeforePrint(); };
-    ppRelatorioAnalitico =
-        makeReport(QStringLiteral("ppRelatorioAnalitico"), buildRelatorioAnalitico,
-                   DBPipeline_RelatorioAnalitico.get(), &Reports::ppRelatorioAnaliticoBeforePrint,
-                   &Reports::ppDetailBand1BeforePrint);
+    ppRelatorioAnalitico = makeReport(
+        QStringLiteral("ppRelatorioAnalitico"), buildRelatorioAnalitico, DBPipeline_RelatorioAnalitico.get(),
+        &Reports::ppRelatorioAnaliticoBeforePrint, &Reports::ppDetailBand1BeforePrint);
     ppRelatorioAnaliticoTodasPesagens = makeReport(
         QStringLiteral("ppRelatorioAnaliticoTodasPesagens"), buildRelatorioAnaliticoTodasPesagens,
         DBPipeline_RelatorioAnalitico1.get(), &Reports::ppRelatorioAnaliticoTodasPesagensBeforePrint,
@@ -126,17 +124,18 @@ std::optional<Opened> Reports::openDay(const Parameters &p)
         o = {Q_RelatorioAnalitico, ppRelatorioAnalitico};
         o.query->close();
         o.query->setSql(sqlBaseAnalitico);
-        o.query->addSql(p.order == 0
-                            ? QStringLiteral(" order by x.codigo_camara, x.sequencia_abate, x.data_conferencia ")
-                            : QStringLiteral(" order by x.codigo_camara, x.data_conferencia, x.data"));
+        o.query->addSql(
+            p.order == 0 ? QStringLiteral(" order by x.codigo_camara, x.sequencia_abate, x.data_conferencia ")
+                         : QStringLiteral(" order by x.codigo_camara, x.data_conferencia, x.data"));
         break;
     case kAllWeighings:
         o = {Q_RelatorioAnaliticoTodasPesagens, ppRelatorioAnaliticoTodasPesagens};
         o.query->close();
         o.query->setSql(sqlBaseAnaliticoPesagens);
-        o.query->addSql(p.order == 0 ? QStringLiteral(" order by t.codigo_camara, t.sequencia_abate, t.banda, "
-                                                      "t.data_conferencia ")
-                                     : QStringLiteral(" order by t.codigo_camara, t.data_conferencia, t.data "));
+        o.query->addSql(p.order == 0
+                            ? QStringLiteral(" order by t.codigo_camara, t.sequencia_abate, t.banda, "
+                                             "t.data_conferencia ")
+                            : QStringLiteral(" order by t.codigo_camara, t.data_conferencia, t.data "));
         break;
     default:
         throw std::invalid_argument("no day layout " + std::to_string(p.layout));
@@ -265,11 +264,14 @@ void Reports::ppDetailBand1BeforePrint()
     const double b2 = numberOf(q, QStringLiteral("PESO_CONFERENCIA_BANDA2"));
     setColor(ppRelatorioAnalitico, line, black());
     if (b1 > 0 && b2 > 0)
-        setColor(ppRelatorioAnalitico, line, numberOf(q, QStringLiteral("QUEBRA")) < 0 ? red() : checkGreen());
+        setColor(ppRelatorioAnalitico, line,
+                 numberOf(q, QStringLiteral("QUEBRA")) < 0 ? red() : checkGreen());
     if (b1 > 0)
-        setColor(ppRelatorioAnalitico, half1, numberOf(q, QStringLiteral("PESO1")) < b1 ? red() : checkGreen());
+        setColor(ppRelatorioAnalitico, half1,
+                 numberOf(q, QStringLiteral("PESO1")) < b1 ? red() : checkGreen());
     if (b2 > 0)
-        setColor(ppRelatorioAnalitico, half2, numberOf(q, QStringLiteral("PESO2")) < b2 ? red() : checkGreen());
+        setColor(ppRelatorioAnalitico, half2,
+                 numberOf(q, QStringLiteral("PESO2")) < b2 ? red() : checkGreen());
 }
 
 void Reports::ppDetailBand3BeforePrint()

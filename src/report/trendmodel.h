@@ -51,8 +51,8 @@ class TrendModel
 {
 public:
     TrendTarget target;
-    QDate from, to;            // the range asked for
-    std::vector<TrendDay> days; // one per row of the statement, in its order
+    QDate from, to;                // the range asked for
+    std::vector<TrendDay> days;    // one per row of the statement, in its order
     std::vector<QString> chambers; // in the order they first appear
 
     // The days and summaries of the statement's rows for the range.

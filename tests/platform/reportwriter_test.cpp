@@ -115,6 +115,29 @@ TEST(ReportWriter, FormatsBlankWhenZeroAndNulls)
     EXPECT_EQ(textsOf(doc.pages[0], QStringLiteral("date")).value(0), QStringLiteral("16/12/2026 6:07"));
 }
 
+// A report variable is printed as a field is, on every page, whatever the rows hold.
+TEST(ReportWriter, VariablesPrintBesideTheRows)
+{
+    Fixture f(20, [](int i) {
+        return QVariantMap{{QStringLiteral("CODIGO"), i},
+                           {QStringLiteral("DATA_INICIAL"), QStringLiteral("row")}};
+    });
+    auto *from = f.report.header()->add<DBText>(QStringLiteral("from"));
+    from->variable = QStringLiteral("DATA_INICIAL");
+    from->displayFormat = QStringLiteral("dd/mm/yyyy");
+    from->box = QRectF(10, 12, 20, 4);
+    auto *missing = f.report.header()->add<DBText>(QStringLiteral("missing"));
+    missing->variable = QStringLiteral("NONE");
+    missing->box = QRectF(40, 12, 20, 4);
+    f.report.variables[QStringLiteral("DATA_INICIAL")] = text::wallClock(QDate(2026, 11, 17));
+    const Document doc = f.report.generate();
+    ASSERT_EQ(doc.pages.size(), 2u);
+    for (const Page &page : doc.pages) {
+        EXPECT_EQ(textsOf(page, QStringLiteral("from")), QStringList{QStringLiteral("17/11/2026")});
+        EXPECT_EQ(textsOf(page, QStringLiteral("missing")).join(QString()), QString());
+    }
+}
+
 TEST(ReportWriter, SuppressedRepeatsPrintAgainOnANewPage)
 {
     Fixture f(20, [](int i) {

@@ -338,7 +338,19 @@ TEST_F(ReportFormTest, RunWithoutWindowsWritesTheReportAndItsRows)
     r.pdf = out.filePath(QStringLiteral("s.pdf"));
     r.xlsx = out.filePath(QStringLiteral("s.xlsx"));
     r.csv = out.filePath(QStringLiteral("s.csv"));
+    // The run opens the report from its parameters: no report form is made for it.
+    const auto forms = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::allWidgets())
+            n += qobject_cast<TF_RPesagemConferenciaCarcaca *>(w) ? 1 : 0;
+        return n;
+    };
+    const int formsBefore = forms();
+    int formsDuring = -1;
+    r.progress = [&](int) { formsDuring = std::max(formsDuring, forms()); };
     ASSERT_EQ(frame::RelatorioArquivos(r), frame::ReportOutcome::Written);
+    EXPECT_EQ(formsDuring, formsBefore);
+    r.progress = nullptr;
     const QString text =
         run({QStringLiteral("pdftotext"), QStringLiteral("-layout"), r.pdf, QStringLiteral("-")});
     for (const char *expected : {"Conferência de Frio (Sintético)", "CAMARA A", "1.540,0", "1.410,8", "129,2",

@@ -6,9 +6,9 @@
  *   KorvaRelatorioArquivos(request)     run the report without windows into files (see below)
  *   KorvaTendenciaArquivos(request)     the chill-loss trend of a range of days, likewise
  *   KorvaLimparArquivosEmSinais()       the host lets the runs without windows clean up on its signals
- *   KorvaLastError()                    the UTF-8 text of the error that ended the latest call of the three,
- *                                       or "" when it succeeded; valid until the next call. No exception ever
- *                                       crosses these functions.
+ *   KorvaLastError()                    the UTF-8 text of the error that ended the latest call of the
+ *                                       others, or "" when it succeeded; valid until the next call. No
+ *                                       exception ever crosses these functions.
  */
 #ifndef PESAGEMCONFERENCIACARCACA_H
 #define PESAGEMCONFERENCIACARCACA_H
@@ -27,6 +27,14 @@
 #define KORVA_API __attribute__((visibility("default")))
 #endif
 
+/* The limits of a request, which the library checks (a host may check them first): the layouts' numbers (0
+ * synthetic, 1 last weighing, 2 all weighings, 3 the chill-loss trend), the longest trend in days, and the
+ * first and last slaughter day a report takes. */
+#define KORVA_LAYOUT_TREND 3
+#define KORVA_TREND_MAX_DAYS 366
+#define KORVA_FIRST_DATE "1899-12-31"
+#define KORVA_LAST_DATE "9999-12-31"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -36,8 +44,8 @@ KORVA_API void KORVA_CALL Ex_F_RPesagemConferenciaCarcaca(uint32_t unused, uint8
 KORVA_API void KORVA_CALL LibExit(void);
 KORVA_API const char *KORVA_CALL KorvaLastError(void);
 
-/* A report run without windows, after DBSync: the report form's own run with its fields set from the
- * request, written to the files named (NULL or "" for none). Strings are UTF-8. */
+/* A report run without windows, after DBSync: the report opened from the request as the form opens it from
+ * its fields, written to the files named (NULL or "" for none). Strings are UTF-8. */
 typedef struct KorvaReportRequest {
     const char *date; /* slaughter date, YYYY-MM-DD */
     double line;      /* production line code; 0: the line the form opens with (the user's first line) */
@@ -55,7 +63,7 @@ typedef struct KorvaReportRequest {
  * KorvaLastError() and no file changed. */
 KORVA_API int32_t KORVA_CALL KorvaRelatorioArquivos(const KorvaReportRequest *request);
 
-/* The chill-loss trend of a range of slaughter days (at most 366), without windows: as
+/* The chill-loss trend of a range of slaughter days (at most KORVA_TREND_MAX_DAYS), without windows: as
  * KorvaRelatorioArquivos, one row per day and chamber in the XLSX and CSV, the chart and the days by chamber
  * in the PDF. */
 typedef struct KorvaTrendRequest {

@@ -24,6 +24,10 @@
 #include <dlfcn.h>
 #endif
 
+// The C header's limits are the library's.
+static_assert(KORVA_LAYOUT_TREND == report::kTrendLayout);
+static_assert(KORVA_TREND_MAX_DAYS == report::kMaxTrendDays);
+
 namespace
 {
 

@@ -48,8 +48,8 @@ namespace
 {
 
 constexpr quint32 kHandle = 1;
-constexpr int kTrendLayout = 3; // the library's layout number of the chill-loss trend
-constexpr int kMaxTrendDays = 366;
+// The first day a report takes (the C header's KORVA_FIRST_DATE).
+const QDate kFirstDate = QDate::fromString(QStringLiteral(KORVA_FIRST_DATE), Qt::ISODate);
 // The files SQLite keeps beside a database: its write-ahead log, the log's index, the rollback journal.
 const QStringList kCompanions = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
 
@@ -272,7 +272,7 @@ int runReport(const QString &libraryPath, bool modal, const BatchRun &batch = {}
             } else {
                 const auto cstr = [](const QByteArray &b) { return b.isEmpty() ? nullptr : b.constData(); };
                 int32_t result = 1;
-                if (batch.layout == kTrendLayout) {
+                if (batch.layout == KORVA_LAYOUT_TREND) {
                     auto trend =
                         reinterpret_cast<KorvaTendenciaArquivosFn>(library.resolve("KorvaTendenciaArquivos"));
                     const KorvaTrendRequest request{
@@ -339,94 +339,89 @@ struct Options {
     BatchRun batch;
 };
 
-// Reads the command line into options; a non-negative result is the exit status (help, version or an error).
-int readOptions(const QStringList &arguments, Options &o)
+QCommandLineOption declared(QCommandLineParser &parser, const QString &name, const QString &valueName,
+                            const QString &help)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "The stand-in for the enterprise system's main program: opens the enterprise database (the embedded "
-        "demo "
-        "database by default, created on first run), hands its connection to the report library and shows "
-        "the "
-        "carcass weighing check report.\n\n"
-        "Modes:\n"
-        "  korva-host [--db PATH] [--non-modal] ...          the report form in a window\n"
-        "  korva-host --create-demo-db PATH [--days N] ...   a new demo database, no window\n"
-        "  korva-host --report --date YYYY-MM-DD --pdf FILE   the report written to files, no window;\n"
-        "                                                     exit 0 written, 3 no data, 1 failed, 2 bad "
-        "usage"));
-    const auto value = [&](const QString &name, const QString &valueName, const QString &help) {
-        QCommandLineOption option(name, help, valueName);
-        parser.addOption(option);
-        return option;
-    };
-    const auto flag = [&](const QString &name, const QString &help) {
-        QCommandLineOption option(name, help);
-        parser.addOption(option);
-        return option;
-    };
-    const auto db = value(QStringLiteral("db"), QStringLiteral("PATH"),
-                          QStringLiteral("The enterprise database file (default: the demo database)."));
-    const auto user = value(QStringLiteral("user"), QStringLiteral("USER"),
-                            QStringLiteral("The session's user (default KORVA)."));
-    const auto language = value(QStringLiteral("language"), QStringLiteral("N"),
-                                QStringLiteral("The session's language (1 to 3)."));
-    const auto company = value(QStringLiteral("company"), QStringLiteral("N"),
-                               QStringLiteral("The session's company (default 1)."));
-    const auto library = value(QStringLiteral("library"), QStringLiteral("PATH"),
-                               QStringLiteral("The report library (default: beside this program)."));
-    const auto nonModal =
-        flag(QStringLiteral("non-modal"), QStringLiteral("Shows the report form beside the host's window."));
-    const auto create =
-        value(QStringLiteral("create-demo-db"), QStringLiteral("PATH"),
-              QStringLiteral("Creates a demo database at PATH (which must not exist) and exits."));
-    const auto days = value(QStringLiteral("days"), QStringLiteral("N"),
-                            QStringLiteral("Demo: slaughter days (1 to 3660)."));
-    const auto head = value(QStringLiteral("head-per-day"), QStringLiteral("N"),
-                            QStringLiteral("Demo: head of cattle per day (1 to 100000)."));
-    const auto endDate =
-        value(QStringLiteral("end-date"), QStringLiteral("YYYY-MM-DD"),
-              QStringLiteral("Demo: the last slaughter day (default: today, up to now; a day given "
-                             "is complete, with its checks up to the end of the next day)."));
-    const auto seed = value(QStringLiteral("seed"), QStringLiteral("S"),
-                            QStringLiteral("Demo: the random generator's seed."));
-    const auto report =
-        flag(QStringLiteral("report"), QStringLiteral("Writes the report to files, without windows."));
-    const auto date = value(QStringLiteral("date"), QStringLiteral("YYYY-MM-DD"),
-                            QStringLiteral("Report: the slaughter date."));
-    const auto line = value(QStringLiteral("line"), QStringLiteral("ID"),
-                            QStringLiteral("Report: the production line's code (default: the line the form "
-                                           "opens with, the first of the user's lines)."));
-    const auto layout =
-        value(QStringLiteral("layout"), QStringLiteral("NAME"),
-              QStringLiteral("Report: synthetic (0, default), last (1) or all (2) weighings, or "
-                             "trend (3): the chill loss per day over --from to --to."));
-    const auto from = value(QStringLiteral("from"), QStringLiteral("YYYY-MM-DD"),
-                            QStringLiteral("Trend: the first slaughter day."));
-    const auto to = value(QStringLiteral("to"), QStringLiteral("YYYY-MM-DD"),
-                          QStringLiteral("Trend: the last slaughter day (at most 366 days after --from)."));
-    const auto camara = value(QStringLiteral("camara"), QStringLiteral("CODE"),
-                              QStringLiteral("Report: one chamber's code (default: all chambers)."));
-    const auto order = value(QStringLiteral("order"), QStringLiteral("0|1"),
-                             QStringLiteral("Report: the analytic layouts' order (default 0)."));
-    const auto pdf =
-        value(QStringLiteral("pdf"), QStringLiteral("FILE"), QStringLiteral("Report: the PDF to write."));
-    const auto xlsx = value(QStringLiteral("xlsx"), QStringLiteral("FILE"),
-                            QStringLiteral("Report: the workbook to write."));
-    const auto csv = value(QStringLiteral("csv"), QStringLiteral("FILE"),
-                           QStringLiteral("Report: the CSV file to write."));
+    QCommandLineOption option(name, help, valueName);
+    parser.addOption(option);
+    return option;
+}
 
-    if (const int rc = cli::parse(parser, arguments); rc >= 0) return rc;
-    // A value that is itself an option means the value was left out ("--user --report").
-    for (const QString &name : parser.optionNames()) {
-        const QString v = parser.value(name);
-        if (v.startsWith(QLatin1String("--")))
-            return cli::usageError(parser,
-                                   QStringLiteral("--%1 needs a value, not the option %2").arg(name, v));
+QCommandLineOption declaredFlag(QCommandLineParser &parser, const QString &name, const QString &help)
+{
+    QCommandLineOption option(name, help);
+    parser.addOption(option);
+    return option;
+}
+
+// Every option of the program, declared on its parser.
+struct OptionSet {
+    explicit OptionSet(QCommandLineParser &p)
+        : db(declared(p, QStringLiteral("db"), QStringLiteral("PATH"),
+                      QStringLiteral("The enterprise database file (default: the demo database)."))),
+          user(declared(p, QStringLiteral("user"), QStringLiteral("USER"),
+                        QStringLiteral("The session's user (default KORVA)."))),
+          language(declared(p, QStringLiteral("language"), QStringLiteral("N"),
+                            QStringLiteral("The session's language (1 to 3)."))),
+          company(declared(p, QStringLiteral("company"), QStringLiteral("N"),
+                           QStringLiteral("The session's company (default 1)."))),
+          library(declared(p, QStringLiteral("library"), QStringLiteral("PATH"),
+                           QStringLiteral("The report library (default: beside this program)."))),
+          nonModal(declaredFlag(p, QStringLiteral("non-modal"),
+                                QStringLiteral("Shows the report form beside the host's window."))),
+          create(
+              declared(p, QStringLiteral("create-demo-db"), QStringLiteral("PATH"),
+                       QStringLiteral("Creates a demo database at PATH (which must not exist) and exits."))),
+          days(declared(p, QStringLiteral("days"), QStringLiteral("N"),
+                        QStringLiteral("Demo: slaughter days (1 to 3660)."))),
+          head(declared(p, QStringLiteral("head-per-day"), QStringLiteral("N"),
+                        QStringLiteral("Demo: head of cattle per day (1 to 100000)."))),
+          endDate(
+              declared(p, QStringLiteral("end-date"), QStringLiteral("YYYY-MM-DD"),
+                       QStringLiteral("Demo: the last slaughter day (default: today, up to now; a day given "
+                                      "is complete, with its checks up to the end of the next day)."))),
+          seed(declared(p, QStringLiteral("seed"), QStringLiteral("S"),
+                        QStringLiteral("Demo: the random generator's seed."))),
+          report(declaredFlag(p, QStringLiteral("report"),
+                              QStringLiteral("Writes the report to files, without windows."))),
+          date(declared(p, QStringLiteral("date"), QStringLiteral("YYYY-MM-DD"),
+                        QStringLiteral("Report: the slaughter date."))),
+          line(declared(p, QStringLiteral("line"), QStringLiteral("ID"),
+                        QStringLiteral("Report: the production line's code (default: the line the form "
+                                       "opens with, the first of the user's lines)."))),
+          layout(declared(p, QStringLiteral("layout"), QStringLiteral("NAME"),
+                          QStringLiteral("Report: synthetic (0, default), last (1) or all (2) weighings, or "
+                                         "trend (3): the chill loss per day over --from to --to."))),
+          from(declared(p, QStringLiteral("from"), QStringLiteral("YYYY-MM-DD"),
+                        QStringLiteral("Trend: the first slaughter day."))),
+          to(declared(p, QStringLiteral("to"), QStringLiteral("YYYY-MM-DD"),
+                      QStringLiteral("Trend: the last slaughter day (at most %1 days after --from).")
+                          .arg(KORVA_TREND_MAX_DAYS))),
+          camara(declared(p, QStringLiteral("camara"), QStringLiteral("CODE"),
+                          QStringLiteral("Report: one chamber's code (default: all chambers)."))),
+          order(declared(p, QStringLiteral("order"), QStringLiteral("0|1"),
+                         QStringLiteral("Report: the analytic layouts' order (default 0)."))),
+          pdf(declared(p, QStringLiteral("pdf"), QStringLiteral("FILE"),
+                       QStringLiteral("Report: the PDF to write."))),
+          xlsx(declared(p, QStringLiteral("xlsx"), QStringLiteral("FILE"),
+                        QStringLiteral("Report: the workbook to write."))),
+          csv(declared(p, QStringLiteral("csv"), QStringLiteral("FILE"),
+                       QStringLiteral("Report: the CSV file to write.")))
+    {
     }
-    if (!parser.positionalArguments().isEmpty())
-        return cli::usageError(
-            parser, QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    QCommandLineOption db, user, language, company, library, nonModal, create, days, head, endDate, seed,
+        report, date, line, layout, from, to, camara, order, pdf, xlsx, csv;
+};
+
+// The report's days as given (invalid: not given).
+struct ReportDays {
+    QDate date, from, to;
+};
+
+// Reads each option's value into the options, checking its form and range; the first problem's text, or
+// empty.
+QString readValues(const QCommandLineParser &parser, const OptionSet &opt, Options &o, ReportDays &days)
+{
     QString error;
     const auto text = [&](const QCommandLineOption &option, QString *out) {
         if (!parser.isSet(option) || !error.isEmpty()) return;
@@ -453,35 +448,35 @@ int readOptions(const QStringList &arguments, Options &o)
             error = QStringLiteral("--%1 needs a date YYYY-MM-DD, not '%2'")
                         .arg(option.names().constLast(), parser.value(option));
     };
-    text(db, &o.dbPath);
-    text(user, &o.user);
-    text(library, &o.libraryPath);
-    text(create, &o.createPath);
-    whole(language, 1, 3, &o.session.language);
-    whole(company, 1, std::numeric_limits<int>::max(), &o.session.company);
-    whole(days, 1, 3660, &o.demo.days);
-    whole(head, 1, 100000, &o.demo.headPerDay);
-    whole(seed, 0, std::numeric_limits<qint64>::max(), &o.demo.seed);
-    day(endDate, &o.demo.endDate);
+    text(opt.db, &o.dbPath);
+    text(opt.user, &o.user);
+    text(opt.library, &o.libraryPath);
+    text(opt.create, &o.createPath);
+    whole(opt.language, 1, 3, &o.session.language);
+    whole(opt.company, 1, std::numeric_limits<int>::max(), &o.session.company);
+    whole(opt.days, 1, 3660, &o.demo.days);
+    whole(opt.head, 1, 100000, &o.demo.headPerDay);
+    whole(opt.seed, 0, std::numeric_limits<qint64>::max(), &o.demo.seed);
+    day(opt.endDate, &o.demo.endDate);
     // A demo of today holds nothing later than now; one of a given last day is complete (and reproducible).
-    if (!parser.isSet(endDate)) o.demo.madeAt = text::wallClockNow();
-    QDate reportDate, fromDate, toDate;
-    day(date, &reportDate);
-    day(from, &fromDate);
-    day(to, &toDate);
+    if (!parser.isSet(opt.endDate)) o.demo.madeAt = text::wallClockNow();
+    day(opt.date, &days.date);
+    day(opt.from, &days.from);
+    day(opt.to, &days.to);
     // The report form's date edit holds no earlier date (30/12/1899 is its empty date).
-    if (error.isEmpty() && reportDate.isValid() && reportDate < QDate(1899, 12, 31))
+    if (error.isEmpty() && days.date.isValid() && days.date < kFirstDate)
         error =
-            QStringLiteral("--date must be from 1899-12-31 to 9999-12-31, not '%1'").arg(parser.value(date));
-    whole(line, 1, std::numeric_limits<int>::max(), &o.batch.line);
-    whole(camara, 0, std::numeric_limits<int>::max(), &o.batch.camara);
-    whole(order, 0, 1, &o.batch.order);
+            QStringLiteral("--date must be from %1 to %2, not '%3'")
+                .arg(QLatin1String(KORVA_FIRST_DATE), QLatin1String(KORVA_LAST_DATE), parser.value(opt.date));
+    whole(opt.line, 1, std::numeric_limits<int>::max(), &o.batch.line);
+    whole(opt.camara, 0, std::numeric_limits<int>::max(), &o.batch.camara);
+    whole(opt.order, 0, 1, &o.batch.order);
     QString file;
-    text(pdf, &file), o.batch.pdf = file.toUtf8(), file.clear();
-    text(xlsx, &file), o.batch.xlsx = file.toUtf8(), file.clear();
-    text(csv, &file), o.batch.csv = file.toUtf8();
-    if (error.isEmpty() && parser.isSet(layout)) {
-        const QString v = parser.value(layout).toLower();
+    text(opt.pdf, &file), o.batch.pdf = file.toUtf8(), file.clear();
+    text(opt.xlsx, &file), o.batch.xlsx = file.toUtf8(), file.clear();
+    text(opt.csv, &file), o.batch.csv = file.toUtf8();
+    if (error.isEmpty() && parser.isSet(opt.layout)) {
+        const QString v = parser.value(opt.layout).toLower();
         const QStringList names = {QStringLiteral("synthetic"), QStringLiteral("last"), QStringLiteral("all"),
                                    QStringLiteral("trend"),     QStringLiteral("0"),    QStringLiteral("1"),
                                    QStringLiteral("2"),         QStringLiteral("3")};
@@ -495,51 +490,86 @@ int readOptions(const QStringList &arguments, Options &o)
         error = QStringLiteral("--days %1 before --end-date %2 reaches before the year 1")
                     .arg(o.demo.days)
                     .arg(o.demo.endDate.toString(Qt::ISODate));
-    if (!error.isEmpty()) return cli::usageError(parser, error);
+    return error;
+}
 
-    o.modal = !parser.isSet(nonModal);
-    o.batch.enabled = parser.isSet(report);
-    o.batch.date = reportDate.isValid() ? reportDate.toString(Qt::ISODate).toUtf8() : QByteArray();
-    o.batch.from = fromDate.isValid() ? fromDate.toString(Qt::ISODate).toUtf8() : QByteArray();
-    o.batch.to = toDate.isValid() ? toDate.toString(Qt::ISODate).toUtf8() : QByteArray();
-    if (parser.isSet(create) && o.batch.enabled)
+// The run without windows: which days its layout takes, and that it names a database and a file.
+QString reportProblem(const QCommandLineParser &parser, const OptionSet &opt, const Options &o,
+                      const ReportDays &days)
+{
+    if (o.batch.layout == KORVA_LAYOUT_TREND) {
+        if (parser.isSet(opt.date)) return QStringLiteral("--layout trend takes --from and --to, not --date");
+        if (!days.from.isValid() || !days.to.isValid())
+            return QStringLiteral("--layout trend needs --from and --to YYYY-MM-DD");
+        if (days.from > days.to)
+            return QStringLiteral("--from %1 is after --to %2")
+                .arg(days.from.toString(Qt::ISODate), days.to.toString(Qt::ISODate));
+        if (days.from.daysTo(days.to) + 1 > KORVA_TREND_MAX_DAYS)
+            return QStringLiteral("--from to --to spans %1 days; the trend takes at most %2")
+                .arg(days.from.daysTo(days.to) + 1)
+                .arg(KORVA_TREND_MAX_DAYS);
+        if (days.from < kFirstDate)
+            return QStringLiteral("--from must be from %1 to %2")
+                .arg(QLatin1String(KORVA_FIRST_DATE), QLatin1String(KORVA_LAST_DATE));
+    } else if (parser.isSet(opt.from) || parser.isSet(opt.to)) {
+        return QStringLiteral("--from and --to belong to --layout trend");
+    } else if (o.batch.date.isEmpty()) {
+        return QStringLiteral("--report needs --date YYYY-MM-DD");
+    }
+    // A scheduled run that forgot its database must not publish the demo's made-up figures.
+    if (o.dbPath.isEmpty())
+        return QStringLiteral("--report needs --db PATH, the database to read (the demo database is "
+                              "read only when named: --db %1)")
+            .arg(defaultDatabasePath());
+    if (o.batch.pdf.isEmpty() && o.batch.xlsx.isEmpty() && o.batch.csv.isEmpty())
+        return QStringLiteral("--report needs at least one of --pdf, --xlsx, --csv");
+    return QString();
+}
+
+// Reads the command line into options; a non-negative result is the exit status (help, version or an error).
+int readOptions(const QStringList &arguments, Options &o)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The stand-in for the enterprise system's main program: opens the enterprise database (the embedded "
+        "demo "
+        "database by default, created on first run), hands its connection to the report library and shows "
+        "the "
+        "carcass weighing check report.\n\n"
+        "Modes:\n"
+        "  korva-host [--db PATH] [--non-modal] ...          the report form in a window\n"
+        "  korva-host --create-demo-db PATH [--days N] ...   a new demo database, no window\n"
+        "  korva-host --report --date YYYY-MM-DD --pdf FILE   the report written to files, no window;\n"
+        "                                                     exit 0 written, 3 no data, 1 failed, 2 bad "
+        "usage"));
+    const OptionSet opt(parser);
+    if (const int rc = cli::parse(parser, arguments); rc >= 0) return rc;
+    // A value that is itself an option means the value was left out ("--user --report").
+    for (const QString &name : parser.optionNames()) {
+        const QString v = parser.value(name);
+        if (v.startsWith(QLatin1String("--")))
+            return cli::usageError(parser,
+                                   QStringLiteral("--%1 needs a value, not the option %2").arg(name, v));
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return cli::usageError(
+            parser, QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    ReportDays days;
+    if (const QString error = readValues(parser, opt, o, days); !error.isEmpty())
+        return cli::usageError(parser, error);
+
+    o.modal = !parser.isSet(opt.nonModal);
+    o.batch.enabled = parser.isSet(opt.report);
+    o.batch.date = days.date.isValid() ? days.date.toString(Qt::ISODate).toUtf8() : QByteArray();
+    o.batch.from = days.from.isValid() ? days.from.toString(Qt::ISODate).toUtf8() : QByteArray();
+    o.batch.to = days.to.isValid() ? days.to.toString(Qt::ISODate).toUtf8() : QByteArray();
+    if (parser.isSet(opt.create) && o.batch.enabled)
         return cli::usageError(parser, QStringLiteral("--create-demo-db and --report are separate runs"));
-    if (parser.isSet(create)) o.mode = Options::Mode::CreateDemo;
+    if (parser.isSet(opt.create)) o.mode = Options::Mode::CreateDemo;
     if (o.batch.enabled) {
         o.mode = Options::Mode::Report;
-        if (o.batch.layout == kTrendLayout) {
-            if (parser.isSet(date))
-                return cli::usageError(parser,
-                                       QStringLiteral("--layout trend takes --from and --to, not --date"));
-            if (!fromDate.isValid() || !toDate.isValid())
-                return cli::usageError(parser,
-                                       QStringLiteral("--layout trend needs --from and --to YYYY-MM-DD"));
-            if (fromDate > toDate)
-                return cli::usageError(
-                    parser, QStringLiteral("--from %1 is after --to %2")
-                                .arg(fromDate.toString(Qt::ISODate), toDate.toString(Qt::ISODate)));
-            if (fromDate.daysTo(toDate) + 1 > kMaxTrendDays)
-                return cli::usageError(
-                    parser, QStringLiteral("--from to --to spans %1 days; the trend takes at most %2")
-                                .arg(fromDate.daysTo(toDate) + 1)
-                                .arg(kMaxTrendDays));
-            if (fromDate < QDate(1899, 12, 31))
-                return cli::usageError(parser,
-                                       QStringLiteral("--from must be from 1899-12-31 to 9999-12-31"));
-        } else if (parser.isSet(from) || parser.isSet(to)) {
-            return cli::usageError(parser, QStringLiteral("--from and --to belong to --layout trend"));
-        } else if (o.batch.date.isEmpty()) {
-            return cli::usageError(parser, QStringLiteral("--report needs --date YYYY-MM-DD"));
-        }
-        // A scheduled run that forgot its database must not publish the demo's made-up figures.
-        if (o.dbPath.isEmpty())
-            return cli::usageError(
-                parser, QStringLiteral("--report needs --db PATH, the database to read (the demo database is "
-                                       "read only when named: --db %1)")
-                            .arg(defaultDatabasePath()));
-        if (o.batch.pdf.isEmpty() && o.batch.xlsx.isEmpty() && o.batch.csv.isEmpty())
-            return cli::usageError(parser,
-                                   QStringLiteral("--report needs at least one of --pdf, --xlsx, --csv"));
+        if (const QString problem = reportProblem(parser, opt, o, days); !problem.isEmpty())
+            return cli::usageError(parser, problem);
     }
     return -1;
 }

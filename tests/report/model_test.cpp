@@ -25,7 +25,8 @@ QVariantMap day(const char *chamber, int dayOfMonth, double head, double checked
 TEST(TrendModel, FlagsEachDayAndSummarisesTheCompleteOnes)
 {
     // Chamber 103: four complete days (1.0 %, 3.0 % above the band, 0.2 % below it, 1.5 %), one half-checked
-    // day (2.0 %, partial: below 90 % of the usual share) and one without checks. Chamber 105: never complete.
+    // day (2.0 %, partial: below 90 % of the usual share) and one without checks. Chamber 105: never
+    // complete.
     rw::RowsDataSource rows({day("103", 1, 100, 100, 10000, 9900), day("103", 2, 100, 100, 10000, 9700),
                              day("103", 3, 100, 40, 10000, 9800), day("103", 4, 100, 0, 10000, 0),
                              day("103", 5, 100, 100, 10000, 9980), day("103", 6, 100, 100, 10000, 9850),
@@ -41,8 +42,8 @@ TEST(TrendModel, FlagsEachDayAndSummarisesTheCompleteOnes)
     const struct {
         int row;
         bool checked, partial, outside;
-    } flags[] = {{0, true, false, false}, {1, true, false, true},  {2, true, true, false},
-                 {3, false, true, false}, {4, true, false, true},  {5, true, false, false},
+    } flags[] = {{0, true, false, false}, {1, true, false, true}, {2, true, true, false},
+                 {3, false, true, false}, {4, true, false, true}, {5, true, false, false},
                  {6, false, false, false}};
     for (const auto &f : flags) {
         const report::TrendDay &d = model.days[f.row];

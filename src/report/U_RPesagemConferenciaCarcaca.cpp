@@ -144,6 +144,12 @@ TF_RPesagemConferenciaCarcaca::TF_RPesagemConferenciaCarcaca(QWidget *owner) : T
     setTabOrder(rgTipo, Panel_ToolBar);
     setTabOrder(Panel_ToolBar, rgOrdenacao);
 
+    connectHandlers();
+}
+
+// The handlers of the fields and buttons, and the toolbar's Exportar and Tendência.
+void TF_RPesagemConferenciaCarcaca::connectHandlers()
+{
     // "&Imprime" runs the same handler as "&Visualiza"; the sender tells them apart.
     OnImprimeClick = [this](QObject *s) { B_VisualizaClick(s); };
     edtCamara->OnKeyDown = [this](TNumEdit *, int &key, Qt::KeyboardModifiers shift) {

@@ -97,6 +97,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void connectHandlers();
     // The parameters of the form's fields for a layout.
     report::Parameters parameters(int layout) const;
 };

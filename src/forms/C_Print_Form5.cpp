@@ -21,6 +21,7 @@
 #include "app/silentabort.h"
 #include "app/uiservices.h"
 #include "data/U_Datamodule_Library.h"
+#include "forms/DateEdit.h"
 #include "forms/FormParts.h"
 #include "forms/NumEdit.h"
 #include "forms/U_Preview.h"
@@ -216,6 +217,8 @@ void TF_Print_Form5::guardedRun(const ClickHandler &handler, QObject *sender)
     if (focused) {
         focused->clearFocus();
         if (auto *edit = qobject_cast<TNumEdit *>(focused); edit && !edit->lastExitSucceeded())
+            app::silentAbort();
+        if (auto *edit = qobject_cast<TDateEdit *>(focused); edit && !edit->lastExitSucceeded())
             app::silentAbort();
     }
     if (BotaoClicado) app::silentAbort();

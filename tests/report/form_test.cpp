@@ -170,6 +170,36 @@ TEST_F(ReportFormTest, ChamberValidation)
     }
 }
 
+// A date that is no date (31/02) is refused on leaving the box, which keeps the focus; the run guard then
+// refuses a click without asking for a date that was typed. An empty box leaves quietly.
+TEST_F(ReportFormTest, ADateThatIsNoDateIsRefusedOnLeavingTheBox)
+{
+    show();
+    const QString kInvalidDate = QStringLiteral("ATENÇÃO! Data inválida. Por favor verifique.");
+    const struct {
+        const char *typed;
+        bool refused;
+    } cases[] = {{"31022026", true}, {"1503", true}, {"10032026", false}, {"", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QApplication::setActiveWindow(form_.get());
+        form_->edtDataAbate->setFocus();
+        form_->edtDataAbate->setText(QString());
+        form_->edtDataAbate->home(false);
+        QTest::keyClicks(form_->edtDataAbate, QString::fromLatin1(c.typed));
+        ui_.messages.clear();
+        form_->cmbLinha->setFocus();
+        EXPECT_EQ(messages(), c.refused ? QStringList{kInvalidDate} : QStringList());
+        EXPECT_EQ(form_->edtDataAbate->hasFocus(), c.refused);
+        EXPECT_EQ(form_->edtDataAbate->lastExitSucceeded(), !c.refused);
+    }
+    form_->edtDataAbate->setText(QStringLiteral("31/02/2026"));
+    form_->edtDataAbate->setFocus();
+    ui_.messages.clear();
+    form_->B_Visualiza->click();
+    EXPECT_EQ(messages(), QStringList{kInvalidDate}) << "not the message that asks for a date";
+}
+
 TEST_F(ReportFormTest, ChamberSearchFromTheButtonAndF3)
 {
     show();

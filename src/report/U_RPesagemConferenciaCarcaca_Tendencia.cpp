@@ -5,6 +5,7 @@
 #include "report/parameters.h"
 
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -41,6 +42,21 @@ TF_TendenciaPeriodo::TF_TendenciaPeriodo(const QDate &last, QWidget *owner) : QD
     connect(B_OK, &QPushButton::clicked, this, [this] { B_OKClick(); });
     connect(B_Exportar, &QPushButton::clicked, this, [this] { B_ExportarClick(); });
     connect(B_Cancela, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in "De:" moves to "Até:", as Enter moves to the next field in the form; in "Até:" it is OK.
+    edtInicio->installEventFilter(this);
+}
+
+bool TF_TendenciaPeriodo::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edtInicio && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            edtFim->setFocus(Qt::TabFocusReason);
+            edtFim->selectAll();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QDate TF_TendenciaPeriodo::from() const

@@ -30,6 +30,9 @@ public:
     void B_OKClick();
     void B_ExportarClick();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool exportar_ = false;
 };

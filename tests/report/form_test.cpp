@@ -528,6 +528,21 @@ TEST_F(ReportFormTest, TendenciaShowsTheTrendOfTheChosenRange)
                            QStringLiteral("Câmara 30 - CAMARA C"), QStringLiteral("Câmara 40 - CAMARA D")}));
 }
 
+// In the range dialog Enter moves from "De:" to "Até:", as in the form; in "Até:" it is OK.
+TEST_F(ReportFormTest, EnterInTheRangeDialogMovesToTheNextField)
+{
+    TF_TendenciaPeriodo d(day());
+    d.show();
+    QApplication::setActiveWindow(&d);
+    d.edtInicio->setFocus();
+    QTest::keyClick(d.edtInicio, Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.edtFim->hasFocus());
+    QTest::keyClick(d.edtFim, Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
 // Exportar in the range dialog: the export dialog, and a spreadsheet of one row per day and chamber with the
 // trend's figures only.
 TEST_F(ReportFormTest, TendenciaExportsItsDaysToASpreadsheet)

@@ -114,10 +114,13 @@ TEST_F(ErrorsTest, OrdinaryErrorsShowTheDatabasesText)
     }
     EXPECT_EQ(inconsistencies(), 0);
 
-    const QString technical = QStringLiteral("ORA-20002: Linha inativa\nORA-06512: at line 3");
+    // The technical text's own line breaks are copied as CRLF too, as every other line.
+    const QString technical = QStringLiteral("ORA-20002: Linha inativa\nORA-06512: at line 3\r\nat line 4");
+    const QString copiedTechnical =
+        QStringLiteral("ORA-20002: Linha inativa\r\nORA-06512: at line 3\r\nat line 4");
     const QString shown = translate(technical, true);
     EXPECT_EQ(ui_.clipboard, QStringLiteral("****** Mensagem Exibida ******\r\n") + shown +
-                                 QStringLiteral("\r\n\r\n****** Mensagem Técnica ******\r\n") + technical +
+                                 QStringLiteral("\r\n\r\n****** Mensagem Técnica ******\r\n") + copiedTechnical +
                                  QStringLiteral("\r\n"));
 
     // The memo's lines as the memo has them: none when empty, no extra one after a final line break.
@@ -129,7 +132,7 @@ TEST_F(ErrorsTest, OrdinaryErrorsShowTheDatabasesText)
         F_Erro->Copiarinformaestcnicas1Click(nullptr);
         EXPECT_EQ(ui_.clipboard, QStringLiteral("****** Mensagem Exibida ******\r\n") +
                                      QString::fromUtf8(m.copied) +
-                                     QStringLiteral("\r\n****** Mensagem Técnica ******\r\n") + technical +
+                                     QStringLiteral("\r\n****** Mensagem Técnica ******\r\n") + copiedTechnical +
                                      QStringLiteral("\r\n"))
             << m.memo;
     }

@@ -143,7 +143,8 @@ void TF_Erro::Copiarinformaestcnicas1Click(QObject *)
         text += line + crlf;
     // The technical text's own line breaks (bare LF, CR or CRLF) become CRLF like every other line.
     QString technical = sMensagemTecnica;
-    technical.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    technical.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     technical.replace(QLatin1Char('\n'), crlf);
     text += crlf + QStringLiteral("****** Mensagem Técnica ******") + crlf + technical + crlf;
     app::ui().setClipboardText(text);

@@ -64,7 +64,8 @@ void addTranslations(lang::LangComponent *t)
          {QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")}},
         {QStringLiteral("B_Exportar"),
          QStringLiteral("caption"),
-         {QStringLiteral("E&xportar"), QStringLiteral("E&xportar"), QStringLiteral("E&xport")}},
+         // English: Alt+X is Exit's.
+         {QStringLiteral("E&xportar"), QStringLiteral("E&xportar"), QStringLiteral("&Export")}},
         {QStringLiteral("B_Exportar"),
          QStringLiteral("hint"),
          {QStringLiteral("Exportar"), QStringLiteral("Exportar"), QStringLiteral("Export")}},

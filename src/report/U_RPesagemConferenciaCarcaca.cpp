@@ -14,6 +14,7 @@
 #include "forms/NumEdit.h"
 #include "forms/RadioGroup.h"
 #include "forms/U_Preview.h"
+#include "lang/langcomponent.h"
 #include "report/U_RPesagemConferenciaCarcaca_Layouts.h"
 #include "report/U_RPesagemConferenciaCarcaca_Sql.h"
 #include "report/U_RPesagemConferenciaCarcaca_Tendencia.h"
@@ -165,6 +166,15 @@ void TF_RPesagemConferenciaCarcaca::connectHandlers()
                              QStringLiteral("A quebra de frio por dia, num período"));
     if (auto *bar = qobject_cast<QBoxLayout *>(ToolBar1->layout()))
         bar->insertWidget(bar->indexOf(B_Exportar) + 1, B_Tendencia);
+    siLang_F_Print_Form5->addEntry(
+        {QStringLiteral("B_Tendencia"),
+         QStringLiteral("caption"),
+         {QStringLiteral("&Tendência"), QStringLiteral("&Tendencia"), QStringLiteral("&Trend")}});
+    siLang_F_Print_Form5->addEntry({QStringLiteral("B_Tendencia"),
+                                    QStringLiteral("hint"),
+                                    {QStringLiteral("A quebra de frio por dia, num período"),
+                                     QStringLiteral("La merma por frío por día, en un período"),
+                                     QStringLiteral("The chill loss per day, over a range of days")}});
     connect(B_Tendencia, &QToolButton::clicked, this,
             app::guarded([this] { guardedRun([this](QObject *s) { B_TendenciaClick(s); }, B_Tendencia); }));
     // The same guard as Visualiza and Imprime: the chamber typed is checked first, one click at a time.

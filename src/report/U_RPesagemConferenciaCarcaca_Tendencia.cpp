@@ -1,12 +1,15 @@
 #include "report/U_RPesagemConferenciaCarcaca_Tendencia.h"
 
 #include "app/uiservices.h"
+#include "data/U_Datamodule_Library.h"
 #include "forms/DateEdit.h"
+#include "lang/langcomponent.h"
 #include "report/parameters.h"
 
 #include <QFormLayout>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,8 +26,14 @@ TF_TendenciaPeriodo::TF_TendenciaPeriodo(const QDate &last, QWidget *owner) : QD
     const QDate end = last.isValid() ? last : QDate::currentDate();
     edtInicio->setDate(end.addDays(-29));
     edtFim->setDate(end);
-    fields->addRow(QStringLiteral("De:"), edtInicio);
-    fields->addRow(QStringLiteral("Até:"), edtFim);
+    const auto caption = [this](const QString &name, const QString &text, QWidget *buddy) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(name);
+        l->setBuddy(buddy);
+        return l;
+    };
+    fields->addRow(caption(QStringLiteral("lblInicio"), QStringLiteral("De:"), edtInicio), edtInicio);
+    fields->addRow(caption(QStringLiteral("lblFim"), QStringLiteral("Até:"), edtFim), edtFim);
     root->addLayout(fields);
     auto *buttons = new QHBoxLayout;
     B_OK = new QPushButton(QStringLiteral("&OK"), this);
@@ -44,6 +53,34 @@ TF_TendenciaPeriodo::TF_TendenciaPeriodo(const QDate &last, QWidget *owner) : QD
     connect(B_Cancela, &QPushButton::clicked, this, &QDialog::reject);
     // Enter in "De:" moves to "Até:", as Enter moves to the next field in the form; in "Até:" it is OK.
     edtInicio->installEventFilter(this);
+    // The session's language, as the forms have it.
+    auto *texts = new lang::LangComponent(this, QStringLiteral("siLang_F_TendenciaPeriodo"));
+    texts->setLanguageNames(
+        {QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
+    using Entry = lang::LangComponent::Entry;
+    const Entry entries[] = {
+        {objectName(),
+         QStringLiteral("caption"),
+         {QStringLiteral("Tendência"), QStringLiteral("Tendencia"), QStringLiteral("Trend")}},
+        {QStringLiteral("lblInicio"),
+         QStringLiteral("caption"),
+         {QStringLiteral("De:"), QStringLiteral("Desde:"), QStringLiteral("From:")}},
+        {QStringLiteral("lblFim"),
+         QStringLiteral("caption"),
+         {QStringLiteral("Até:"), QStringLiteral("Hasta:"), QStringLiteral("To:")}},
+        {QStringLiteral("B_OK"),
+         QStringLiteral("caption"),
+         {QStringLiteral("&OK"), QStringLiteral("&Aceptar"), QStringLiteral("&OK")}},
+        {QStringLiteral("B_Exportar"),
+         QStringLiteral("caption"),
+         {QStringLiteral("&Exportar"), QStringLiteral("&Exportar"), QStringLiteral("&Export")}},
+        {QStringLiteral("B_Cancela"),
+         QStringLiteral("caption"),
+         {QStringLiteral("&Cancela"), QStringLiteral("&Cancelar"), QStringLiteral("&Cancel")}},
+    };
+    for (const Entry &e : entries)
+        texts->addEntry(e);
+    if (DataModule_Library) texts->attach(DataModule_Library->siLangDispatcher_Main);
 }
 
 bool TF_TendenciaPeriodo::eventFilter(QObject *watched, QEvent *event)

@@ -120,8 +120,8 @@ TEST_F(ErrorsTest, OrdinaryErrorsShowTheDatabasesText)
         QStringLiteral("ORA-20002: Linha inativa\r\nORA-06512: at line 3\r\nat line 4");
     const QString shown = translate(technical, true);
     EXPECT_EQ(ui_.clipboard, QStringLiteral("****** Mensagem Exibida ******\r\n") + shown +
-                                 QStringLiteral("\r\n\r\n****** Mensagem Técnica ******\r\n") + copiedTechnical +
-                                 QStringLiteral("\r\n"));
+                                 QStringLiteral("\r\n\r\n****** Mensagem Técnica ******\r\n") +
+                                 copiedTechnical + QStringLiteral("\r\n"));
 
     // The memo's lines as the memo has them: none when empty, no extra one after a final line break.
     const struct {
@@ -132,8 +132,8 @@ TEST_F(ErrorsTest, OrdinaryErrorsShowTheDatabasesText)
         F_Erro->Copiarinformaestcnicas1Click(nullptr);
         EXPECT_EQ(ui_.clipboard, QStringLiteral("****** Mensagem Exibida ******\r\n") +
                                      QString::fromUtf8(m.copied) +
-                                     QStringLiteral("\r\n****** Mensagem Técnica ******\r\n") + copiedTechnical +
-                                     QStringLiteral("\r\n"))
+                                     QStringLiteral("\r\n****** Mensagem Técnica ******\r\n") +
+                                     copiedTechnical + QStringLiteral("\r\n"))
             << m.memo;
     }
 }

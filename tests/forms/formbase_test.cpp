@@ -273,7 +273,7 @@ TEST_F(FormBaseTest, ToolbarAndCaptionFollowTheLanguage)
     };
     const Texts table[] = {
         {2, "Reporte", "&Ver", "&Imprime", "E&xportar", "&Salir", "Vea el informe en video"},
-        {3, "Report", "&View", "&Print", "E&xport", "E&xit", "View the report on video"},
+        {3, "Report", "&View", "&Print", "&Export", "E&xit", "View the report on video"},
         {1, "Relatorio", "&Visualiza", "&Imprime", "E&xportar", "&Sair", "Exibir o relatório em vídeo"},
     };
     language(2);

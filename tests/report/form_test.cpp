@@ -23,6 +23,9 @@
 #include "search/C_PesquisaGlobal5.h"
 #include "usersetting.h"
 
+#include "lang/langcomponent.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -526,6 +529,44 @@ TEST_F(ReportFormTest, TendenciaShowsTheTrendOfTheChosenRange)
     EXPECT_EQ(outline,
               (QStringList{QStringLiteral("Câmara 10 - CAMARA A"), QStringLiteral("Câmara 20 - CAMARA B"),
                            QStringLiteral("Câmara 30 - CAMARA C"), QStringLiteral("Câmara 40 - CAMARA D")}));
+}
+
+// Tendência and its range dialog speak the session's language, and no two buttons of a window share an
+// accelerator in any language.
+TEST_F(ReportFormTest, TheTrendSpeaksEveryLanguageWithItsOwnKeys)
+{
+    const auto accelerators = [](QWidget *window) {
+        QStringList keys;
+        for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+            const int at = b->text().indexOf(QLatin1Char('&'));
+            if (b->isVisibleTo(window) && at >= 0 && at + 1 < b->text().size())
+                keys << b->text().mid(at + 1, 1).toLower();
+        }
+        return keys;
+    };
+    const struct {
+        int language;
+        const char *trend, *from, *to, *title;
+    } cases[] = {{1, "&Tendência", "De:", "Até:", "Tendência"},
+                 {2, "&Tendencia", "Desde:", "Hasta:", "Tendencia"},
+                 {3, "&Trend", "From:", "To:", "Trend"}};
+    // Each window's translations as the session's dispatcher applies them (the fixture has no data module).
+    auto &form = form_;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        form->siLang_F_Print_Form5->apply(c.language);
+        EXPECT_EQ(form->B_Tendencia->text(), QString::fromUtf8(c.trend));
+        TF_TendenciaPeriodo d(day());
+        d.findChild<lang::LangComponent *>(QStringLiteral("siLang_F_TendenciaPeriodo"))->apply(c.language);
+        EXPECT_EQ(d.windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(d.findChild<QLabel *>(QStringLiteral("lblInicio"))->text(), QString::fromUtf8(c.from));
+        EXPECT_EQ(d.findChild<QLabel *>(QStringLiteral("lblFim"))->text(), QString::fromUtf8(c.to));
+        for (QWidget *window : {static_cast<QWidget *>(form.get()), static_cast<QWidget *>(&d)}) {
+            const QStringList keys = accelerators(window);
+            EXPECT_EQ(keys.size(), QSet<QString>(keys.begin(), keys.end()).size())
+                << window->objectName().toStdString() << ": " << keys.join(QLatin1Char(' ')).toStdString();
+        }
+    }
 }
 
 // In the range dialog Enter moves from "De:" to "Até:", as in the form; in "Até:" it is OK.

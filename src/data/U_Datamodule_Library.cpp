@@ -75,6 +75,8 @@ TDataModule_Library::TDataModule_Library(QObject *owner) : QObject(owner)
     siLangDispatcher_Main->setObjectName(QStringLiteral("siLangDispatcher_Main"));
     siLangDispatcher_Main->setLanguageNames(
         {QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
+    // Qt's own dialogs (print, save file) in the session's language too.
+    siLangDispatcher_Main->followWithQtTexts({QStringLiteral("pt_BR"), QStringLiteral("es"), QString()});
 
     // Standard message boxes take their captions from the translated window that is active.
     app::setMessageTextProvider([](const QString &key) {

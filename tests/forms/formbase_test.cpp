@@ -92,6 +92,20 @@ protected:
     RecordingUiServices ui_;
 };
 
+// Qt's own dialogs follow the session's language: their texts come from the translations Qt ships.
+TEST_F(FormBaseTest, QtsOwnTextsFollowTheSessionsLanguage)
+{
+    const struct {
+        int language;
+        const char *save;
+    } cases[] = {{1, "Salvar"}, {2, "Guardar"}, {3, "Save"}, {1, "Salvar"}};
+    for (const auto &c : cases) {
+        language(c.language);
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Save"), QString::fromUtf8(c.save))
+            << c.language;
+    }
+}
+
 TEST_F(FormBaseTest, ClickGuardRefusesClicksDuringARunFromEitherButton)
 {
     auto f = showForm();

@@ -1,5 +1,9 @@
 #include "lang/langdispatcher.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include "lang/langcomponent.h"
 
 namespace lang
@@ -13,7 +17,29 @@ void LangDispatcher::setActiveLanguage(int language)
     const auto forms = attached_;
     for (LangComponent *c : forms)
         c->apply(language);
+    loadQtTexts();
     Q_EMIT languageChanged(language);
+}
+
+void LangDispatcher::followWithQtTexts(const QStringList &locales)
+{
+    qtLocales_ = locales;
+    loadQtTexts();
+}
+
+void LangDispatcher::loadQtTexts()
+{
+    if (qtLocales_.isEmpty()) return;
+    delete qtTexts_; // a translator leaves the application as it is deleted
+    qtTexts_ = nullptr;
+    const QString locale = qtLocales_.value(active_ - 1);
+    if (locale.isEmpty() || !QCoreApplication::instance()) return;
+    auto *texts = new QTranslator(this);
+    if (texts->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(texts))
+        qtTexts_ = texts;
+    else
+        delete texts; // not installed: Qt's English
 }
 
 void LangDispatcher::attach(LangComponent *component)

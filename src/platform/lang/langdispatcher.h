@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+class QTranslator;
+
 namespace lang
 {
 
@@ -28,11 +30,19 @@ public:
     void detach(LangComponent *component);
     QString languageName() const { return names_.value(active_ - 1); }
 
+    // Qt's own texts (the print and file dialogs, the standard buttons) follow the active language from now
+    // on: locales[n - 1] is language n's ("pt_BR", "es"; empty or missing: Qt's English), read from the
+    // translations Qt ships (Debian's qt6-translations-l10n). Removed again with the dispatcher.
+    void followWithQtTexts(const QStringList &locales);
+
 Q_SIGNALS:
     void languageChanged(int language);
 
 private:
+    void loadQtTexts();
     QStringList names_;
+    QStringList qtLocales_;
+    QTranslator *qtTexts_ = nullptr;
     QList<LangComponent *> attached_;
     int active_ = 1;
 };

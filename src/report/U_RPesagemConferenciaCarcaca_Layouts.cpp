@@ -188,7 +188,7 @@ void pageFrame(rw::Report &r, const Layout &l)
 {
     r.page.paperMm = QSizeF(297, 210);
     r.page.marginLeft = r.page.marginTop = r.page.marginRight = r.page.marginBottom = 6.35;
-    r.page.documentName = QStringLiteral("Report");
+    r.page.documentName = l.title; // the PDF's title and the print dialog's file name
 
     Band *h = r.header();
     h->height = l.headerHeight;
@@ -587,7 +587,7 @@ void buildRelatorioTendencia(rw::Report &r, const TrendModel &model)
 {
     r.page.paperMm = QSizeF(297, 210);
     r.page.marginLeft = r.page.marginTop = r.page.marginRight = r.page.marginBottom = 6.35;
-    r.page.documentName = QStringLiteral("Report");
+    r.page.documentName = QStringLiteral("Conferência de Frio (Tendência)");
 
     Band *h = r.header();
     h->height = 30.5;

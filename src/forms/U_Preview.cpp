@@ -448,16 +448,30 @@ void TF_Preview::rebuildOutline()
     Outline->clear();
     if (!doc) return;
     const QString page = QStringLiteral("Página %1");
+    int widest = 0;
     for (const rw::OutlineNode &node : rw::outlineOf(*doc)) {
         auto *item = new QTreeWidgetItem(Outline);
         item->setText(0, node.caption.isEmpty() ? page.arg(node.page + 1) : node.caption);
+        item->setToolTip(0, item->text(0));
         item->setData(0, Qt::UserRole, node.page);
+        widest = std::max(widest, Outline->fontMetrics().horizontalAdvance(item->text(0)));
         if (node.caption.isEmpty()) continue;
         for (int p : node.pages) {
             auto *child = new QTreeWidgetItem(item);
             child->setText(0, page.arg(p + 1));
             child->setData(0, Qt::UserRole, p);
         }
+    }
+    // The panel widens to show the longest entry whole, up to a third of the window; a longer one shows
+    // whole in its tip.
+    auto *splitter = qobject_cast<QSplitter *>(SidePanel->parentWidget());
+    const int wanted = widest + Outline->indentation() + 2 * Outline->frameWidth() +
+                       Outline->verticalScrollBar()->sizeHint().width() + 24;
+    if (splitter && SidePanel->isVisible() && SidePanel->width() < wanted) {
+        QList<int> sizes = splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        const int side = std::min(wanted, std::max(SidePanel->width(), total / 3));
+        if (side > sizes.value(0) && sizes.size() == 2) splitter->setSizes({side, total - side});
     }
 }
 

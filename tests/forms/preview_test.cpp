@@ -297,6 +297,26 @@ TEST(PreviewAids, OutlineAndThumbnails)
     EXPECT_EQ(r.report.generate().dump(), whole.dump()) << "the panel changes nothing on paper";
 }
 
+// A chamber's long name shows whole: the panel widens for it (up to a third of the window), and its tip has
+// it.
+TEST(PreviewAids, TheOutlineShowsALongChamberNameWhole)
+{
+    GroupedReport r;
+    r.report.groups()[0]->outlineCaption = [&r] {
+        return QStringLiteral("Câmara %1 - CÂMARA DE RESFRIAMENTO %1")
+            .arg(r.rows.value(QStringLiteral("CAMARA")).toString());
+    };
+    withPreview(r.report, [](TF_Preview *p) {
+        p->ppViewer1->finishGeneration();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return p->Outline->topLevelItemCount() == 3; }));
+        QTreeWidgetItem *item = p->Outline->topLevelItem(0);
+        EXPECT_EQ(item->toolTip(0), item->text(0));
+        const int needed = p->Outline->fontMetrics().horizontalAdvance(item->text(0));
+        EXPECT_GE(p->Outline->viewport()->width(), needed) << "the entry is cut";
+        EXPECT_LE(p->SidePanel->width(), p->width() / 3 + 1);
+    });
+}
+
 // Search: case and accents do not matter, matches are highlighted on the shown page, F3 and Shift+F3 move
 // across pages and wrap.
 TEST(PreviewAids, SearchAcrossPages)

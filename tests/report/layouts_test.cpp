@@ -364,7 +364,8 @@ TEST_F(ReportLayoutTest, PdfIsA4LandscapeWithEmbeddedFontsAndTheTotals)
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info;
     EXPECT_TRUE(info.contains(QStringLiteral("842 x 595 pts (A4)"))) << info;
     // The document's title is the report's (the print dialog proposes it as the file name).
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Conferência de Frio \\(Analítico\\)\\n"))))
+    EXPECT_TRUE(
+        info.contains(QRegularExpression(QStringLiteral("Title:\\s+Conferência de Frio \\(Analítico\\)\\n"))))
         << info;
     const QString fonts = tool(QStringLiteral("pdffonts"), {});
     const QStringList rows = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);

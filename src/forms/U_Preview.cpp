@@ -565,8 +565,12 @@ void TF_Preview::showMatch(int index)
 void TF_Preview::markMatchesOnPage()
 {
     std::vector<QRectF> boxes;
+    int current = -1;
     const int shown = ppViewer1->absolutePageNo() - 1;
-    for (const rw::TextMatch &m : matches_)
-        if (m.page == shown) boxes.push_back(m.rect);
-    ppViewer1->setHighlights(boxes);
+    for (int i = 0; i < static_cast<int>(matches_.size()); ++i) {
+        if (matches_[i].page != shown) continue;
+        if (i == currentMatch_) current = static_cast<int>(boxes.size());
+        boxes.push_back(matches_[i].rect);
+    }
+    ppViewer1->setHighlights(boxes, current);
 }

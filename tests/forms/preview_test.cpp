@@ -345,4 +345,31 @@ TEST(PreviewAids, SearchAcrossPages)
     });
 }
 
+// The current match is marked apart from the others of its page and scrolled into view, at any zoom.
+TEST(PreviewAids, TheCurrentMatchIsMarkedAndInView)
+{
+    GroupedReport r;
+    withPreview(r.report, [](TF_Preview *p) {
+        p->ppViewer1->finishGeneration();
+        p->ppViewer1->setZoomPercentage(400);
+        p->E_Localizar->setText(QStringLiteral("Linha 1"));
+        QTest::keyClick(p->E_Localizar, Qt::Key_Return);
+        ASSERT_GT(p->matchCount(), 3); // Linha 1, 10 ... 19 on pages 1 and 2
+        const auto inView = [&] {
+            rw::Viewer *v = p->ppViewer1;
+            const std::vector<QRectF> &boxes = v->highlights();
+            if (v->currentHighlight() < 0 || boxes.size() < 2) return false;
+            const QRectF box = v->canvasRect(boxes[v->currentHighlight()]);
+            const QRect visible(v->horizontalScrollBar()->value(), v->verticalScrollBar()->value(),
+                                v->viewport()->width(), v->viewport()->height());
+            return visible.contains(box.center().toPoint());
+        };
+        for (int step = 0; step < 6; ++step) {
+            SCOPED_TRACE(step);
+            EXPECT_TRUE(inView()) << p->L_Localizar->text().toStdString();
+            QTest::keyClick(p, Qt::Key_F3);
+        }
+    });
+}
+
 } // namespace

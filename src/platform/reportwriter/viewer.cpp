@@ -41,9 +41,18 @@ protected:
         const double pxPerPoint = s / kPointsPerMm;
         p.scale(pxPerPoint, pxPerPoint);
         paintPage(p, *page);
-        for (const QRectF &box : viewer_->highlights())
-            p.fillRect(QRectF(box.topLeft() * kPointsPerMm, box.size() * kPointsPerMm),
-                       QColor(255, 200, 0, 110));
+        const std::vector<QRectF> &boxes = viewer_->highlights();
+        for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
+            const QRectF box(boxes[i].topLeft() * kPointsPerMm, boxes[i].size() * kPointsPerMm);
+            if (i != viewer_->currentHighlight()) {
+                p.fillRect(box, QColor(255, 200, 0, 110));
+                continue;
+            }
+            // The current match: stronger, and framed.
+            p.fillRect(box, QColor(255, 140, 0, 150));
+            p.setPen(QPen(QColor(200, 60, 0), 1.0));
+            p.drawRect(box.adjusted(-0.5, -0.5, 0.5, 0.5));
+        }
     }
 
 private:
@@ -119,6 +128,7 @@ void Viewer::printToDevices()
     setStatus(QStringLiteral("Gerando páginas..."));
     generator_->nextPage();
     highlights_.clear();
+    currentHighlight_ = -1;
     showPage(1);
     Q_EMIT pagesChanged();
     if (generating())
@@ -174,7 +184,7 @@ void Viewer::showPage(int page)
     if (count == 0) return;
     const int target = std::clamp(page, 1, count);
     const bool changed = target != current_;
-    if (changed) highlights_.clear();
+    if (changed) highlights_.clear(), currentHighlight_ = -1;
     current_ = target;
     relayout();
     canvas_->update();
@@ -187,10 +197,21 @@ const Document *Viewer::document() const
     return generator_ ? &generator_->document() : nullptr;
 }
 
-void Viewer::setHighlights(const std::vector<QRectF> &boxesMm)
+void Viewer::setHighlights(const std::vector<QRectF> &boxesMm, int current)
 {
     highlights_ = boxesMm;
+    currentHighlight_ = current >= 0 && current < static_cast<int>(boxesMm.size()) ? current : -1;
     canvas_->update();
+    if (currentHighlight_ < 0) return;
+    const QRectF box = canvasRect(boxesMm[currentHighlight_]);
+    ensureVisible(qRound(box.center().x()), qRound(box.center().y()), qRound(box.width() / 2) + 40,
+                  qRound(box.height() / 2) + 40);
+}
+
+QRectF Viewer::canvasRect(const QRectF &boxMm) const
+{
+    const double s = scale();
+    return QRectF(kSpace + boxMm.x() * s, kSpace + boxMm.y() * s, boxMm.width() * s, boxMm.height() * s);
 }
 
 void Viewer::firstPage()

@@ -55,9 +55,13 @@ public:
     const Page *currentPage() const;
     // The pages laid out so far (null before the first run).
     const Document *document() const;
-    // Boxes (millimetres) marked on the shown page, e.g. the matches of a search.
-    void setHighlights(const std::vector<QRectF> &boxesMm);
+    // Boxes (millimetres) marked on the shown page, e.g. the matches of a search; the current one (an index,
+    // or -1) is marked apart and scrolled into view.
+    void setHighlights(const std::vector<QRectF> &boxesMm, int current = -1);
     const std::vector<QRectF> &highlights() const { return highlights_; }
+    int currentHighlight() const { return currentHighlight_; }
+    // Where a box of the shown page (millimetres) lies on the viewer's canvas, in pixels.
+    QRectF canvasRect(const QRectF &boxMm) const;
 
     static constexpr int kSpace = 30; // pixels around the page
 
@@ -86,6 +90,7 @@ private:
     int percent_ = 100;
     QString status_;
     std::vector<QRectF> highlights_;
+    int currentHighlight_ = -1;
 };
 
 } // namespace rw

@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation poppler-utils clang-format python3 python3-openpyxl
   libreoffice-calc-nogui
+  xvfb openbox x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

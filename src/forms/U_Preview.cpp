@@ -7,12 +7,14 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -23,6 +25,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -141,7 +144,12 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     Panel4 = new QFrame(ToolBar1);
     Panel4->setObjectName(QStringLiteral("Panel4"));
     static_cast<QFrame *>(Panel4)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel4->setFixedSize(290, 49);
+    // 290 wide where there is room; on a narrow screen (800 pixels) it gives up what its texts do not need.
+    Panel4->setFixedHeight(49);
+    Panel4->setMinimumWidth(230);
+    Panel4->setMaximumWidth(290);
+    Panel4->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    Panel4->installEventFilter(this);
     auto *label4 = navyLabel(Panel4, QStringLiteral("Label4"), QStringLiteral("Localizar"));
     label4->move(8, 3);
     E_Localizar = new QLineEdit(Panel4);
@@ -292,7 +300,46 @@ void TF_Preview::Execute(rw::Report *report)
         rw::Viewer *viewer;
         ~Stop() { viewer->stopGeneration(); }
     } stop{ppViewer1};
+    // Minimised, the modal preview takes its owner along (which takes no input meanwhile and would look
+    // hung); the owner restored brings it back.
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner) owner->installEventFilter(this);
+    const auto forgetOwner = qScopeGuard([this, owner] {
+        if (owner) owner->removeEventFilter(this);
+    });
     exec();
+}
+
+void TF_Preview::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !isVisible()) return;
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && owner->isVisible() && !owner->isMinimized()) owner->showMinimized();
+}
+
+bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Panel4 && event->type() == QEvent::Resize) {
+        // The count ("10 de 14", "Texto não encontrado") keeps what it needs; the search box takes the rest.
+        const int w = Panel4->width();
+        const int count = std::min(
+            154,
+            std::max(L_Localizar->fontMetrics().horizontalAdvance(QStringLiteral("Texto não encontrado")) + 6,
+                     w - 7 - 5 - 120 - 4));
+        const int box = std::max(60, w - 7 - 5 - count - 4);
+        E_Localizar->setGeometry(7, 21, box, 22);
+        L_Localizar->setGeometry(7 + box + 5, 21, count, 22);
+    }
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (watched == owner && event->type() == QEvent::WindowStateChange && !owner->isMinimized() &&
+        isVisible() && isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TF_Preview::showEvent(QShowEvent *event)

@@ -68,6 +68,9 @@ public:
     bool executed() const { return Executed; }
 
 protected:
+    // Minimised, the modal preview minimises its owner; the owner restored restores it.
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
     void FormShow();

@@ -137,6 +137,7 @@ void TF_Single_Form5::FormDestroy(QObject *)
 
 void TF_Single_Form5::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous() && isWindow()) placeOnFirstShow(this);
     TF_Global_Form5::showEvent(event);
     // When the form is shown, not when the window system restores it from minimised (a spontaneous show).
     if (!event->spontaneous()) app::Application::instance().run([this] { FormShow(this); });

@@ -259,6 +259,7 @@ void TF_Print_Form5::Preview(QObject *, rw::Report *report)
 
 void TF_Print_Form5::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous() && isWindow()) placeOnFirstShow(this);
     QWidget::showEvent(event);
     // When the form is shown, not when the window system restores it from minimised (a spontaneous show).
     if (!event->spontaneous()) app::Application::instance().run([this] { FormShow(this); });

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
@@ -169,4 +170,45 @@ bool previewEnterKey(QWidget *form, QObject *watched, QEvent *event,
     QChar key(13);
     app::Application::instance().run([&] { formKeyPress(key); });
     return key.isNull();
+}
+
+void placeOnFirstShow(QWidget *form)
+{
+    if (form->property("korvaPlaced").toBool() || form->testAttribute(Qt::WA_Moved)) return;
+    form->setProperty("korvaPlaced", true);
+    QWidget *owner = form->parentWidget() ? form->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) owner = QApplication::activeWindow();
+    if (owner == form || (owner && (!owner->isVisible() || owner->isMinimized()))) owner = nullptr;
+    const QScreen *screen = owner ? owner->screen() : form->screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    QRect r(QPoint(), form->size());
+    r.moveCenter(owner ? owner->frameGeometry().center() : available.center());
+    for (int step = 0; step < 10; ++step) {
+        const auto widgets = QApplication::topLevelWidgets();
+        const bool covered = std::any_of(widgets.begin(), widgets.end(), [&](QWidget *w) {
+            return w != form && w->isVisible() && w->metaObject() == form->metaObject() &&
+                   w->pos() == r.topLeft();
+        });
+        if (!covered) break;
+        r.translate(30, 30);
+    }
+    // Wholly on the screen with its frame, whose size the window manager gave the owner's (or another
+    // shown window's) frame.
+    QMargins frame;
+    for (QWidget *w : owner ? QWidgetList{owner} : QApplication::topLevelWidgets())
+        if (w != form && w->isVisible() && w->frameGeometry() != w->geometry()) {
+            const QRect f = w->frameGeometry(), g = w->geometry();
+            frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                             f.bottom() - g.bottom());
+            break;
+        }
+    QRect outer = r.marginsAdded(frame);
+    if (outer.right() > available.right()) outer.moveRight(available.right());
+    if (outer.bottom() > available.bottom()) outer.moveBottom(available.bottom());
+    if (outer.left() < available.left()) outer.moveLeft(available.left());
+    if (outer.top() < available.top()) outer.moveTop(available.top());
+    r = outer.marginsRemoved(frame);
+    form->move(r.topLeft());
+    form->setAttribute(Qt::WA_Moved, false); // placed, not put: a later first show may place it again
 }

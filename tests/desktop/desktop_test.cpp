@@ -1,6 +1,8 @@
 // The preview on a real X server with a window manager (Xvfb + openbox, tests/support/with-desktop.sh), on
 // the screen sizes the plants have: what the offscreen platform cannot show (frames, minimising, activation).
 
+#include "forms/C_Form5.h"
+#include "forms/C_Print_Form5.h"
 #include "forms/U_Preview.h"
 #include "modal.h"
 #include "reportwriter/datasource.h"
@@ -99,6 +101,43 @@ TEST(Desktop, AMinimisedModalPreviewGoesAndComesBackWithItsOwner)
     });
     preview.Execute(&r.report);
     EXPECT_TRUE(ran);
+}
+
+// Forms open centred on the screen (a second one of a kind steps aside instead of covering the first);
+// dialogs centred on their owner; every one wholly on the screen.
+TEST(Desktop, FormsAndDialogsOpenWhereTheyShould)
+{
+    const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 40; }; // the frame's share
+    OwnedForm<TF_Print_Form5> first(createForm<TF_Print_Form5>());
+    first->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first.get()));
+    const QRect available = first->screen()->availableGeometry();
+    EXPECT_TRUE(near(first->frameGeometry().center(), available.center()))
+        << text(first->frameGeometry()).toStdString() << " on " << text(available).toStdString();
+    OwnedForm<TF_Print_Form5> second(createForm<TF_Print_Form5>());
+    second->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    EXPECT_NE(second->pos(), first->pos()) << "the second form covers the first exactly";
+    EXPECT_TRUE(available.contains(second->frameGeometry())) << text(second->frameGeometry()).toStdString();
+
+    QWidget owner;
+    owner.resize(300, 200);
+    owner.move(available.topLeft() + QPoint(20, 40));
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    // The window manager has framed it (as it has long done when a user opens a dialog from it).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owner.frameGeometry() != owner.geometry(); }));
+    OwnedForm<TF_Single_Form5> dialog(createForm<TF_Single_Form5>(&owner));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    // Its own area (the frame the window manager adds may come a moment later).
+    EXPECT_TRUE(available.contains(dialog->geometry())) << text(dialog->geometry()).toStdString();
+    QRect centred(QPoint(), dialog->size());
+    centred.moveCenter(owner.geometry().center());
+    if (available.contains(centred.adjusted(-10, -40, 10, 10))) {
+        EXPECT_TRUE(near(dialog->geometry().center(), owner.geometry().center()))
+            << text(dialog->geometry()).toStdString() << " over " << text(owner.geometry()).toStdString();
+    }
 }
 
 } // namespace

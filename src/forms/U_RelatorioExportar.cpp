@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/uiservices.h"
 #include "forms/C_Print_Form5.h"
+#include "forms/FormParts.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -18,7 +19,8 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget *owner) : TF_Consult_Form5(ow
     setObjectName(QStringLiteral("F_RelatorioExportar"));
     setWindowTitle(QStringLiteral("Exportar"));
     resize(489, 168);
-    B_Localiza->setText(QStringLiteral("&Salvar"));
+    // Alt+S is Sair's.
+    B_Localiza->setText(QStringLiteral("Sal&var"));
     B_Localiza->setToolTip(QStringLiteral("Salvar"));
     b_detalhe->setVisible(false);
     b_imprime->setVisible(false);
@@ -37,6 +39,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget *owner) : TF_Consult_Form5(ow
     caminho = new QLineEdit(this);
     caminho->setObjectName(QStringLiteral("caminho"));
     caminho->setGeometry(75, 104, 331, 21);
+    ignoreAltLetters(caminho); // an Alt key with no button of its own types nothing
     b_arquivo = new QToolButton(this);
     b_arquivo->setObjectName(QStringLiteral("b_arquivo"));
     b_arquivo->setAutoRaise(true);

@@ -10,6 +10,7 @@
 #include "recordinguiservices.h"
 #include "reportwriter/report.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -140,7 +142,17 @@ TEST_F(ExportTest, TheExportDialog)
     dialog->show();
     EXPECT_EQ(dialog->cxComboFormaExportar->currentText(), QStringLiteral("Excel"));
     EXPECT_FALSE(dialog->b_detalhe->isVisible());
-    EXPECT_EQ(dialog->B_Localiza->text(), QStringLiteral("&Salvar"));
+    EXPECT_EQ(dialog->B_Localiza->text(), QStringLiteral("Sal&var"));
+    // No two buttons share a key; an Alt key of none types nothing into the path.
+    QStringList keys;
+    for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->text().contains(QLatin1Char('&')))
+            keys << b->text().mid(b->text().indexOf(QLatin1Char('&')) + 1, 1).toLower();
+    EXPECT_EQ(keys.size(), QSet<QString>(keys.begin(), keys.end()).size())
+        << keys.join(QLatin1Char(' ')).toStdString();
+    dialog->caminho->setFocus();
+    QTest::keyClick(dialog->caminho, Qt::Key_Q, Qt::AltModifier);
+    EXPECT_TRUE(dialog->caminho->text().isEmpty());
 
     dialog->B_Localiza->click();
     ASSERT_EQ(ui_.messages.size(), 1u);

@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation poppler-utils clang-format python3 python3-openpyxl
   libreoffice-calc-nogui
-  xvfb openbox x11-utils
+  xvfb openbox x11-utils cups printer-driver-cups-pdf
 )
 missing=()
 for p in "${packages[@]}"; do

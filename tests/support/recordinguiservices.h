@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Records what windows ask of the desktop and answers from queues; installs itself for its lifetime.
@@ -60,9 +61,12 @@ public:
         started << (QStringList{program} + arguments).join(QLatin1Char(' '));
         return true;
     }
-    bool printDialog(QWidget *, QPrinter *) override
+    // What the user chooses in the print dialog (a printer, a page range), before it is accepted.
+    std::function<void(QPrinter *)> printChoice;
+    bool printDialog(QWidget *, QPrinter *printer) override
     {
         ++printDialogs;
+        if (printDialogAnswer && printChoice) printChoice(printer);
         return printDialogAnswer;
     }
 

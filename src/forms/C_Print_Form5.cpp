@@ -11,6 +11,7 @@
 #include "text/numberformat.h"
 #include "xlsx/xlsxwriter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QShowEvent>
 
@@ -308,7 +309,9 @@ void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &path,
         sheet.commit();
         output.commit();
         if (app::ui().messageBox(QStringLiteral(".:: Processo Concluído ::."),
-                                 QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"),
+                                 // The file's place on a line of its own, between the system's two.
+                                 QStringLiteral("Exportação concluída! \n%1\nDeseja visualizar a planilha?")
+                                     .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
                                  app::MsgIcon::Question, app::Yes | app::No) == app::Yes)
             abrir_planilha(path);
     } catch (const std::exception &e) {
@@ -326,7 +329,9 @@ void TF_Print_Form5::exportar_pdf(rw::Report *report, const QString &path)
     report->textFileName = path;
     report->showPrintDialog = false;
     report->print();
-    app::messageDlg(QStringLiteral("Relatório exportado com sucesso"), app::MsgIcon::Information, app::Ok);
+    app::messageDlg(QStringLiteral("Relatório exportado com sucesso") + QStringLiteral("\n") +
+                        QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+                    app::MsgIcon::Information, app::Ok);
 }
 
 void TF_Print_Form5::exportar_excel(db::Query *Q_Registro, const QString &path, int NumeroTotalColunas)
@@ -374,7 +379,9 @@ void TF_Print_Form5::exportar_excel(db::Query *Q_Registro, const QString &path, 
         sheet.setColumnWidth(i, widths[i]);
     sheet.commit();
     output.commit();
-    app::messageDlg(QStringLiteral("Relatório exportado com sucesso"), app::MsgIcon::Information, app::Ok);
+    app::messageDlg(QStringLiteral("Relatório exportado com sucesso") + QStringLiteral("\n") +
+                        QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+                    app::MsgIcon::Information, app::Ok);
 }
 
 void TF_Print_Form5::abrir_planilha(const QString &path)

@@ -174,6 +174,8 @@ TEST_F(ExportTest, TheExportDialog)
         dialog->B_Localiza->click();
         EXPECT_TRUE(QFile::exists(out_.filePath(QString::fromLatin1(c.written))))
             << c.format << " " << c.typed;
+        EXPECT_TRUE(ui_.messages.back().text.contains(out_.filePath(QString::fromLatin1(c.written))))
+            << "the message says where the file went: " << ui_.messages.back().text.toStdString();
     }
     EXPECT_FALSE(QFile::exists(out_.filePath(QStringLiteral("outra.PDF.pdf"))));
     EXPECT_TRUE(ui_.started.isEmpty()) << "declined: nothing opened";
@@ -241,7 +243,8 @@ TEST_F(ExportTest, WorkbooksReadBack)
     form.exportar_excel(texts.get(), automation, 3);
     EXPECT_EQ(readBack(automation), QStringLiteral("['Relatório']\n('NUMERO', 'DIA', 'PALAVRA')\n"
                                                    "(12.5, datetime.datetime(2026, 12, 16, 0, 0), 'texto')"));
-    EXPECT_EQ(ui_.messages.back().text, QStringLiteral("Relatório exportado com sucesso"));
+    // The message says where the file went.
+    EXPECT_EQ(ui_.messages.back().text, QStringLiteral("Relatório exportado com sucesso\n") + automation);
 
     // Overwrite refused: the file stays as it was, no further message.
     const QByteArray before = [&] {

@@ -1,6 +1,7 @@
 // The preview on a real X server with a window manager (Xvfb + openbox, tests/support/with-desktop.sh), on
 // the screen sizes the plants have: what the offscreen platform cannot show (frames, minimising, activation).
 
+#include "app/qtuiservices.h"
 #include "forms/C_Form5.h"
 #include "forms/C_Print_Form5.h"
 #include "forms/U_Preview.h"
@@ -138,6 +139,25 @@ TEST(Desktop, FormsAndDialogsOpenWhereTheyShould)
         EXPECT_TRUE(near(dialog->geometry().center(), owner.geometry().center()))
             << text(dialog->geometry()).toStdString() << " over " << text(owner.geometry()).toStdString();
     }
+}
+
+// A message box is wide enough for the window manager to show its title whole.
+TEST(Desktop, AMessageBoxShowsItsTitleWhole)
+{
+    const QString title = QStringLiteral(".:: Processo Concluído ::.");
+    app::QtUiServices services;
+    int width = 0, needed = 0;
+    onNextModal([&](QWidget *w) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        QFont bold = w->font();
+        bold.setBold(true);
+        needed = QFontMetrics(bold).horizontalAdvance(title) + 100; // the title bar's buttons
+        width = w->width();
+        w->close();
+    });
+    services.messageBox(title, QStringLiteral("Exportação concluída!"), app::MsgIcon::Question,
+                        app::Yes | app::No, app::NoButton);
+    EXPECT_GE(width, needed);
 }
 
 } // namespace

@@ -8,12 +8,15 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -107,6 +110,14 @@ MsgButton QtUiServices::messageBox(const QString &caption, const QString &text, 
     if (box.buttons().isEmpty()) box.addButton(QMessageBox::Ok)->setText(messageText(QStringLiteral("OK")));
     for (const auto &b : kButtons)
         if (b.ours == defaultButton) box.setDefaultButton(b.qt);
+    // Wide enough that the window manager shows the title whole (".:: Processo Concluído ::.") beside its
+    // buttons: a spacer across the box's grid.
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(caption) + 140;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     const int chosen = box.exec();
     for (const auto &b : kButtons)
         if (b.qt == chosen) return b.ours;

@@ -2,8 +2,10 @@
 
 #include "app/application.h"
 #include "app/uiservices.h"
+#include "data/U_Datamodule_Library.h"
 #include "forms/C_Print_Form5.h"
 #include "forms/FormParts.h"
+#include "lang/langcomponent.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -26,6 +28,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget *owner) : TF_Consult_Form5(ow
     b_imprime->setVisible(false);
 
     Label1 = new QLabel(QStringLiteral("Formato"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label1->setGeometry(14, 78, 56, 16);
     cxComboFormaExportar = new QComboBox(this);
@@ -34,6 +37,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget *owner) : TF_Consult_Form5(ow
     cxComboFormaExportar->addItems({QStringLiteral("Excel"), QStringLiteral("PDF")});
     cxComboFormaExportar->setGeometry(75, 74, 219, 22);
     Label11 = new QLabel(QStringLiteral("Caminho"), this);
+    Label11->setObjectName(QStringLiteral("Label11"));
     Label11->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label11->setGeometry(13, 108, 56, 16);
     caminho = new QLineEdit(this);
@@ -52,6 +56,38 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget *owner) : TF_Consult_Form5(ow
 void TF_RelatorioExportar::FormCreate(QObject *sender)
 {
     TF_Consult_Form5::FormCreate(sender);
+    // The session's language, as the report form has it.
+    siLang_F_RelatorioExportar = new lang::LangComponent(this, QStringLiteral("siLang_F_RelatorioExportar"));
+    siLang_F_RelatorioExportar->setLanguageNames(
+        {QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
+    using Entry = lang::LangComponent::Entry;
+    const Entry entries[] = {
+        {objectName(),
+         QStringLiteral("caption"),
+         {QStringLiteral("Exportar"), QStringLiteral("Exportar"), QStringLiteral("Export")}},
+        {QStringLiteral("Label1"),
+         QStringLiteral("caption"),
+         {QStringLiteral("Formato"), QStringLiteral("Formato"), QStringLiteral("Format")}},
+        {QStringLiteral("Label11"),
+         QStringLiteral("caption"),
+         {QStringLiteral("Caminho"), QStringLiteral("Ruta"), QStringLiteral("Path")}},
+        {QStringLiteral("B_Localiza"),
+         QStringLiteral("caption"),
+         {QStringLiteral("Sal&var"), QStringLiteral("&Guardar"), QStringLiteral("&Save")}},
+        {QStringLiteral("B_Localiza"),
+         QStringLiteral("hint"),
+         {QStringLiteral("Salvar"), QStringLiteral("Guardar"), QStringLiteral("Save")}},
+        {QStringLiteral("B_Sair"),
+         QStringLiteral("caption"),
+         {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")}},
+        {QStringLiteral("B_Sair"),
+         QStringLiteral("hint"),
+         {QStringLiteral("Fechar a tela"), QStringLiteral("Cierre la ventana"),
+          QStringLiteral("Close the window")}},
+    };
+    for (const Entry &e : entries)
+        siLang_F_RelatorioExportar->addEntry(e);
+    if (DataModule_Library) siLang_F_RelatorioExportar->attach(DataModule_Library->siLangDispatcher_Main);
     F_Print_Form5 = new TF_Print_Form5(app::Application::instance().ownerWindow());
     F_Print_Form5->setVisible(false);
 }

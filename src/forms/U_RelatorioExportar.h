@@ -2,6 +2,10 @@
 
 #include "forms/C_Consult_Form5.h"
 
+namespace lang
+{
+class LangComponent;
+}
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -27,6 +31,7 @@ public:
     QLabel *Label11;
     QLineEdit *caminho;
     QToolButton *b_arquivo;
+    lang::LangComponent *siLang_F_RelatorioExportar = nullptr;
 
     db::Query *Q_Registro = nullptr;
     rw::Report *ppRelatorio = nullptr;

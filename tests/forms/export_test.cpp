@@ -6,6 +6,7 @@
 #include "forms/C_Print_Form5.h"
 #include "forms/DBGrid.h"
 #include "forms/U_RelatorioExportar.h"
+#include "lang/langcomponent.h"
 #include "modal.h"
 #include "recordinguiservices.h"
 #include "reportwriter/report.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -153,6 +155,24 @@ TEST_F(ExportTest, TheExportDialog)
     dialog->caminho->setFocus();
     QTest::keyClick(dialog->caminho, Qt::Key_Q, Qt::AltModifier);
     EXPECT_TRUE(dialog->caminho->text().isEmpty());
+    // In every language, with keys of their own.
+    const struct {
+        int language;
+        const char *title, *path, *save;
+    } languages[] = {{2, "Exportar", "Ruta", "&Guardar"},
+                     {3, "Export", "Path", "&Save"},
+                     {1, "Exportar", "Caminho", "Sal&var"}};
+    for (const auto &l : languages) {
+        dialog->siLang_F_RelatorioExportar->apply(l.language);
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(l.title));
+        EXPECT_EQ(dialog->Label11->text(), QString::fromUtf8(l.path));
+        EXPECT_EQ(dialog->B_Localiza->text(), QString::fromUtf8(l.save));
+        QStringList keys;
+        for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->text().contains(QLatin1Char('&')))
+                keys << b->text().mid(b->text().indexOf(QLatin1Char('&')) + 1, 1).toLower();
+        EXPECT_EQ(keys.size(), QSet<QString>(keys.begin(), keys.end()).size()) << l.language;
+    }
 
     dialog->B_Localiza->click();
     ASSERT_EQ(ui_.messages.size(), 1u);

@@ -14,11 +14,12 @@ for tool in cupsd lpadmin lpstat; do
 done
 [ -f "$ppd" ] || { echo "with-print-queue: cups-pdf is missing (apt-get install printer-driver-cups-pdf)" >&2; exit 77; }
 [ "$(id -u)" -eq 0 ] || { echo "with-print-queue: adding a queue needs root" >&2; exit 77; }
-if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
+# lpstat speaks the session's language; its answer is read in English (the tests run in pt_BR too).
+if ! LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running'; then
   cupsd
-  for _ in $(seq 100); do lpstat -r 2>/dev/null | grep -q 'is running' && break; sleep 0.1; done
+  for _ in $(seq 100); do LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running' && break; sleep 0.1; done
 fi
-lpstat -r 2>/dev/null | grep -q 'is running' || { echo "with-print-queue: the CUPS scheduler did not start" >&2; exit 77; }
+LC_ALL=C lpstat -r 2>/dev/null | grep -q 'is running' || { echo "with-print-queue: the CUPS scheduler did not start" >&2; exit 77; }
 lpstat -p korva-pdf >/dev/null 2>&1 || lpadmin -p korva-pdf -v cups-pdf:/ -E -P "$ppd" 2>/dev/null
 export KORVA_TEST_QUEUE=korva-pdf KORVA_TEST_QUEUE_OUT="$HOME/PDF"
 "$@"

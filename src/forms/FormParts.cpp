@@ -197,7 +197,9 @@ void placeOnFirstShow(QWidget *form)
     // shown window's) frame.
     QMargins frame;
     for (QWidget *w : owner ? QWidgetList{owner} : QApplication::topLevelWidgets())
-        if (w != form && w->isVisible() && w->frameGeometry() != w->geometry()) {
+        // A frame the window manager has drawn holds the window (not yet: a stand-in 1x1 box).
+        if (w != form && w->isVisible() && w->frameGeometry() != w->geometry() &&
+            w->frameGeometry().contains(w->geometry())) {
             const QRect f = w->frameGeometry(), g = w->geometry();
             frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
                              f.bottom() - g.bottom());

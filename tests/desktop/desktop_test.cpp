@@ -112,12 +112,19 @@ TEST(Desktop, FormsAndDialogsOpenWhereTheyShould)
     OwnedForm<TF_Print_Form5> first(createForm<TF_Print_Form5>());
     first->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first.get()));
+    const auto framed = [](QWidget *w) {
+        return QTest::qWaitFor([w] {
+            return w->frameGeometry().contains(w->geometry()) && w->frameGeometry() != w->geometry();
+        });
+    };
+    EXPECT_TRUE(framed(first.get()));
     const QRect available = first->screen()->availableGeometry();
     EXPECT_TRUE(near(first->frameGeometry().center(), available.center()))
         << text(first->frameGeometry()).toStdString() << " on " << text(available).toStdString();
     OwnedForm<TF_Print_Form5> second(createForm<TF_Print_Form5>());
     second->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    EXPECT_TRUE(framed(second.get()));
     EXPECT_NE(second->pos(), first->pos()) << "the second form covers the first exactly";
     EXPECT_TRUE(available.contains(second->frameGeometry())) << text(second->frameGeometry()).toStdString();
 

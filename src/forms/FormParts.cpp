@@ -1,6 +1,7 @@
 #include "forms/FormParts.h"
 
 #include "app/application.h"
+#include "data/U_Datamodule_Library.h"
 #include "forms/DBGrid.h"
 
 #include <QApplication>
@@ -213,4 +214,16 @@ void placeOnFirstShow(QWidget *form)
     r = outer.marginsRemoved(frame);
     form->move(r.topLeft());
     form->setAttribute(Qt::WA_Moved, false); // placed, not put: a later first show may place it again
+}
+
+lang::LangComponent *addTranslations(QWidget *window, const QString &name,
+                                     std::initializer_list<lang::LangComponent::Entry> entries)
+{
+    auto *texts = new lang::LangComponent(window, name);
+    texts->setLanguageNames(
+        {QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
+    for (const lang::LangComponent::Entry &e : entries)
+        texts->addEntry(e);
+    if (DataModule_Library) texts->attach(DataModule_Library->siLangDispatcher_Main);
+    return texts;
 }

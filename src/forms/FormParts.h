@@ -1,5 +1,9 @@
 #pragma once
 
+#include "lang/langcomponent.h"
+
+#include <initializer_list>
+
 #include <QSize>
 #include <QString>
 
@@ -15,6 +19,11 @@ class QWidget;
 // Pieces the library's windows share: the white tool bar strip, its flat buttons, and Enter in a form.
 
 QWidget *whitePanel(QWidget *parent, const QString &name, int height = 0);
+
+// A window's translations in the session's three languages (Portuguese, Spanish, English), following the
+// session's language dispatcher from now on.
+lang::LangComponent *addTranslations(QWidget *window, const QString &name,
+                                     std::initializer_list<lang::LangComponent::Entry> entries);
 
 // Where a form first appears (called as it is first shown): centred on its owner (its parent's window, else
 // the program's active window), or on its screen when it has none; wholly on the screen's available area; a

@@ -2,7 +2,6 @@
 
 #include "app/application.h"
 #include "app/uiservices.h"
-#include "data/U_Datamodule_Library.h"
 #include "forms/C_Print_Form5.h"
 #include "forms/FormParts.h"
 #include "lang/langcomponent.h"
@@ -57,37 +56,32 @@ void TF_RelatorioExportar::FormCreate(QObject *sender)
 {
     TF_Consult_Form5::FormCreate(sender);
     // The session's language, as the report form has it.
-    siLang_F_RelatorioExportar = new lang::LangComponent(this, QStringLiteral("siLang_F_RelatorioExportar"));
-    siLang_F_RelatorioExportar->setLanguageNames(
-        {QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
-    using Entry = lang::LangComponent::Entry;
-    const Entry entries[] = {
-        {objectName(),
-         QStringLiteral("caption"),
-         {QStringLiteral("Exportar"), QStringLiteral("Exportar"), QStringLiteral("Export")}},
-        {QStringLiteral("Label1"),
-         QStringLiteral("caption"),
-         {QStringLiteral("Formato"), QStringLiteral("Formato"), QStringLiteral("Format")}},
-        {QStringLiteral("Label11"),
-         QStringLiteral("caption"),
-         {QStringLiteral("Caminho"), QStringLiteral("Ruta"), QStringLiteral("Path")}},
-        {QStringLiteral("B_Localiza"),
-         QStringLiteral("caption"),
-         {QStringLiteral("Sal&var"), QStringLiteral("&Guardar"), QStringLiteral("&Save")}},
-        {QStringLiteral("B_Localiza"),
-         QStringLiteral("hint"),
-         {QStringLiteral("Salvar"), QStringLiteral("Guardar"), QStringLiteral("Save")}},
-        {QStringLiteral("B_Sair"),
-         QStringLiteral("caption"),
-         {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")}},
-        {QStringLiteral("B_Sair"),
-         QStringLiteral("hint"),
-         {QStringLiteral("Fechar a tela"), QStringLiteral("Cierre la ventana"),
-          QStringLiteral("Close the window")}},
-    };
-    for (const Entry &e : entries)
-        siLang_F_RelatorioExportar->addEntry(e);
-    if (DataModule_Library) siLang_F_RelatorioExportar->attach(DataModule_Library->siLangDispatcher_Main);
+    siLang_F_RelatorioExportar = addTranslations(
+        this, QStringLiteral("siLang_F_RelatorioExportar"),
+        {
+            {objectName(),
+             QStringLiteral("caption"),
+             {QStringLiteral("Exportar"), QStringLiteral("Exportar"), QStringLiteral("Export")}},
+            {QStringLiteral("Label1"),
+             QStringLiteral("caption"),
+             {QStringLiteral("Formato"), QStringLiteral("Formato"), QStringLiteral("Format")}},
+            {QStringLiteral("Label11"),
+             QStringLiteral("caption"),
+             {QStringLiteral("Caminho"), QStringLiteral("Ruta"), QStringLiteral("Path")}},
+            {QStringLiteral("B_Localiza"),
+             QStringLiteral("caption"),
+             {QStringLiteral("Sal&var"), QStringLiteral("&Guardar"), QStringLiteral("&Save")}},
+            {QStringLiteral("B_Localiza"),
+             QStringLiteral("hint"),
+             {QStringLiteral("Salvar"), QStringLiteral("Guardar"), QStringLiteral("Save")}},
+            {QStringLiteral("B_Sair"),
+             QStringLiteral("caption"),
+             {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")}},
+            {QStringLiteral("B_Sair"),
+             QStringLiteral("hint"),
+             {QStringLiteral("Fechar a tela"), QStringLiteral("Cierre la ventana"),
+              QStringLiteral("Close the window")}},
+        });
     F_Print_Form5 = new TF_Print_Form5(app::Application::instance().ownerWindow());
     F_Print_Form5->setVisible(false);
 }

@@ -2,7 +2,6 @@
 
 #include "app/uiservices.h"
 #include "db/database.h"
-#include "db/field.h"
 #include "db/query.h"
 #include "files/csvwriter.h"
 #include "files/outputfiles.h"
@@ -13,12 +12,9 @@
 #include "reportwriter/generator.h"
 #include "reportwriter/report.h"
 #include "rowfiles/rowfiles.h"
-#include "text/dateformat.h"
 #include "xlsx/xlsxwriter.h"
 
-#include <QLocale>
 
-#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <vector>

@@ -1,9 +1,8 @@
 #include "report/U_RPesagemConferenciaCarcaca_Tendencia.h"
 
 #include "app/uiservices.h"
-#include "data/U_Datamodule_Library.h"
 #include "forms/DateEdit.h"
-#include "lang/langcomponent.h"
+#include "forms/FormParts.h"
 #include "report/parameters.h"
 
 #include <QFormLayout>
@@ -54,33 +53,28 @@ TF_TendenciaPeriodo::TF_TendenciaPeriodo(const QDate &last, QWidget *owner) : QD
     // Enter in "De:" moves to "Até:", as Enter moves to the next field in the form; in "Até:" it is OK.
     edtInicio->installEventFilter(this);
     // The session's language, as the forms have it.
-    auto *texts = new lang::LangComponent(this, QStringLiteral("siLang_F_TendenciaPeriodo"));
-    texts->setLanguageNames(
-        {QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
-    using Entry = lang::LangComponent::Entry;
-    const Entry entries[] = {
-        {objectName(),
-         QStringLiteral("caption"),
-         {QStringLiteral("Tendência"), QStringLiteral("Tendencia"), QStringLiteral("Trend")}},
-        {QStringLiteral("lblInicio"),
-         QStringLiteral("caption"),
-         {QStringLiteral("De:"), QStringLiteral("Desde:"), QStringLiteral("From:")}},
-        {QStringLiteral("lblFim"),
-         QStringLiteral("caption"),
-         {QStringLiteral("Até:"), QStringLiteral("Hasta:"), QStringLiteral("To:")}},
-        {QStringLiteral("B_OK"),
-         QStringLiteral("caption"),
-         {QStringLiteral("&OK"), QStringLiteral("&Aceptar"), QStringLiteral("&OK")}},
-        {QStringLiteral("B_Exportar"),
-         QStringLiteral("caption"),
-         {QStringLiteral("&Exportar"), QStringLiteral("&Exportar"), QStringLiteral("&Export")}},
-        {QStringLiteral("B_Cancela"),
-         QStringLiteral("caption"),
-         {QStringLiteral("&Cancela"), QStringLiteral("&Cancelar"), QStringLiteral("&Cancel")}},
-    };
-    for (const Entry &e : entries)
-        texts->addEntry(e);
-    if (DataModule_Library) texts->attach(DataModule_Library->siLangDispatcher_Main);
+    addTranslations(
+        this, QStringLiteral("siLang_F_TendenciaPeriodo"),
+        {
+            {objectName(),
+             QStringLiteral("caption"),
+             {QStringLiteral("Tendência"), QStringLiteral("Tendencia"), QStringLiteral("Trend")}},
+            {QStringLiteral("lblInicio"),
+             QStringLiteral("caption"),
+             {QStringLiteral("De:"), QStringLiteral("Desde:"), QStringLiteral("From:")}},
+            {QStringLiteral("lblFim"),
+             QStringLiteral("caption"),
+             {QStringLiteral("Até:"), QStringLiteral("Hasta:"), QStringLiteral("To:")}},
+            {QStringLiteral("B_OK"),
+             QStringLiteral("caption"),
+             {QStringLiteral("&OK"), QStringLiteral("&Aceptar"), QStringLiteral("&OK")}},
+            {QStringLiteral("B_Exportar"),
+             QStringLiteral("caption"),
+             {QStringLiteral("&Exportar"), QStringLiteral("&Exportar"), QStringLiteral("&Export")}},
+            {QStringLiteral("B_Cancela"),
+             QStringLiteral("caption"),
+             {QStringLiteral("&Cancela"), QStringLiteral("&Cancelar"), QStringLiteral("&Cancel")}},
+        });
 }
 
 bool TF_TendenciaPeriodo::eventFilter(QObject *watched, QEvent *event)

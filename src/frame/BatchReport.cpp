@@ -14,7 +14,6 @@
 #include "rowfiles/rowfiles.h"
 #include "xlsx/xlsxwriter.h"
 
-
 #include <memory>
 #include <stdexcept>
 #include <vector>

@@ -189,7 +189,7 @@ void placeOnFirstShow(QWidget *form)
         const auto widgets = QApplication::topLevelWidgets();
         const bool covered = std::any_of(widgets.begin(), widgets.end(), [&](QWidget *w) {
             return w != form && w->isVisible() && w->metaObject() == form->metaObject() &&
-                   w->pos() == r.topLeft();
+                   w->geometry().topLeft() == r.topLeft(); // the windows' own areas, frames aside
         });
         if (!covered) break;
         r.translate(30, 30);

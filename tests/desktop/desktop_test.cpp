@@ -8,6 +8,7 @@
 #include "modal.h"
 #include "reportwriter/datasource.h"
 #include "reportwriter/report.h"
+#include "windowframe.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -35,11 +36,6 @@ struct SmallReport {
     }
 };
 
-QString text(const QRect &r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
 // Runs checks on the modal preview while it is open.
 void whileOpen(rw::Report &report, const std::function<void(TF_Preview *)> &checks)
 {
@@ -63,14 +59,14 @@ TEST(Desktop, ThePreviewFitsTheScreen)
     SmallReport r;
     whileOpen(r.report, [](TF_Preview *p) {
         const QRect available = p->screen()->availableGeometry();
-        SCOPED_TRACE(text(available).toStdString());
+        SCOPED_TRACE(rectText(available).toStdString());
         EXPECT_LE(p->minimumSizeHint().width(), available.width());
         EXPECT_LE(p->minimumWidth(), available.width());
         EXPECT_TRUE(QTest::qWaitFor([&] { return p->isMaximized(); }));
         p->showNormal();
         EXPECT_TRUE(QTest::qWaitFor([&] {
             return !p->isMaximized() && available.contains(p->frameGeometry());
-        })) << text(p->frameGeometry()).toStdString();
+        })) << rectText(p->frameGeometry()).toStdString();
     });
 }
 
@@ -112,21 +108,18 @@ TEST(Desktop, FormsAndDialogsOpenWhereTheyShould)
     OwnedForm<TF_Print_Form5> first(createForm<TF_Print_Form5>());
     first->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first.get()));
-    const auto framed = [](QWidget *w) {
-        return QTest::qWaitFor([w] {
-            return w->frameGeometry().contains(w->geometry()) && w->frameGeometry() != w->geometry();
-        });
-    };
-    EXPECT_TRUE(framed(first.get()));
+    const std::optional<QRect> firstOuter = framedGeometry(first.get());
+    ASSERT_TRUE(firstOuter) << "the window manager framed no form";
     const QRect available = first->screen()->availableGeometry();
-    EXPECT_TRUE(near(first->frameGeometry().center(), available.center()))
-        << text(first->frameGeometry()).toStdString() << " on " << text(available).toStdString();
+    EXPECT_TRUE(near(firstOuter->center(), available.center()))
+        << rectText(*firstOuter).toStdString() << " on " << rectText(available).toStdString();
     OwnedForm<TF_Print_Form5> second(createForm<TF_Print_Form5>());
     second->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
-    EXPECT_TRUE(framed(second.get()));
+    const std::optional<QRect> secondOuter = framedGeometry(second.get());
+    ASSERT_TRUE(secondOuter) << "the window manager framed no second form";
     EXPECT_NE(second->pos(), first->pos()) << "the second form covers the first exactly";
-    EXPECT_TRUE(available.contains(second->frameGeometry())) << text(second->frameGeometry()).toStdString();
+    EXPECT_TRUE(available.contains(*secondOuter)) << rectText(*secondOuter).toStdString();
 
     QWidget owner;
     owner.resize(300, 200);
@@ -134,17 +127,18 @@ TEST(Desktop, FormsAndDialogsOpenWhereTheyShould)
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     // The window manager has framed it (as it has long done when a user opens a dialog from it).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return owner.frameGeometry() != owner.geometry(); }));
+    EXPECT_TRUE(framedGeometry(&owner));
     OwnedForm<TF_Single_Form5> dialog(createForm<TF_Single_Form5>(&owner));
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     // Its own area (the frame the window manager adds may come a moment later).
-    EXPECT_TRUE(available.contains(dialog->geometry())) << text(dialog->geometry()).toStdString();
+    EXPECT_TRUE(available.contains(dialog->geometry())) << rectText(dialog->geometry()).toStdString();
     QRect centred(QPoint(), dialog->size());
     centred.moveCenter(owner.geometry().center());
     if (available.contains(centred.adjusted(-10, -40, 10, 10))) {
         EXPECT_TRUE(near(dialog->geometry().center(), owner.geometry().center()))
-            << text(dialog->geometry()).toStdString() << " over " << text(owner.geometry()).toStdString();
+            << rectText(dialog->geometry()).toStdString() << " over "
+            << rectText(owner.geometry()).toStdString();
     }
 }
 

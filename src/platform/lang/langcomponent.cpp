@@ -34,6 +34,12 @@ void setCaption(QObject *o, bool isForm, const QString &text)
         static_cast<QWidget *>(o)->setWindowTitle(text);
     } else if (auto *b = qobject_cast<QAbstractButton *>(o)) {
         b->setText(text);
+        // A button sized for its first caption widens to a longer one rather than cutting it.
+        const int needed = b->sizeHint().width();
+        if (b->minimumWidth() == b->maximumWidth() && b->maximumWidth() < needed)
+            b->setFixedWidth(needed);
+        else if (b->width() < needed && b->parentWidget() && !b->parentWidget()->layout())
+            b->resize(needed, b->height());
     } else if (auto *l = qobject_cast<QLabel *>(o)) {
         l->setText(text);
     } else if (auto *a = qobject_cast<QAction *>(o)) {

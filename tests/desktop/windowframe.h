@@ -1,0 +1,43 @@
+#pragma once
+
+// What the window manager did with a window, read from the X server (tests on Xvfb + openbox).
+
+#include <QMargins>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QTest>
+#include <QWidget>
+
+#include <optional>
+
+// The frame the window manager put around a window, as it announces it on the window (_NET_FRAME_EXTENTS);
+// nothing while it has not framed it yet. Read from the server: the toolkit's own copy of the frame is
+// refreshed only when the window next moves, and may lag on a busy machine.
+inline std::optional<QMargins> windowManagerFrame(QWidget *w)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_FRAME_EXTENTS")});
+    if (!xprop.waitForFinished(5000)) return std::nullopt;
+    const auto m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
+                       .match(QString::fromLatin1(xprop.readAllStandardOutput()));
+    if (!m.hasMatch()) return std::nullopt;
+    // left, right, top, bottom
+    return QMargins(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(),
+                    m.captured(4).toInt());
+}
+
+// The window with its frame, once the window manager has framed it.
+inline std::optional<QRect> framedGeometry(QWidget *w)
+{
+    std::optional<QMargins> frame;
+    if (!QTest::qWaitFor([&] { return (frame = windowManagerFrame(w)) && !frame->isNull(); }))
+        return std::nullopt;
+    return w->geometry().marginsAdded(*frame);
+}
+
+inline QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}

@@ -86,6 +86,8 @@ Reports::Reports(QObject *owner) : QObject(owner), trend_(std::make_unique<Trend
 
     const auto [minPercent, maxPercent] = config::DeploymentSettings::trendLossBand();
     trend_->target = TrendTarget{minPercent, maxPercent};
+    const auto [sideRun, trendRun] = config::DeploymentSettings::trendRunLengths();
+    trend_->rules = TrendRules{sideRun, trendRun};
     ppRelatorioTendencia = new rw::Report(this);
     ppRelatorioTendencia->setObjectName(QStringLiteral("ppRelatorioTendencia"));
     buildRelatorioTendencia(*ppRelatorioTendencia, *trend_);

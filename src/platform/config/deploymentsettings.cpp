@@ -120,6 +120,19 @@ std::pair<double, double> DeploymentSettings::trendLossBand()
     return {min, max};
 }
 
+std::pair<int, int> DeploymentSettings::trendRunLengths()
+{
+    const std::pair<int, int> defaults{8, 6};
+    const auto read = [](const char *key, int fallback) {
+        bool ok = true;
+        const QString t = value(key).trimmed();
+        const int n = t.isEmpty() ? fallback : t.toInt(&ok);
+        // Shorter runs than these raise signals on chance alone.
+        return ok && n >= 5 && n <= 30 ? n : fallback;
+    };
+    return {read("Trend/run_one_side_days", defaults.first), read("Trend/run_rising_days", defaults.second)};
+}
+
 QString DeploymentSettings::serverName()
 {
     return value("database/server_name");

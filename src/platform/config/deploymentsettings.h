@@ -31,6 +31,10 @@ public:
     // The plant's target band for the chill loss, in per cent: [Trend] loss_min_percent and loss_max_percent
     // (defaults 0.4 and 2.5). A value that is no number, or a minimum above the maximum, gives the defaults.
     static std::pair<double, double> trendLossBand();
+    // The trend's run rules: days in a row on one side of a chamber's centre line ([Trend]
+    // run_one_side_days, default 8) and steadily rising or falling (run_rising_days, default 6), each 5
+    // to 30.
+    static std::pair<int, int> trendRunLengths();
 
     // KORVA_USER_PASSWORD / KORVA_ROLE_PASSWORD, else the key user_password / role_password of the secrets
     // file. Throws SettingsError when the file can be read by others than its owner.

@@ -184,7 +184,13 @@ void placeOnFirstShow(QWidget *form)
     if (!screen) return;
     const QRect available = screen->availableGeometry();
     QRect r(QPoint(), form->size());
-    r.moveCenter(owner ? owner->frameGeometry().center() : available.center());
+    // Over the owner's frame once the window manager has drawn it (before, a stand-in box stands there).
+    const auto framed = [](const QWidget *w) {
+        return w->frameGeometry() != w->geometry() && w->frameGeometry().contains(w->geometry());
+    };
+    r.moveCenter(!owner          ? available.center()
+                 : framed(owner) ? owner->frameGeometry().center()
+                                 : owner->geometry().center());
     for (int step = 0; step < 10; ++step) {
         const auto widgets = QApplication::topLevelWidgets();
         const bool covered = std::any_of(widgets.begin(), widgets.end(), [&](QWidget *w) {
@@ -199,8 +205,7 @@ void placeOnFirstShow(QWidget *form)
     QMargins frame;
     for (QWidget *w : owner ? QWidgetList{owner} : QApplication::topLevelWidgets())
         // A frame the window manager has drawn holds the window (not yet: a stand-in 1x1 box).
-        if (w != form && w->isVisible() && w->frameGeometry() != w->geometry() &&
-            w->frameGeometry().contains(w->geometry())) {
+        if (w != form && w->isVisible() && framed(w)) {
             const QRect f = w->frameGeometry(), g = w->geometry();
             frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
                              f.bottom() - g.bottom());

@@ -174,7 +174,8 @@ void pageFooter(rw::Report &r)
     when->displayFormat = kDateTime;
     when->font = font(9);
     when->box = QRectF(236.3, 0.5, 24.9, textHeight(9));
-    label(f, QStringLiteral("Pag.:"), 265.1, 0.5, 8.0, 9);
+    label(f, QStringLiteral("Pag.:"), 265.1, 0.5, 8.0, 9, Align::Left, false, false,
+          QStringLiteral("ppLabelPagina"));
     auto *page = f->add<rw::SystemVariable>(QStringLiteral("ppSystemVariablePagina"));
     page->variable = rw::SystemVariable::Variable::PageNumber;
     page->font = font(9);
@@ -469,14 +470,36 @@ QString percentText(double value)
     return text::formatFloat(kPercent, value);
 }
 
-// Distinct colours for up to twelve chambers, readable on white and in grey print.
-QColor seriesColour(int k)
+QString kgText(double value)
+{
+    return text::formatFloat(QStringLiteral("#,0"), value);
+}
+
+// A chamber's place in the palette and among the marks, fixed by its code (a chamber keeps its colour and
+// mark whichever others are in the report).
+int chamberIndex(const QString &code)
+{
+    bool ok = false;
+    const int n = code.toInt(&ok);
+    return ok ? std::abs(n) : static_cast<int>(qHash(code) % 1000);
+}
+
+// Twelve colours readable on white; with the five mark shapes sixty chambers tell apart, in grey print by
+// their marks.
+QColor seriesColour(const QString &code)
 {
     static const QColor colours[] = {QColor(31, 119, 180),  QColor(255, 127, 14), QColor(44, 160, 44),
                                      QColor(148, 103, 189), QColor(140, 86, 75),  QColor(227, 119, 194),
                                      QColor(127, 127, 127), QColor(188, 189, 34), QColor(23, 190, 207),
                                      QColor(0, 0, 128),     QColor(128, 64, 0),   QColor(0, 96, 96)};
-    return colours[k % 12];
+    return colours[chamberIndex(code) % 12];
+}
+
+enum class Mark { Square, Circle, Triangle, Diamond, Cross };
+
+Mark markOf(const QString &code)
+{
+    return static_cast<Mark>(chamberIndex(code) % 5);
 }
 
 // A step of 1, 2, 2.5 or 5 times a power of ten that gives at most ten intervals.
@@ -496,25 +519,135 @@ void addBox(Band *band, const QRectF &box, const QColor &colour)
     s->box = box;
 }
 
-void addSegment(Band *band, QPointF from, QPointF to, const QColor &colour, double points)
+rw::Polyline *addPath(Band *band, const QPolygonF &points, const QColor &colour, double thickness,
+                      const QString &name = {})
 {
-    auto *l = band->add<rw::Polyline>();
-    l->points << from << to;
+    auto *l = band->add<rw::Polyline>(name);
+    l->points = points;
     l->font.color = colour;
-    l->thicknessPt = points;
+    l->thicknessPt = thickness;
+    return l;
 }
 
-// The chart: loss per cent per day, one polyline per chamber through its complete days, the target band
-// shaded, days outside it marked red, partial days drawn apart as hollow grey marks; a legend at the right.
-void drawChart(Band *band, const TrendModel &s)
+void addSegment(Band *band, QPointF from, QPointF to, const QColor &colour, double points)
 {
-    band->components.clear();
-    const double left = 16, right = 232, top = 9, bottom = 92;
+    addPath(band, QPolygonF{from, to}, colour, points);
+}
+
+// A chamber's mark centred on p, its outline `r` mm from the centre; filled (a dot inside) for a complete
+// day, hollow for a partial one.
+void addMark(Band *band, Mark mark, QPointF p, const QColor &colour, bool filled, double r = 1.0)
+{
+    QPolygonF outline;
+    switch (mark) {
+    case Mark::Square:
+        outline << p + QPointF(-r, -r) << p + QPointF(r, -r) << p + QPointF(r, r) << p + QPointF(-r, r)
+                << p + QPointF(-r, -r);
+        break;
+    case Mark::Circle:
+        for (int k = 0; k <= 8; ++k)
+            outline << p + QPointF(r * std::cos(k * M_PI / 4), r * std::sin(k * M_PI / 4));
+        break;
+    case Mark::Triangle:
+        outline << p + QPointF(0, -r * 1.2) << p + QPointF(r * 1.1, r * 0.8) << p + QPointF(-r * 1.1, r * 0.8)
+                << p + QPointF(0, -r * 1.2);
+        break;
+    case Mark::Diamond:
+        outline << p + QPointF(0, -r * 1.3) << p + QPointF(r * 1.3, 0) << p + QPointF(0, r * 1.3)
+                << p + QPointF(-r * 1.3, 0) << p + QPointF(0, -r * 1.3);
+        break;
+    case Mark::Cross:
+        addSegment(band, p + QPointF(-r, -r), p + QPointF(r, r), colour, filled ? 1.0 : 0.6);
+        addSegment(band, p + QPointF(-r, r), p + QPointF(r, -r), colour, filled ? 1.0 : 0.6);
+        return;
+    }
+    addPath(band, outline, colour, filled ? 0.9 : 0.6);
+    if (filled) addBox(band, QRectF(p.x() - r / 2, p.y() - r / 2, r, r), colour);
+}
+
+void addRing(Band *band, QPointF p, const QColor &colour, double r = 1.9)
+{
+    addPath(band,
+            QPolygonF{p + QPointF(-r, -r), p + QPointF(r, -r), p + QPointF(r, r), p + QPointF(-r, r),
+                      p + QPointF(-r, -r)},
+            colour, 0.8);
+}
+
+const QColor kGain(0, 70, 200);
+const QColor kBandFill(222, 240, 222);
+
+// Past this many days the chart shows weeks (the table stays daily).
+constexpr int kDailyChartDays = 60;
+
+// A point of a chamber's line: a day, or a week of days weighted by their hot weight.
+struct Point {
+    QDate day; // the day, or the week's Monday
+    double percent = 0;
+    bool partial = false, outside = false, gain = false, flagged = false;
+};
+
+// The chamber's points: complete days, and partial ones apart; a gap (an empty point list between) where
+// days without checks lie between two points.
+std::vector<std::vector<Point>> chamberLines(const TrendModel &m, const QString &chamber, bool weekly,
+                                             std::vector<Point> &partials, std::vector<QDate> &unchecked)
+{
+    std::vector<std::vector<Point>> lines(1);
+    std::map<QDate, std::pair<double, double>> weeks; // Monday: hot, loss
+    std::map<QDate, bool> weekGap;
+    for (const TrendDay &d : m.days) {
+        if (d.chamber != chamber) continue;
+        if (!d.checked) {
+            unchecked.push_back(d.day);
+            if (!weekly && !lines.back().empty()) lines.emplace_back();
+            continue;
+        }
+        Point p{d.day, d.percent, d.partial, d.outside, d.gain, d.outside || d.beyondLimits};
+        if (d.partial) {
+            if (!weekly) partials.push_back(p);
+            continue;
+        }
+        if (!d.complete()) continue;
+        if (weekly) {
+            const QDate monday = d.day.addDays(1 - d.day.dayOfWeek());
+            weeks[monday].first += d.hot;
+            weeks[monday].second += d.loss;
+        } else {
+            lines.back().push_back(p);
+        }
+    }
+    if (weekly)
+        for (const auto &[monday, sums] : weeks) {
+            const double percent = sums.first > 0 ? sums.second / sums.first * 100 : 0;
+            Point p{monday.addDays(3),
+                    percent,
+                    false,
+                    percent < m.target.minPercent || percent > m.target.maxPercent,
+                    sums.second < 0,
+                    false};
+            lines.back().push_back(p);
+        }
+    return lines;
+}
+
+// The chart: loss per cent per day (per week past 60 days), one line per chamber through its complete days,
+// broken where days were not checked (marked on the axis); the target band shaded, the zero line firm;
+// complete days as filled marks of the chamber's shape and colour, partial ones hollow, red behind a day
+// outside the target, blue behind a weight gain, a red ring round a partial day outside the target or the
+// limits; one chamber alone also gets its centre line and control limits. A legend at the right.
+void drawChart(Band *band, const TrendModel &s, double height)
+{
+    const double left = 16, right = 232, top = 9, bottom = height - 12;
     label(band, QStringLiteral("Quebra de frio por dia (% do peso quente)"), 0, 1, 150, 9, Align::Left, true);
     const int n = std::max<qint64>(1, s.from.daysTo(s.to) + 1);
+    const bool weekly = n > kDailyChartDays;
+    const bool single = s.chambers.size() == 1;
     double lo = std::min(0.0, s.target.minPercent), hi = s.target.maxPercent;
     for (const TrendDay &d : s.days)
-        if (d.checked) lo = std::min(lo, d.percent), hi = std::max(hi, d.percent);
+        if (d.checked && d.hot > 0) lo = std::min(lo, d.percent), hi = std::max(hi, d.percent);
+    if (single && s.summary(s.chambers[0]).limits.valid) {
+        const TrendLimits &l = s.summary(s.chambers[0]).limits;
+        lo = std::min(lo, l.lower), hi = std::max(hi, l.upper);
+    }
     const double step = niceStep(hi - lo);
     lo = std::floor(lo / step) * step;
     hi = std::max(lo + step, std::ceil(hi / step) * step);
@@ -524,61 +657,201 @@ void drawChart(Band *band, const TrendModel &s)
     addBox(
         band,
         QRectF(left, y(s.target.maxPercent), right - left, y(s.target.minPercent) - y(s.target.maxPercent)),
-        QColor(222, 240, 222));
+        kBandFill);
     for (int k = 0; lo + k * step <= hi + step / 1000; ++k) {
         const double v = lo + k * step;
         addSegment(band, QPointF(left, y(v)), QPointF(right, y(v)), QColor(210, 210, 210), 0.3);
         label(band, percentText(v), 0, y(v) - 1.6, left - 1.5, 7, Align::Right);
     }
+    if (lo < 0) addSegment(band, QPointF(left, y(0)), QPointF(right, y(0)), Qt::black, 0.6);
     addSegment(band, QPointF(left, top), QPointF(left, bottom), Qt::black, 0.75);
     addSegment(band, QPointF(left, bottom), QPointF(right, bottom), Qt::black, 0.75);
-    const int every = std::max(1, (n + 14) / 15);
-    for (int i = 0; i < n; i += every) {
-        const QDate day = s.from.addDays(i);
-        addSegment(band, QPointF(x(day), bottom), QPointF(x(day), bottom + 1), Qt::black, 0.5);
-        label(band, day.toString(QStringLiteral("dd/MM")), x(day) - 6, bottom + 1.5, 12, 7, Align::Center);
+    if (weekly) {
+        // A tick at each month's first day, labelled with its month and year.
+        for (QDate day(s.from.year(), s.from.month(), 1); day <= s.to; day = day.addMonths(1)) {
+            if (day < s.from) continue;
+            addSegment(band, QPointF(x(day), bottom), QPointF(x(day), bottom + 1), Qt::black, 0.5);
+            label(band, day.toString(QStringLiteral("MM/yyyy")), x(day) - 7, bottom + 1.5, 14, 7,
+                  Align::Center);
+        }
+    } else {
+        const int every = std::max(1, (n + 14) / 15);
+        for (int i = 0; i < n; i += every) {
+            const QDate day = s.from.addDays(i);
+            addSegment(band, QPointF(x(day), bottom), QPointF(x(day), bottom + 1), Qt::black, 0.5);
+            label(band, day.toString(QStringLiteral("dd/MM")), x(day) - 6, bottom + 1.5, 12, 7,
+                  Align::Center);
+        }
     }
 
-    const std::vector<QString> &chambers = s.chambers;
-    double legendTop = top;
-    for (int k = 0; k < static_cast<int>(chambers.size()); ++k) {
-        const QColor colour = seriesColour(k);
-        auto *line = band->add<rw::Polyline>(QStringLiteral("serie_") + chambers[k]);
-        line->font.color = colour;
-        line->thicknessPt = 1.2;
-        QString description;
-        for (const TrendDay &d : s.days) {
-            if (d.chamber != chambers[k]) continue;
-            description = d.description;
-            if (!d.checked || d.hot == 0) continue;
-            const QPointF p(x(d.day), y(d.percent));
-            if (d.partial) {
-                addBox(band, QRectF(p.x() - 0.9, p.y() - 0.9, 1.8, 1.8), QColor(150, 150, 150));
-                addBox(band, QRectF(p.x() - 0.5, p.y() - 0.5, 1.0, 1.0), Qt::white);
-                continue;
+    if (single) {
+        const TrendLimits &l = s.summary(s.chambers[0]).limits;
+        if (l.valid) {
+            const QColor colour = seriesColour(s.chambers[0]);
+            addSegment(band, QPointF(left, y(l.centre)), QPointF(right, y(l.centre)), colour, 0.5);
+            label(band, QStringLiteral("LC"), right + 0.5, y(l.centre) - 1.5, 6, 6);
+            for (double v : {l.lower, l.upper}) {
+                addSegment(band, QPointF(left, y(v)), QPointF(right, y(v)), QColor(200, 0, 0), 0.4);
+                label(band, v == l.upper ? QStringLiteral("LSC") : QStringLiteral("LIC"), right + 0.5,
+                      y(v) - 1.5, 6, 6);
             }
-            line->points << p;
-            if (d.outside) addBox(band, QRectF(p.x() - 1.1, p.y() - 1.1, 2.2, 2.2), red());
-            addBox(band, QRectF(p.x() - 0.6, p.y() - 0.6, 1.2, 1.2), colour);
         }
-        if (line->points.size() < 2) line->thicknessPt = 0; // one point: its mark alone
-        addSegment(band, QPointF(236, legendTop + 1.6), QPointF(242, legendTop + 1.6), colour, 1.5);
-        label(band, chambers[k] + QStringLiteral(" ") + description, 243, legendTop, 41, 6.5);
+    }
+
+    double legendTop = top;
+    const double legendLeft = single ? 240 : 236;
+    for (const QString &chamber : s.chambers) {
+        const QColor colour = seriesColour(chamber);
+        const Mark mark = markOf(chamber);
+        std::vector<Point> partials;
+        std::vector<QDate> unchecked;
+        const auto lines = chamberLines(s, chamber, weekly, partials, unchecked);
+        int part = 0;
+        QPointF lastPoint;
+        for (const std::vector<Point> &line : lines) {
+            if (line.empty()) continue;
+            QPolygonF points;
+            for (const Point &p : line)
+                points << QPointF(x(p.day), y(p.percent));
+            // One point: its mark alone.
+            addPath(band, points, colour, points.size() < 2 ? 0 : 1.2,
+                    QStringLiteral("serie_") + chamber +
+                        (part++ ? QStringLiteral("_%1").arg(part) : QString()));
+            for (const Point &p : line) {
+                const QPointF at(x(p.day), y(p.percent));
+                if (p.gain)
+                    addBox(band, QRectF(at.x() - 1.5, at.y() - 1.5, 3, 3), kGain);
+                else if (p.outside)
+                    addBox(band, QRectF(at.x() - 1.5, at.y() - 1.5, 3, 3), red());
+                addMark(band, mark, at, colour, true);
+            }
+            lastPoint = points.back();
+        }
+        for (const Point &p : partials) {
+            const QPointF at(x(p.day), y(p.percent));
+            if (p.flagged) addRing(band, at, p.gain ? kGain : red());
+            addMark(band, mark, at, colour, false);
+        }
+        for (const QDate &day : unchecked)
+            addMark(band, Mark::Cross, QPointF(x(day), bottom - 1.2), colour, false, 0.8);
+        if (!lastPoint.isNull())
+            label(band, chamber, std::min(lastPoint.x() + 1.5, right - 1), lastPoint.y() - 1.6, 10, 6,
+                  Align::Left, false, false, QStringLiteral("rotulo_") + chamber);
+        addSegment(band, QPointF(legendLeft, legendTop + 1.6), QPointF(legendLeft + 6, legendTop + 1.6),
+                   colour, 1.2);
+        addMark(band, mark, QPointF(legendLeft + 3, legendTop + 1.6), colour, true, 0.9);
+        label(band, chamber + QStringLiteral(" ") + s.summary(chamber).description, legendLeft + 7, legendTop,
+              284.3 - legendLeft - 7, 6.5);
         legendTop += 3.6;
     }
     legendTop += 2;
-    addBox(band, QRectF(236, legendTop, 6, 2.6), QColor(222, 240, 222));
+    addBox(band, QRectF(legendLeft, legendTop, 6, 2.6), kBandFill);
     label(band,
           QStringLiteral("meta %1 a %2 %")
               .arg(percentText(s.target.minPercent), percentText(s.target.maxPercent)),
-          243, legendTop, 41, 6.5);
+          legendLeft + 7, legendTop, 40, 6.5);
     legendTop += 3.6;
-    addBox(band, QRectF(237.9, legendTop + 0.5, 2.2, 2.2), red());
-    label(band, QStringLiteral("fora da meta"), 243, legendTop, 41, 6.5);
+    addBox(band, QRectF(legendLeft + 1.5, legendTop + 0.1, 3, 3), red());
+    label(band, QStringLiteral("fora da meta"), legendLeft + 7, legendTop, 40, 6.5);
     legendTop += 3.6;
-    addBox(band, QRectF(238.1, legendTop + 0.7, 1.8, 1.8), QColor(150, 150, 150));
-    addBox(band, QRectF(238.5, legendTop + 1.1, 1.0, 1.0), Qt::white);
-    label(band, QStringLiteral("dia com conferência parcial"), 243, legendTop, 41, 6.5);
+    addBox(band, QRectF(legendLeft + 1.5, legendTop + 0.1, 3, 3), kGain);
+    label(band, QStringLiteral("ganho de peso"), legendLeft + 7, legendTop, 40, 6.5);
+    if (!weekly) {
+        legendTop += 3.6;
+        addMark(band, Mark::Circle, QPointF(legendLeft + 3, legendTop + 1.6), Qt::black, false);
+        label(band, QStringLiteral("conferência parcial"), legendLeft + 7, legendTop, 40, 6.5);
+        legendTop += 3.6;
+        addRing(band, QPointF(legendLeft + 3, legendTop + 1.6), red(), 1.5);
+        label(band, QStringLiteral("parcial fora da meta/limites"), legendLeft + 7, legendTop, 40, 6.5);
+    } else {
+        legendTop += 3.6;
+        label(band, QStringLiteral("pontos semanais"), legendLeft + 7, legendTop, 40, 6.5);
+    }
+    legendTop += 3.6;
+    addMark(band, Mark::Cross, QPointF(legendLeft + 3, legendTop + 1.6), Qt::black, false, 0.8);
+    label(band, QStringLiteral("dia sem conferência"), legendLeft + 7, legendTop, 40, 6.5);
+    if (single && s.summary(s.chambers[0]).limits.valid) {
+        legendTop += 3.6;
+        addSegment(band, QPointF(legendLeft, legendTop + 1.6), QPointF(legendLeft + 6, legendTop + 1.6),
+                   QColor(200, 0, 0), 0.4);
+        label(band, QStringLiteral("limites de controle"), legendLeft + 7, legendTop, 40, 6.5);
+    }
+}
+
+// The overview under the chart: each chamber worst first, then the plant.
+double drawOverview(Band *band, const TrendModel &s, double top, int rows)
+{
+    const double lineHeight = 3.8;
+    label(band, QStringLiteral("Resumo por câmara (pior primeiro)"), 0, top, 150, 8, Align::Left, true);
+    struct Column {
+        const char *caption;
+        double left, width;
+        Align align;
+    };
+    const Column columns[] = {{"Câmara", 0, 50, Align::Left},
+                              {"Média %", 52, 16, Align::Right},
+                              {"Acima", 70, 13, Align::Right},
+                              {"Abaixo", 84, 13, Align::Right},
+                              {"Ganhos", 98, 13, Align::Right},
+                              {"Sem conf.", 112, 15, Align::Right},
+                              {"Parciais", 128, 14, Align::Right},
+                              {"Sinal desde", 144, 20, Align::Left},
+                              {"kg acima da LC", 165, 24, Align::Right},
+                              {"Regra", 192, 92, Align::Left}};
+    double y = top + 4.5;
+    for (const Column &c : columns)
+        label(band, QString::fromUtf8(c.caption), c.left, y, c.width, 7, c.align, true);
+    y += lineHeight;
+    hRule(band, 0, y - 0.3, 284.3);
+    const auto line = [&](const TrendSummary &t, const QString &name, bool bold, const QString &rowName) {
+        const QStringList values = {
+            name,
+            t.days > 0 ? percentText(t.meanPercent) : QStringLiteral("-"),
+            QString::number(t.above),
+            QString::number(t.below),
+            QString::number(t.gains),
+            QString::number(t.unchecked),
+            QString::number(t.partial),
+            t.hasSignal() ? t.signalSince.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
+            t.hasSignal() ? kgText(t.signalKg) : QString(),
+            t.signalRule,
+        };
+        for (int k = 0; k < values.size(); ++k) {
+            auto *l = label(band, values[k], columns[k].left, y, columns[k].width, 7, columns[k].align, bold,
+                            false, k == 0 ? rowName : QString());
+            if (t.hasSignal() && k >= 7) l->font.color = t.signalKg >= 0 ? red() : kGain;
+        }
+        y += lineHeight;
+    };
+    const auto worst = s.overview();
+    int shown = 0;
+    for (const TrendSummary *t : worst) {
+        if (shown == rows) break;
+        line(*t, t->chamber + QStringLiteral(" ") + t->description, false, QStringLiteral("ppResumoCamara"));
+        ++shown;
+    }
+    if (shown < static_cast<int>(worst.size())) {
+        label(band,
+              QStringLiteral("... e mais %1 câmaras (ver seus resumos abaixo)").arg(worst.size() - shown), 0,
+              y, 150, 7, Align::Left, false, true);
+        y += lineHeight;
+    }
+    hRule(band, 0, y - 0.3, 284.3);
+    line(s.plant(), QStringLiteral("Total da planta"), true, QStringLiteral("ppResumoPlanta"));
+    return y;
+}
+
+// The title: the chart and the overview on the first page's body (162 mm under the header and over the
+// footer); with many chambers the chart gives room and the overview lists the worst.
+void drawTitle(Band *band, const TrendModel &s)
+{
+    band->components.clear();
+    const double body = 210 - 2 * 6.35 - 30.5 - 4.763 - 1;
+    const int chambers = static_cast<int>(s.chambers.size());
+    const double chart = chambers > 10 ? 70 : 96;
+    const int rows = std::min<int>(chambers, static_cast<int>((body - chart - 4.5 - 3 * 3.8 - 3) / 3.8));
+    drawChart(band, s, chart);
+    band->height = drawOverview(band, s, chart, rows) + 3;
 }
 
 } // namespace
@@ -589,6 +862,7 @@ void buildRelatorioTendencia(rw::Report &r, const TrendModel &model)
     r.page.marginLeft = r.page.marginTop = r.page.marginRight = r.page.marginBottom = 6.35;
     r.page.documentName = QStringLiteral("Conferência de Frio (Tendência)");
 
+    // Every page: the range and the target.
     Band *h = r.header();
     h->height = 30.5;
     headerTop(h, QStringLiteral("Conferência de Frio (Tendência)"), 180.0, 128.9, 141.8, "ppImage3");
@@ -596,14 +870,22 @@ void buildRelatorioTendencia(rw::Report &r, const TrendModel &model)
     variable(h, QStringLiteral("DATA_INICIAL"), 28.8, 23.5, 16, 8, kDay)->font.italic = true;
     label(h, QStringLiteral("a"), 45, 23.5, 3, 8, Align::Center, false, true);
     variable(h, QStringLiteral("DATA_FINAL"), 48.5, 23.5, 16, 8, kDay)->font.italic = true;
+    label(h, QStringLiteral("Meta:"), 68, 23.5, 10, 8, Align::Right, false, true);
+    variable(h, QStringLiteral("META_MINIMA"), 78.5, 23.5, 9, 8, kPercent)->font.italic = true;
+    label(h, QStringLiteral("a"), 87.5, 23.5, 3, 8, Align::Center, false, true);
+    variable(h, QStringLiteral("META_MAXIMA"), 91, 23.5, 9, 8, kPercent)->font.italic = true;
+    label(h, QStringLiteral("%"), 100, 23.5, 4, 8, Align::Left, false, true);
 
-    // The chart, once, above the table.
+    // The chart and the overview, once, above the days.
     Band *title = r.title();
     title->height = 104;
-    r.beforePrint = [&r, &model] { drawChart(r.title(), model); };
+    r.beforePrint = [&r, &model] { drawTitle(r.title(), model); };
 
-    // The days of each chamber, under its name and the table's column headings.
-    rw::Group *g = r.addGroup(QStringLiteral("CODIGO_CAMARA"), 10.5);
+    // The days of each chamber, under its name and the table's column headings (again on each page it goes
+    // on to); its summary stays with its last day.
+    rw::Group *g = r.addGroup(QStringLiteral("CODIGO_CAMARA"), 14.5);
+    g->repeatHeader = true;
+    g->keepFooterWithLastLine = true;
     g->outlineCaption = [&r] {
         const rw::DataSource *d = r.dataSource();
         return QStringLiteral("Câmara %1 - %2")
@@ -628,7 +910,8 @@ void buildRelatorioTendencia(rw::Report &r, const TrendModel &model)
                                 {"P. Frio", 102, 26, Align::Right},   {"Quebra", 130, 22, Align::Right},
                                 {"%", 154, 16, Align::Right},         {"Situação", 176, 60, Align::Left}};
     for (const Heading &c : headings)
-        label(gh, QString::fromUtf8(c.caption), c.left, 5.6, c.width, 7, c.align, true);
+        label(gh, QString::fromUtf8(c.caption), c.left, 5.6, c.width, 7, c.align, true, false,
+              QStringLiteral("ppTendenciaTitulo"));
     hRule(gh, 0, 10.6, 236);
 
     Band *d = r.detail();
@@ -639,32 +922,54 @@ void buildRelatorioTendencia(rw::Report &r, const TrendModel &model)
     field(d, QStringLiteral("QUANTIDADE_CONFERIDA_CAMARA"), 52, 0.3, 20, 7, Align::Right,
           QStringLiteral("#,0.0"));
     field(d, QStringLiteral("PESO_ABATE_TOTAL_CAMARA"), 74, 0.3, 26, 7, Align::Right, kWeight);
-    field(d, QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA"), 102, 0.3, 26, 7, Align::Right, kWeight);
-    field(d, QStringLiteral("QUEBRA_CAMARA"), 130, 0.3, 22, 7, Align::Right, kWeight);
+    auto *check =
+        field(d, QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA"), 102, 0.3, 26, 7, Align::Right, kWeight);
+    auto *loss = field(d, QStringLiteral("QUEBRA_CAMARA"), 130, 0.3, 22, 7, Align::Right, kWeight);
     auto *percent = field(d, QStringLiteral("PERCENTUAL_QUEBRA_CAMARA"), 154, 0.3, 16, 7, Align::Right,
                           kPercent, false, QStringLiteral("ppTendenciaPercentual"));
     auto *situation = label(d, QString(), 176, 0.3, 100, 7, Align::Left, false, false,
                             QStringLiteral("ppTendenciaSituacao"));
-    d->beforePrint = [&r, &model, percent, situation] {
+    d->beforePrint = [&r, &model, check, loss, percent, situation] {
         const int row = r.dataSource()->current();
         const TrendDay *day =
             row >= 0 && row < static_cast<int>(model.days.size()) ? &model.days[row] : nullptr;
-        percent->font.color = day && day->outside ? red() : black();
-        situation->font.color = percent->font.color;
-        situation->caption = !day || !day->checked ? QStringLiteral("sem conferência")
-                             : day->partial        ? QStringLiteral("conferência parcial")
-                             : day->outside        ? QStringLiteral("fora da meta")
-                                                   : QString();
+        // A day without checks has no check weight, loss or per cent to print (not 0,00).
+        const bool figures = day && day->checked;
+        check->visible = loss->visible = percent->visible = figures;
+        percent->font.color = !day                          ? black()
+                              : day->gain                   ? kGain
+                              : day->outside || day->signal ? red()
+                                                            : black();
+        situation->font.color = day && !day->checked ? QColor(128, 128, 128) : percent->font.color;
+        situation->caption = day ? day->status() : QString();
     };
 
-    // Each chamber's summary over its complete checked days.
+    // Each chamber's summary over its complete checked days, and what went wrong.
     Band *f = g->footer.get();
     hRule(f, 0, 0.5, 236);
     auto *summary =
-        label(f, QString(), 6, 1.5, 230, 8, Align::Left, true, false, QStringLiteral("ppTendenciaResumo"));
-    f->beforePrint = [&r, &model, summary] {
+        label(f, QString(), 6, 1.5, 278, 8, Align::Left, true, false, QStringLiteral("ppTendenciaResumo"));
+    auto *more =
+        label(f, QString(), 6, 5.5, 278, 7, Align::Left, false, false, QStringLiteral("ppTendenciaSinal"));
+    f->beforePrint = [&r, &model, summary, more] {
         const QString chamber = r.dataSource()->value(QStringLiteral("CODIGO_CAMARA")).toString();
         const TrendSummary &s = model.summary(chamber);
+        QStringList counts;
+        if (s.unchecked) counts << QStringLiteral("Dias sem conferência: %1").arg(s.unchecked);
+        if (s.partial) counts << QStringLiteral("Dias parciais: %1").arg(s.partial);
+        if (s.gains) counts << QStringLiteral("Ganhos de peso: %1").arg(s.gains);
+        QString signal;
+        if (s.limits.valid)
+            signal = QStringLiteral("Linha central: %1 %   Limites de controle: %2 a %3 %")
+                         .arg(percentText(s.limits.centre), percentText(s.limits.lower),
+                              percentText(s.limits.upper));
+        if (s.hasSignal())
+            signal += QStringLiteral("   Sinal desde %1 (%2): %3 kg %4 da linha central")
+                          .arg(s.signalSince.toString(QStringLiteral("dd/MM/yyyy")), s.signalRule,
+                               kgText(std::abs(s.signalKg)),
+                               s.signalKg >= 0 ? QStringLiteral("acima") : QStringLiteral("abaixo"));
+        more->caption = (counts.join(QStringLiteral("   ")) + QStringLiteral("   ") + signal).trimmed();
+        more->font.color = s.hasSignal() ? (s.signalKg >= 0 ? red() : kGain) : black();
         if (s.days == 0) {
             summary->caption = QStringLiteral("Câmara %1: nenhum dia com conferência completa.").arg(chamber);
             return;
@@ -680,6 +985,15 @@ void buildRelatorioTendencia(rw::Report &r, const TrendModel &model)
     };
 
     pageFooter(r);
+    auto *page = static_cast<rw::SystemVariable *>(r.findComponent(QStringLiteral("ppSystemVariablePagina")));
+    page->variable = rw::SystemVariable::Variable::PageOfPages;
+    // "12 de 12" takes more room than "12": the issue time and the page's label move left.
+    auto *pageLabel = r.findComponent(QStringLiteral("ppLabelPagina"));
+    for (const auto &c : r.footer()->components)
+        if (c->box.left() > 200 && c.get() != page && c.get() != pageLabel) c->box.translate(-9, 0);
+    pageLabel->box.translate(-5, 0);
+    page->box = QRectF(pageLabel->box.right(), page->box.top(), kPageWidth - pageLabel->box.right(),
+                       page->box.height());
 }
 
 } // namespace report

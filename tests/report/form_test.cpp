@@ -462,9 +462,8 @@ TEST_F(ReportFormTest, TrendMarksItsDaysAgainstTheTargetBand)
                 if (i.name.startsWith(QLatin1String("serie_"))) series << i.name;
             }
         EXPECT_EQ(series, (QStringList{QStringLiteral("serie_10"), QStringLiteral("serie_20"),
-                                       QStringLiteral("serie_30"), QStringLiteral("serie_40"),
-                                       QStringLiteral("serie_60")}))
-            << "one polyline per chamber";
+                                       QStringLiteral("serie_40"), QStringLiteral("serie_60")}))
+            << "one polyline per chamber with a checked day (30's only day is marked on the axis)";
         EXPECT_TRUE(summaries.contains(
             QStringLiteral("Câmara 20 -   Média: 1,10 %   Mínima: 1,10 % (10/03/2026)   Máxima: "
                            "1,10 % (10/03/2026)   Dias fora da meta: 0")))
@@ -472,12 +471,13 @@ TEST_F(ReportFormTest, TrendMarksItsDaysAgainstTheTargetBand)
         return found;
     };
     // Defaults 0.4 to 2.5 %: chamber 10 on the 9th is partial (half a head checked of one, its usual share is
-    // 3 of 3.5), chamber 30 has no check, chamber 40 lost 0.125 % and chamber 60 -0.75 %.
+    // 3 of 3.5) and outside the band, chamber 30 has no check, chamber 40 lost 0.125 % and chamber 60 gained
+    // 0.75 %.
     {
         OwnedForm<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
         EXPECT_EQ(situations(*form),
-                  (QStringList{QStringLiteral("conferência parcial"), QStringLiteral("sem conferência"),
-                               QStringLiteral("fora da meta"), QStringLiteral("fora da meta")}));
+                  (QStringList{QStringLiteral("parcial, fora da meta"), QStringLiteral("sem conferência"),
+                               QStringLiteral("fora da meta"), QStringLiteral("ganho de peso")}));
     }
     // A band from the settings: 0.1 to 2.5 % takes chamber 40 in.
     QFile ini(config.filePath(QStringLiteral("korva.ini")));
@@ -487,8 +487,8 @@ TEST_F(ReportFormTest, TrendMarksItsDaysAgainstTheTargetBand)
     {
         OwnedForm<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
         EXPECT_EQ(situations(*form),
-                  (QStringList{QStringLiteral("conferência parcial"), QStringLiteral("sem conferência"),
-                               QStringLiteral("fora da meta")}));
+                  (QStringList{QStringLiteral("parcial, fora da meta"), QStringLiteral("sem conferência"),
+                               QStringLiteral("ganho de peso")}));
     }
 }
 

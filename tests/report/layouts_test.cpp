@@ -6,10 +6,13 @@
 #include "forms/DateEdit.h"
 #include "forms/NumEdit.h"
 #include "forms/RadioGroup.h"
+#include "plantmonth.h"
 #include "recordinguiservices.h"
 #include "report/U_RPesagemConferenciaCarcaca.h"
 #include "report/U_RPesagemConferenciaCarcaca_Layouts.h"
+#include "report/trendmodel.h"
 #include "reportfixture.h"
+#include "reportwriter/datasource.h"
 #include "reportwriter/report.h"
 
 #include "enterprise/demodata.h"
@@ -381,3 +384,95 @@ TEST_F(ReportLayoutTest, PdfIsA4LandscapeWithEmbeddedFontsAndTheTotals)
 }
 
 } // namespace
+
+// The plant's month drawn and printed: the overview first, worst first; the gap and the axis marks of the
+// days without checks; a partial day outside the band ringed red; continuation pages headed again; the page
+// count.
+TEST(TrendLayoutTest, ThePlantMonthAsAManagerReadsIt)
+{
+    rw::RowsDataSource rows(PlantMonth::rows());
+    report::TrendModel model;
+    rw::Report r;
+    report::buildRelatorioTendencia(r, model);
+    r.setDataSource(&rows);
+    r.variables[QStringLiteral("DATA_INICIAL")] = QDateTime(PlantMonth::first(), QTime(0, 0));
+    r.variables[QStringLiteral("DATA_FINAL")] = QDateTime(PlantMonth::last(), QTime(0, 0));
+    r.variables[QStringLiteral("META_MINIMA")] = 0.4;
+    r.variables[QStringLiteral("META_MAXIMA")] = 2.5;
+    model.load(rows, PlantMonth::first(), PlantMonth::last());
+    const rw::Document &doc = r.generate();
+    ASSERT_GE(doc.pages.size(), 3u);
+
+    // The overview: 103 first with its first day and cost, the plant's total last.
+    const QStringList overview = textsOf(doc, QStringLiteral("ppResumoCamara"));
+    ASSERT_EQ(overview.size(), 8);
+    EXPECT_EQ(overview.first(), QStringLiteral("103 CAMARA 103"));
+    const rw::Page &first = doc.pages.front();
+    QStringList firstPage;
+    for (const rw::PageItem &i : first.items)
+        if (i.kind == rw::PageItem::Kind::Text) firstPage << i.text;
+    EXPECT_TRUE(firstPage.contains(QStringLiteral("21/11/2026")));
+    EXPECT_TRUE(firstPage.contains(QStringLiteral("Total da planta")));
+
+    // 107's line breaks at its four unchecked days; their marks stand on the axis.
+    int pieces107 = 0, crosses107 = 0;
+    for (const rw::PageItem &i : first.items) {
+        if (i.kind != rw::PageItem::Kind::Polyline) continue;
+        if (i.name.startsWith(QLatin1String("serie_107"))) ++pieces107;
+    }
+    EXPECT_EQ(pieces107, 2) << "a gap where the days were not checked";
+    const QColor colour107 = [&] {
+        for (const rw::PageItem &i : first.items)
+            if (i.name == QLatin1String("serie_107")) return i.color;
+        return QColor();
+    }();
+    double axis = 0;
+    for (const rw::PageItem &i : first.items)
+        if (i.kind == rw::PageItem::Kind::Polyline && i.color == colour107 && i.points.size() == 2 &&
+            std::abs(i.points[0].x() - i.points[1].x()) > 0.5 && i.rect.height() > 0.5) {
+            axis = std::max(axis, i.rect.bottom());
+            ++crosses107;
+        }
+    EXPECT_EQ(crosses107, 2 * 4) << "two strokes for each unchecked day";
+
+    // 106's partial day outside the band (04/12) is ringed red, its mark hollow.
+    int redRings = 0;
+    for (const rw::PageItem &i : first.items)
+        if (i.kind == rw::PageItem::Kind::Polyline && i.color == kRed && i.points.size() == 5) ++redRings;
+    EXPECT_EQ(redRings, 1 + 1) << "the partial day, and the legend's";
+
+    // Table: no figures on a day without checks; statuses; continuation pages headed again.
+    QStringList statuses = textsOf(doc, QStringLiteral("ppTendenciaSituacao"));
+    EXPECT_EQ(statuses.count(QStringLiteral("sem conferência")), 4);
+    EXPECT_EQ(statuses.count(QStringLiteral("ganho de peso, sinal")), 1);
+    for (size_t p = 1; p < doc.pages.size(); ++p) {
+        const std::vector<Line> lines = linesOf(doc.pages[p], 6.35 + 30.5, 210);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.front().count(QStringLiteral("ppTendenciaCamara")) ||
+                    lines.front().count(QStringLiteral("ppTendenciaDescricao")))
+            << "page " << p + 1 << " starts without its chamber";
+    }
+    const QStringList pages = textsOf(doc, QStringLiteral("ppSystemVariablePagina"));
+    EXPECT_EQ(pages.first(), QStringLiteral("1 de %1").arg(doc.pages.size()));
+    // A summary never opens a page.
+    for (size_t p = 1; p < doc.pages.size(); ++p) {
+        const std::vector<Line> lines = linesOf(doc.pages[p], 6.35 + 30.5, 210);
+        EXPECT_FALSE(lines.front().count(QStringLiteral("ppTendenciaResumo"))) << p + 1;
+    }
+
+    // The PDF as a reader gets it.
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("tendencia.pdf"));
+    rw::writePdf(doc, file, r.page.documentName);
+    if (qEnvironmentVariableIsSet("KORVA_KEEP_PDF"))
+        QFile::copy(file, qEnvironmentVariable("KORVA_KEEP_PDF"));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char *s : {"Resumo por câmara", "Sinal desde", "21/11/2026", "Meta:", "0,40", "2,50",
+                          "sem conferência", "ganho de peso", "Total da planta", "Linha central: 1,21 %"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pag\\.:\\s+2 de %1").arg(doc.pages.size()))))
+        << "the page count";
+}

@@ -130,6 +130,8 @@ struct Generator::State {
     double lastBandHeight = 0; // of the band printed last
     double footerTop = 0;
     std::map<const Component *, QString> lastPrinted;
+    std::vector<std::pair<size_t, const Component *>> pageOfPages; // page and component of each "x de y"
+    std::vector<Group *> openGroups; // whose lines are being printed, outermost first
 
     QVariant value(const QString &field) const
     {
@@ -257,11 +259,21 @@ struct Generator::State {
             }
             case Component::Kind::SystemVariable: {
                 const auto &s = static_cast<const SystemVariable &>(c);
-                const QString t =
-                    s.variable == SystemVariable::Variable::PageNumber
-                        ? QString::number(page.number)
-                        : (s.displayFormat.isEmpty() ? text::dateTimeToStr(printTime)
-                                                     : text::formatDateTime(s.displayFormat, printTime));
+                QString t;
+                switch (s.variable) {
+                case SystemVariable::Variable::PageNumber:
+                    t = QString::number(page.number);
+                    break;
+                case SystemVariable::Variable::PageOfPages:
+                    // The count is written in when the last page is done.
+                    pageOfPages.emplace_back(doc.pages.size(), &c);
+                    t = QString::number(page.number);
+                    break;
+                case SystemVariable::Variable::PrintDateTime:
+                    t = s.displayFormat.isEmpty() ? text::dateTimeToStr(printTime)
+                                                  : text::formatDateTime(s.displayFormat, printTime);
+                    break;
+                }
                 text(c, r, t);
                 break;
             }
@@ -301,7 +313,8 @@ struct Generator::State {
         pageOpen = false;
     }
 
-    void print(Band *band)
+    // `keepWith`: the height that must fit below the band on the same page.
+    void print(Band *band, double keepWith = 0)
     {
         if (!band || !band->visible) return;
         if (band->beforePrint) band->beforePrint();
@@ -309,9 +322,19 @@ struct Generator::State {
         const double h = bandHeight(*band);
         if (!pageOpen) openPage();
         // A band that does not fit goes to the next page (unless the page has nothing else to give it).
-        if (y + h > footerTop + 1e-6 && y > bodyTop + 1e-6) {
+        if (y + h + keepWith > footerTop + 1e-6 && y > bodyTop + 1e-6) {
             closePage();
             openPage();
+            // Lines that go on from the page before are headed again by their groups.
+            if (band->type == Band::Type::Detail || band->type == Band::Type::GroupFooter)
+                for (Group *g : openGroups)
+                    if (g->repeatHeader && g->header && g->header->visible) {
+                        if (g->header->beforePrint) g->header->beforePrint();
+                        const double gh = bandHeight(*g->header);
+                        render(*g->header, y, gh);
+                        y += gh;
+                    }
+            if (band->beforePrint) band->beforePrint(); // its texts as of its new place
         }
         render(*band, y, h);
         y += h;
@@ -376,14 +399,9 @@ bool Generator::nextPage()
                      g.outlineCaption ? g.outlineCaption() : s.data->value(g.breakField).toString(), 0});
                 s.print(g.header.get());
             }
-            s.data->moveTo(r);
-            s.print(s.report->detail_.get());
-            // The groups start where their first line went (the line may have opened a page).
-            const double lineTop = s.y - s.lastBandHeight;
-            for (OutlineEntry &e : starting) {
-                e.topMm = lineTop;
-                s.page.groupStarts.push_back(std::move(e));
-            }
+            s.openGroups.clear();
+            for (const auto &g : groups)
+                s.openGroups.push_back(g.get());
             // Group footers after the last line of a group, innermost first; an outer break ends inner
             // groups.
             bool outerBreak = false;
@@ -394,16 +412,35 @@ bool Generator::nextPage()
                 outerBreak = outerBreak || ends;
                 if (ends) ending.push_back(g.get());
             }
+            double keepWith = 0;
+            for (Group *g : ending)
+                if (g->keepFooterWithLastLine && g->footer && g->footer->visible)
+                    keepWith += g->footer->height;
+            s.data->moveTo(r);
+            s.print(s.report->detail_.get(), keepWith);
+            // The groups start where their first line went (the line may have opened a page).
+            const double lineTop = s.y - s.lastBandHeight;
+            for (OutlineEntry &e : starting) {
+                e.topMm = lineTop;
+                s.page.groupStarts.push_back(std::move(e));
+            }
             s.data->moveTo(r);
             for (auto it = ending.rbegin(); it != ending.rend(); ++it)
                 s.print((*it)->footer.get());
             ++s.row;
         } else {
+            s.openGroups.clear();
             if (s.rowCount > 0) s.data->moveTo(s.rowCount - 1);
             s.print(s.report->summary_.get());
             if (!s.pageOpen) s.openPage();
             s.closePage();
             s.finished = true;
+            const QString count = QString::number(s.doc.pages.size());
+            for (const auto &[p, c] : s.pageOfPages)
+                for (PageItem &i : s.doc.pages[p].items)
+                    if (i.kind == PageItem::Kind::Text && i.name == c->name &&
+                        i.text == QString::number(p + 1))
+                        i.text += QStringLiteral(" de ") + count;
         }
     }
     return s.doc.pages.size() > before;

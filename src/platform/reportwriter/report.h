@@ -93,7 +93,8 @@ struct Polyline : Component {
 
 struct SystemVariable : Component {
     SystemVariable() : Component(Kind::SystemVariable) {}
-    enum class Variable { PageNumber, PrintDateTime } variable = Variable::PageNumber;
+    // PageOfPages: "3 de 12" (the count is filled in once the last page is laid out).
+    enum class Variable { PageNumber, PrintDateTime, PageOfPages } variable = Variable::PageNumber;
     QString displayFormat;
 };
 
@@ -129,6 +130,10 @@ struct Group {
     std::function<QString()> outlineCaption;
     std::unique_ptr<Band> header; // height 0 in the library's reports
     std::unique_ptr<Band> footer;
+    // The header again at the top of a page that goes on with the group's lines.
+    bool repeatHeader = false;
+    // The group's last line goes to the next page with the footer rather than leave it alone there.
+    bool keepFooterWithLastLine = false;
 };
 
 struct PageSetup {

@@ -288,7 +288,7 @@ bool overwriteRefused(const QString &path)
 } // namespace
 
 void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, rw::Report *report, int NumeroTotalColunas,
-                                        const QStringList &Colunas)
+                                        const rowfiles::FileShape &Colunas)
 {
     F_RelatorioExportar = createForm<TF_RelatorioExportar>(app::Application::instance().ownerWindow());
     OwnedForm<TF_RelatorioExportar> dialog(F_RelatorioExportar);
@@ -300,7 +300,8 @@ void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, rw::Report *repor
     F_RelatorioExportar = nullptr;
 }
 
-void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &path, const QStringList &Colunas)
+void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &path,
+                                     const rowfiles::FileShape &Colunas)
 {
     try {
         files::OutputSet output;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rowfiles/rowfiles.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -75,8 +77,9 @@ public:
     // numbers or dates). Opening a written workbook tries the desktop's program, then LibreOffice Calc.
     // Colunas: the query's columns the spreadsheet takes, by name (empty: all of them).
     void exportar_relatorio(db::Query *Q_Registro, rw::Report *ppRelatorio, int NumeroTotalColunas,
-                            const QStringList &Colunas = {});
-    void exportar_excel2(db::Query *Q_Registro, const QString &caminho, const QStringList &Colunas = {});
+                            const rowfiles::FileShape &Colunas = {});
+    void exportar_excel2(db::Query *Q_Registro, const QString &caminho,
+                         const rowfiles::FileShape &Colunas = {});
     void exportar_pdf(rw::Report *ppRelatorio, const QString &caminho);
     void exportar_excel(db::Query *Q_Registro, const QString &caminho, int NumeroTotalColunas);
     void abrir_planilha(const QString &path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/C_Consult_Form5.h"
+#include "rowfiles/rowfiles.h"
 
 namespace lang
 {
@@ -36,7 +37,7 @@ public:
     db::Query *Q_Registro = nullptr;
     rw::Report *ppRelatorio = nullptr;
     int NumeroTotalColunas = 0;
-    QStringList Colunas; // the spreadsheet's columns (empty: all)
+    rowfiles::FileShape Colunas; // the spreadsheet's columns (empty: all)
 
     void FormCreate(QObject *sender) override;
     void FormShow(QObject *sender) override;

@@ -56,14 +56,14 @@ private:
     app::UiServices *previous_;
 };
 
-void writeXlsx(db::Query &q, const QStringList &names, const QString &fileName, const QString &target)
+void writeXlsx(db::Query &q, const rowfiles::FileShape &names, const QString &fileName, const QString &target)
 {
     xlsx::SheetWriter sheet(fileName, QStringLiteral("Relatório"), target);
     rowfiles::writeSheet(q, names, sheet);
     sheet.commit();
 }
 
-void writeCsv(db::Query &q, const QStringList &names, const QString &fileName, const QString &target)
+void writeCsv(db::Query &q, const rowfiles::FileShape &names, const QString &fileName, const QString &target)
 {
     files::CsvWriter csv(fileName, target);
     rowfiles::writeCsv(q, names, csv);
@@ -136,8 +136,8 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
         opened->report->deviceType = QStringLiteral("PDFFile");
         writePdfFile(*opened->report, pdfFile, request.pdf, request.progress);
     }
-    // The trend's files: one row per day and chamber, its figures only; the day layouts': every column.
-    const QStringList columns = parameters.isTrend() ? report::trendFileColumns() : QStringList();
+    // The trend's files: one row per day and chamber, its figures and status; the day layouts': every column.
+    const rowfiles::FileShape columns = reports.fileShape(parameters);
     if (!xlsxFile.isEmpty()) writeXlsx(*opened->query, columns, xlsxFile, request.xlsx);
     if (!csvFile.isEmpty()) writeCsv(*opened->query, columns, csvFile, request.csv);
     outputs.commit();

@@ -286,7 +286,7 @@ void TF_RPesagemConferenciaCarcaca::B_TendenciaClick(QObject *sender)
     if (dialog->exec() != QDialog::Accepted) return;
     rw::Report *report = AbreTendencia(dialog->from(), dialog->to());
     if (dialog->exportar()) {
-        exportar_relatorio(Q_Tendencia, report, 0, report::trendFileColumns());
+        exportar_relatorio(Q_Tendencia, report, 0, reports->fileShape(parameters(report::kTrendLayout)));
         return;
     }
     report->deviceType = QStringLiteral("Screen");

@@ -173,6 +173,20 @@ std::optional<Opened> Reports::openTrend(const Parameters &p, const std::functio
     return Opened{Q_Tendencia, ppRelatorioTendencia};
 }
 
+rowfiles::FileShape Reports::fileShape(const Parameters &p) const
+{
+    if (!p.isTrend()) return {};
+    rowfiles::FileShape shape(trendFileColumns());
+    shape.decimals[QStringLiteral("PERCENTUAL_QUEBRA_CAMARA")] = 2;
+    const TrendModel *model = trend_.get();
+    shape.computed.push_back({QStringLiteral("SITUACAO"), [model](int record) -> QVariant {
+                                  if (record < 0 || record >= static_cast<int>(model->days.size())) return {};
+                                  const QString status = model->days[record].status();
+                                  return status.isEmpty() ? QVariant() : QVariant(status);
+                              }});
+    return shape;
+}
+
 db::Query *Reports::queryOf(const rw::Report *report) const
 {
     if (report == ppRelatorioSintetico) return Q_RelatorioSintetico;

@@ -5,6 +5,7 @@
 // the export dialog all open a report here.
 
 #include "report/parameters.h"
+#include "rowfiles/rowfiles.h"
 
 #include <QObject>
 #include <QString>
@@ -73,6 +74,9 @@ public:
 
     // The trend's days and summaries, computed when its statement opens.
     const TrendModel &trend() const { return *trend_; }
+    // What the report's workbook and CSV take of its statement: every column of a day layout; the trend's
+    // figures with its per cents as printed and each day's status ("SITUACAO") from its model.
+    rowfiles::FileShape fileShape(const Parameters &p) const;
 
     // Report handlers: the logo at the start of a print, the colours of the weight fields per line.
     void ppRelatorioSinteticoBeforePrint();

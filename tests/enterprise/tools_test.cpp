@@ -750,11 +750,18 @@ TEST_F(ToolsTest, TrendWithoutWindows)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines =
         QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.value(0),
-              QStringLiteral("DATA_ABATE,CODIGO_CAMARA,DESCRICAO_CAMARA,QUANTIDADE_CB_ABATE_CAMARA,"
-                             "QUANTIDADE_CONFERIDA_CAMARA,PESO_ABATE_TOTAL_CAMARA,"
-                             "PESO_CONFERENCIA_TOTAL_CAMARA,QUEBRA_CAMARA,PERCENTUAL_QUEBRA_CAMARA"));
+    EXPECT_EQ(
+        lines.value(0),
+        QStringLiteral("DATA_ABATE,CODIGO_CAMARA,DESCRICAO_CAMARA,QUANTIDADE_CB_ABATE_CAMARA,"
+                       "QUANTIDADE_CONFERIDA_CAMARA,PESO_ABATE_TOTAL_CAMARA,"
+                       "PESO_CONFERENCIA_TOTAL_CAMARA,QUEBRA_CAMARA,PERCENTUAL_QUEBRA_CAMARA,SITUACAO"));
     EXPECT_GT(lines.size(), 20) << "five days of line 1's chambers";
+    // The per cents rounded as printed (two decimals at most); each day's status where it has one.
+    for (const QString &line : lines.mid(1)) {
+        const QStringList cells = line.split(QLatin1Char(','));
+        EXPECT_TRUE(cells.value(8).contains(QRegularExpression(QStringLiteral("^-?\\d+(\\.\\d{1,2})?$"))))
+            << line.toStdString();
+    }
     const QString text =
         run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out;
     for (const char *expected : {"Conferência de Frio (Tendência)", "12/12/2026", "16/12/2026",

@@ -70,6 +70,25 @@ TEST(FloatToStrF, FixedAndNumber)
         EXPECT_EQ(floatToStrF(c.value, c.format, 15, c.digits), QString::fromUtf8(c.expected)) << c.value;
 }
 
+// The files' numbers rounded as the layouts print them: half away from zero on 15 significant digits, where
+// the binary value lies just under the half.
+TEST(RoundHalfAwayFromZero, AsPrinted)
+{
+    const struct {
+        double value;
+        int decimals;
+        double rounded;
+    } cases[] = {{1.005, 2, 1.01}, {-0.125, 2, -0.13}, {0.791788856304985, 2, 0.79},
+                 {2.675, 2, 2.68}, {0.004, 2, 0},      {1234.5, 0, 1235},
+                 {-1e-20, 2, 0}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(text::roundHalfAwayFromZero(c.value, c.decimals), c.rounded) << c.value;
+        EXPECT_EQ(text::formatFloat(c.decimals ? QStringLiteral("0.00") : QStringLiteral("0"), c.value),
+                  text::formatFloat(c.decimals ? QStringLiteral("0.00") : QStringLiteral("0"), c.rounded))
+            << c.value;
+    }
+}
+
 TEST(FloatToStr, DefaultText)
 {
     const std::pair<double, const char *> cases[] = {

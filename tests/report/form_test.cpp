@@ -33,6 +33,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -618,11 +619,18 @@ TEST_F(ReportFormTest, TendenciaExportsItsDaysToASpreadsheet)
                      QStringLiteral("DESCRICAO_CAMARA"), QStringLiteral("QUANTIDADE_CB_ABATE_CAMARA"),
                      QStringLiteral("QUANTIDADE_CONFERIDA_CAMARA"), QStringLiteral("PESO_ABATE_TOTAL_CAMARA"),
                      QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA"), QStringLiteral("QUEBRA_CAMARA"),
-                     QStringLiteral("PERCENTUAL_QUEBRA_CAMARA")}));
-    // Chamber 10 on the day before (one carcass, never checked), then on the day itself.
+                     QStringLiteral("PERCENTUAL_QUEBRA_CAMARA"), QStringLiteral("SITUACAO")}));
+    // Chamber 10 on the day before (one carcass, never checked), then on the day itself; each day's status,
+    // the per cents with two decimals.
     ASSERT_GE(cells.size(), 3);
     EXPECT_EQ(cells[1].mid(1, 2), (QStringList{QStringLiteral("10"), QStringLiteral("CAMARA A")}));
+    EXPECT_EQ(cells[1].value(9), QStringLiteral("parcial, fora da meta"));
     EXPECT_EQ(cells[2].mid(1, 2), (QStringList{QStringLiteral("10"), QStringLiteral("CAMARA A")}));
+    EXPECT_EQ(cells[2].value(8), QStringLiteral("0.791788856304985")) << "the value kept whole";
+    EXPECT_EQ(cells[2].value(9), QString());
+    const QList<QStringList> shown = calcCells(xlsx, out.path(), true);
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown[2].value(8), QStringLiteral("0.79")) << "shown as printed";
 }
 
 // A long reading shows its progress window after a moment; its button stops the reading, and a reading that

@@ -4,6 +4,7 @@
 #include "db/query.h"
 #include "files/csvwriter.h"
 #include "text/dateformat.h"
+#include "text/numberformat.h"
 #include "xlsx/xlsxwriter.h"
 
 #include <QDateTime>
@@ -63,16 +64,53 @@ std::vector<int> columnsOf(db::Query &q, const QStringList &names)
     return columns;
 }
 
-void writeSheet(db::Query &q, const QStringList &names, xlsx::SheetWriter &sheet)
+namespace
 {
-    const std::vector<int> columns = columnsOf(q, names);
+
+// The file's columns: the statement's, each with its decimals (-1: as the value is), then the computed ones.
+struct FileColumn {
+    int column = -1; // in the statement; -1 for a computed one
+    int decimals = -1;
+    const FileShape::Computed *computed = nullptr;
+};
+
+std::vector<FileColumn> fileColumns(db::Query &q, const FileShape &shape)
+{
+    std::vector<FileColumn> out;
+    for (int c : columnsOf(q, shape.names)) {
+        const auto d = shape.decimals.find(q.field(c).fieldName().toUpper());
+        out.push_back({c, d == shape.decimals.end() ? -1 : d->second, nullptr});
+    }
+    for (const FileShape::Computed &c : shape.computed)
+        out.push_back({-1, -1, &c});
+    return out;
+}
+
+QString titleOf(db::Query &q, const FileColumn &c)
+{
+    return c.computed ? c.computed->title : titleOf(q, c.column);
+}
+
+QVariant valueOf(db::Query &q, int record, const FileColumn &c)
+{
+    return c.computed ? c.computed->value(record) : q.valueAt(record, c.column);
+}
+
+} // namespace
+
+void writeSheet(db::Query &q, const FileShape &shape, xlsx::SheetWriter &sheet)
+{
+    const std::vector<FileColumn> columns = fileColumns(q, shape);
     for (int k = 0; k < static_cast<int>(columns.size()); ++k) {
-        sheet.writeString(0, k, titleOf(q, columns[k]));
-        sheet.setColumnWidth(k, std::max<qsizetype>(10, q.field(columns[k]).fieldName().size() + 2));
+        const QString title = titleOf(q, columns[k]);
+        sheet.writeString(0, k, title);
+        const qsizetype name =
+            columns[k].computed ? title.size() : q.field(columns[k].column).fieldName().size();
+        sheet.setColumnWidth(k, std::max<qsizetype>(10, name + 2));
     }
     for (int r = 0; r < q.recordCount(); ++r)
         for (int k = 0; k < static_cast<int>(columns.size()); ++k) {
-            const Cell cell = cellOf(q.valueAt(r, columns[k]));
+            const Cell cell = cellOf(valueOf(q, r, columns[k]));
             switch (cell.kind) {
             case Cell::Kind::Empty: // an empty cell, not a zero or an 1899 date
                 break;
@@ -80,7 +118,7 @@ void writeSheet(db::Query &q, const QStringList &names, xlsx::SheetWriter &sheet
                 sheet.writeInteger(r + 1, k, cell.value.toLongLong());
                 break;
             case Cell::Kind::Number:
-                sheet.writeNumber(r + 1, k, cell.value.toDouble());
+                sheet.writeNumber(r + 1, k, cell.value.toDouble(), columns[k].decimals);
                 break;
             case Cell::Kind::DateTime:
                 sheet.writeDateTime(r + 1, k, cell.value.toDateTime());
@@ -92,15 +130,15 @@ void writeSheet(db::Query &q, const QStringList &names, xlsx::SheetWriter &sheet
         }
 }
 
-void writeCsv(db::Query &q, const QStringList &names, files::CsvWriter &csv)
+void writeCsv(db::Query &q, const FileShape &shape, files::CsvWriter &csv)
 {
-    const std::vector<int> columns = columnsOf(q, names);
-    for (int c : columns)
+    const std::vector<FileColumn> columns = fileColumns(q, shape);
+    for (const FileColumn &c : columns)
         csv.addText(titleOf(q, c));
     csv.endRow();
     for (int r = 0; r < q.recordCount(); ++r) {
-        for (int c : columns) {
-            const Cell cell = cellOf(q.valueAt(r, c));
+        for (const FileColumn &c : columns) {
+            const Cell cell = cellOf(valueOf(q, r, c));
             switch (cell.kind) {
             case Cell::Kind::Empty:
                 csv.addEmpty();
@@ -109,7 +147,10 @@ void writeCsv(db::Query &q, const QStringList &names, files::CsvWriter &csv)
                 csv.addInteger(cell.value.toLongLong());
                 break;
             case Cell::Kind::Number:
-                csv.addNumber(cell.value.toDouble()); // the shortest decimal: the database's where it has one
+                // The shortest decimal (the database's where it has one), or rounded as printed.
+                csv.addNumber(c.decimals < 0
+                                  ? cell.value.toDouble()
+                                  : text::roundHalfAwayFromZero(cell.value.toDouble(), c.decimals));
                 break;
             case Cell::Kind::DateTime:
                 csv.addDateTime(cell.value.toDateTime());

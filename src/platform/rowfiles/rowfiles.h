@@ -7,7 +7,10 @@
 // CSV) is the writers' part.
 
 #include <QStringList>
+#include <QVariant>
 
+#include <functional>
+#include <map>
 #include <vector>
 
 namespace db
@@ -26,11 +29,31 @@ class CsvWriter;
 namespace rowfiles
 {
 
+// What a file makes of a statement's columns.
+struct FileShape {
+    FileShape() = default;
+    FileShape(const QStringList &names) : names(names) {} // NOLINT: a list of names is a shape
+    FileShape(std::initializer_list<QString> names) : names(names) {}
+
+    // The statement's columns the file takes, in that order (a name the statement lacks is left out); empty:
+    // all of them.
+    QStringList names;
+    // Numbers of these columns (by name, upper case) as printed: rounded half away from zero to so many
+    // decimals in a CSV, that many decimals' number format in a workbook.
+    std::map<QString, int> decimals;
+    // Columns after the statement's: a title and the value for a record (by its index).
+    struct Computed {
+        QString title;
+        std::function<QVariant(int record)> value;
+    };
+    std::vector<Computed> computed;
+};
+
 // The columns a file gets: those named, in that order (a name the statement lacks is left out), or all.
 std::vector<int> columnsOf(db::Query &q, const QStringList &names);
 
 // The rows of the open statement (its cursor stays where it is); the writer is committed by the caller.
-void writeSheet(db::Query &q, const QStringList &names, xlsx::SheetWriter &sheet);
-void writeCsv(db::Query &q, const QStringList &names, files::CsvWriter &csv);
+void writeSheet(db::Query &q, const FileShape &shape, xlsx::SheetWriter &sheet);
+void writeCsv(db::Query &q, const FileShape &shape, files::CsvWriter &csv);
 
 } // namespace rowfiles

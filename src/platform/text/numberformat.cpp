@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace text
@@ -255,6 +256,16 @@ QString floatToStrF(double value, FloatFormat format, int precision, int digits)
     out += ip;
     if (digits > 0) out += formatSettings().decimalSeparator + fp;
     return out;
+}
+
+double roundHalfAwayFromZero(double value, int decimals)
+{
+    if (!std::isfinite(value)) return value;
+    Decimal d = toDecimal(value);
+    roundTo(d, decimals);
+    if (isZero(d)) return 0.0;
+    const std::string text = (d.negative ? "-0." : "0.") + d.digits + "e" + std::to_string(d.exponent);
+    return std::strtod(text.c_str(), nullptr);
 }
 
 QString floatToStr(double value)

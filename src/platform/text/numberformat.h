@@ -18,6 +18,10 @@ QString floatToStrF(double value, FloatFormat format, int precision, int digits)
 // The default text of a number: up to 15 significant digits, no trailing zeros ("0,5", "12").
 QString floatToStr(double value);
 
+// The value rounded as formatFloat rounds it to so many decimals (half away from zero on its 15 significant
+// digits): 1.005 gives 1.01 where printf gives 1.00.
+double roundHalfAwayFromZero(double value, int decimals);
+
 // Reads a number written with the decimal separator of the settings (no thousands separators).
 double strToFloat(const QString &text);
 bool tryStrToFloat(const QString &text, double *value);

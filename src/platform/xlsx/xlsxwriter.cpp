@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#include <map>
 #include <stdexcept>
+#include <string>
 
 #include <unistd.h>
 
@@ -180,6 +182,7 @@ struct SheetWriter::State {
     lxw_worksheet *sheet = nullptr;
     lxw_format *date = nullptr;
     lxw_format *dateTime = nullptr;
+    std::map<int, lxw_format *> decimals; // "0.00" and the like, by decimals
 
     [[noreturn]] void fail(const QString &why) const
     {
@@ -245,13 +248,24 @@ void SheetWriter::writeString(int row, int column, const QString &value)
     s_->check(worksheet_write_string(s_->sheet, row, column, stored.constData(), nullptr), row, column);
 }
 
-void SheetWriter::writeNumber(int row, int column, double value)
+void SheetWriter::writeNumber(int row, int column, double value, int decimals)
 {
     const CNumericLocale cLocale;
     if (!std::isfinite(value))
         s_->failAt(row, column,
                    QStringLiteral("o número é infinito ou indefinido, e uma planilha não o guarda"));
-    s_->check(worksheet_write_number(s_->sheet, row, column, value, nullptr), row, column);
+    lxw_format *format = nullptr;
+    if (decimals >= 0) {
+        lxw_format *&f = s_->decimals[std::min(decimals, 15)];
+        if (!f) {
+            f = workbook_add_format(s_->book);
+            const std::string pattern =
+                decimals == 0 ? std::string("0") : "0." + std::string(std::min(decimals, 15), '0');
+            format_set_num_format(f, pattern.c_str());
+        }
+        format = f;
+    }
+    s_->check(worksheet_write_number(s_->sheet, row, column, value, format), row, column);
 }
 
 void SheetWriter::writeInteger(int row, int column, qint64 value)

@@ -22,8 +22,8 @@ public:
 
     // Any text, NUL and the format's own escapes ("_x0041_") included, up to the format's 32,767 characters.
     void writeString(int row, int column, const QString &value);
-    // A finite number; infinity and NaN are refused.
-    void writeNumber(int row, int column, double value);
+    // A finite number; infinity and NaN are refused. With decimals, shown with that many ("0.00").
+    void writeNumber(int row, int column, double value, int decimals = -1);
     // Exactly: as a number up to 2^53, as text beyond (a spreadsheet's numbers are doubles).
     void writeInteger(int row, int column, qint64 value);
     // Shown as a date ("dd/mm/yyyy"), or with the time ("dd/mm/yyyy hh:mm:ss") when it has one. A date before

@@ -8,10 +8,13 @@
 #include "report/U_RPesagemConferenciaCarcaca_Sql.h"
 #include "report/parameters.h"
 #include "report/reports.h"
+#include "report/trendmodel.h"
 #include "reportwriter/devices.h"
 #include "reportwriter/generator.h"
 #include "reportwriter/report.h"
 #include "rowfiles/rowfiles.h"
+#include "text/dateformat.h"
+#include "text/numberformat.h"
 #include "xlsx/xlsxwriter.h"
 
 #include <memory>
@@ -70,6 +73,27 @@ void writeCsv(db::Query &q, const rowfiles::FileShape &names, const QString &fil
     csv.finish();
 }
 
+// The chambers whose signal reaches the trend's last day: code, description, the signal's first day, its
+// rule, and the weight lost above the centre line since then.
+void writeSignals(const report::TrendModel &trend, const QString &fileName, const QString &target)
+{
+    files::CsvWriter csv(fileName, target);
+    for (const char *title :
+         {"CODIGO_CAMARA", "DESCRICAO_CAMARA", "SINAL_DESDE", "REGRA", "KG_ACIMA_LINHA_CENTRAL"})
+        csv.addText(QString::fromLatin1(title));
+    csv.endRow();
+    for (const report::TrendSummary *s : trend.overview()) {
+        if (!s->signalsOnLastDay) continue;
+        csv.addText(s->chamber);
+        csv.addText(s->description);
+        csv.addDateTime(text::wallClock(s->signalSince));
+        csv.addText(s->signalRule);
+        csv.addNumber(text::roundHalfAwayFromZero(s->signalKg, 1));
+        csv.endRow();
+    }
+    csv.finish();
+}
+
 void writePdfFile(rw::Report &report, const QString &fileName, const QString &target,
                   const std::function<void(int)> &progress)
 {
@@ -102,6 +126,8 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
     if (const auto problem = report::requestProblem(parameters)) refuse(*problem);
     if (request.pdf.isEmpty() && request.xlsx.isEmpty() && request.csv.isEmpty())
         refuse(QStringLiteral("Nenhum arquivo de saída foi indicado (PDF, XLSX ou CSV)."));
+    if (!request.signalsCsv.isEmpty() && !parameters.isTrend())
+        refuse(QStringLiteral("O arquivo de sinais é da tendência."));
     // Every target is checked before the report runs; all are written under staged names and put in place
     // together at the end.
     files::OutputSet outputs;
@@ -117,6 +143,7 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
     const QString pdfFile = stage(request.pdf);
     const QString xlsxFile = stage(request.xlsx);
     const QString csvFile = stage(request.csv);
+    const QString signalsFile = stage(request.signalsCsv);
     // No window may wait for a user here: a message is kept, a dialog cancelled.
     BatchUiServices ui;
     report::Reports reports;
@@ -140,6 +167,7 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
     const rowfiles::FileShape columns = reports.fileShape(parameters);
     if (!xlsxFile.isEmpty()) writeXlsx(*opened->query, columns, xlsxFile, request.xlsx);
     if (!csvFile.isEmpty()) writeCsv(*opened->query, columns, csvFile, request.csv);
+    if (!signalsFile.isEmpty()) writeSignals(reports.trend(), signalsFile, request.signalsCsv);
     outputs.commit();
     return ReportOutcome::Written;
 }

@@ -20,6 +20,9 @@ struct ReportRequest {
     int layout = 0;    // report::kSynthetic ... report::kTrendLayout
     int order = 0;     // 0 sequence and check time, 1 check time
     QString pdf, xlsx, csv;
+    // The trend only: a CSV of the chambers whose control signal reaches the range's last day (a header row
+    // alone when none), for a night job to act on without reading the PDF.
+    QString signalsCsv;
     // Told each finished page of a long report.
     std::function<void(int pages)> progress;
 };

@@ -76,6 +76,11 @@ typedef struct KorvaTrendRequest {
     const char *csv;
 } KorvaTrendRequest;
 KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivos(const KorvaTrendRequest *request);
+/* As KorvaTendenciaArquivos, and with the same all-or-none rule, a CSV of the chambers whose control signal
+ * reaches the range's last day (CODIGO_CAMARA, DESCRICAO_CAMARA, SINAL_DESDE, REGRA, KG_ACIMA_LINHA_CENTRAL);
+ * a header row alone when none does. NULL signals: as KorvaTendenciaArquivos. */
+KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivosSinais(const KorvaTrendRequest *request,
+                                                          const char *signals);
 
 /* Signals are the host's: the library installs no handler unless the host asks for it here, once. Then
  * SIGINT, SIGTERM, SIGHUP and SIGQUIT, where still at their default action, remove the files a run without
@@ -90,6 +95,7 @@ typedef void(KORVA_CALL *LibExitFn)(void);
 typedef const char *(KORVA_CALL *KorvaLastErrorFn)(void);
 typedef int32_t(KORVA_CALL *KorvaRelatorioArquivosFn)(const KorvaReportRequest *);
 typedef int32_t(KORVA_CALL *KorvaTendenciaArquivosFn)(const KorvaTrendRequest *);
+typedef int32_t(KORVA_CALL *KorvaTendenciaArquivosSinaisFn)(const KorvaTrendRequest *, const char *);
 typedef void(KORVA_CALL *KorvaLimparArquivosEmSinaisFn)(void);
 
 #ifdef __cplusplus

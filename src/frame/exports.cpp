@@ -207,7 +207,8 @@ KORVA_API int32_t KORVA_CALL KorvaRelatorioArquivos(const KorvaReportRequest *re
     });
 }
 
-KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivos(const KorvaTrendRequest *request)
+KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivosSinais(const KorvaTrendRequest *request,
+                                                          const char *signals)
 {
     return runToFiles([&](frame::ReportRequest &r) {
         if (!request) throw std::runtime_error("No trend request");
@@ -219,7 +220,13 @@ KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivos(const KorvaTrendRequest *req
         r.pdf = utf8Argument(request->pdf, "pdf");
         r.xlsx = utf8Argument(request->xlsx, "xlsx");
         r.csv = utf8Argument(request->csv, "csv");
+        r.signalsCsv = utf8Argument(signals, "signals");
     });
+}
+
+KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivos(const KorvaTrendRequest *request)
+{
+    return KorvaTendenciaArquivosSinais(request, nullptr);
 }
 
 KORVA_API void KORVA_CALL KorvaLimparArquivosEmSinais(void)

@@ -6,7 +6,8 @@
 //   korva-host --create-demo-db PATH [--days N] [--head-per-day N] [--end-date YYYY-MM-DD] [--seed S]
 //   korva-host --report --date YYYY-MM-DD [--line ID] [--layout synthetic|last|all] [--camara CODE]
 //              [--order 0|1] [--pdf FILE] [--xlsx FILE] [--csv FILE] [--db PATH] [--user USER] ...
-//   korva-host --report --layout trend --from YYYY-MM-DD --to YYYY-MM-DD [--line ID] [--camara CODE] ...
+//   korva-host --report --layout trend --from YYYY-MM-DD --to YYYY-MM-DD [--line ID] [--camara CODE]
+//              [--signals FILE] ...
 
 #include "cli/cli.h"
 #include "config/deploymentsettings.h"
@@ -223,7 +224,7 @@ bool isCompany(const QString &connectionName, int company)
 // A report run without windows: what the library writes and for which parameters.
 struct BatchRun {
     bool enabled = false;
-    QByteArray date, from, to, pdf, xlsx, csv; // from and to: the trend (layout 3)
+    QByteArray date, from, to, pdf, xlsx, csv, signals; // from, to and signals: the trend (layout 3)
     double line = 0;
     double camara = 0;
     int layout = 0;
@@ -273,13 +274,13 @@ int runReport(const QString &libraryPath, bool modal, const BatchRun &batch = {}
                 const auto cstr = [](const QByteArray &b) { return b.isEmpty() ? nullptr : b.constData(); };
                 int32_t result = 1;
                 if (batch.layout == KORVA_LAYOUT_TREND) {
-                    auto trend =
-                        reinterpret_cast<KorvaTendenciaArquivosFn>(library.resolve("KorvaTendenciaArquivos"));
+                    auto trend = reinterpret_cast<KorvaTendenciaArquivosSinaisFn>(
+                        library.resolve("KorvaTendenciaArquivosSinais"));
                     const KorvaTrendRequest request{
                         batch.from.constData(), batch.to.constData(), batch.line,     batch.camara,
                         cstr(batch.pdf),        cstr(batch.xlsx),     cstr(batch.csv)};
                     if (trend)
-                        result = trend(&request);
+                        result = trend(&request, cstr(batch.signals));
                     else
                         say(QStringLiteral("korva-host: %1 cannot run the trend").arg(libraryPath));
                 } else {
@@ -406,11 +407,14 @@ struct OptionSet {
           xlsx(declared(p, QStringLiteral("xlsx"), QStringLiteral("FILE"),
                         QStringLiteral("Report: the workbook to write."))),
           csv(declared(p, QStringLiteral("csv"), QStringLiteral("FILE"),
-                       QStringLiteral("Report: the CSV file to write.")))
+                       QStringLiteral("Report: the CSV file to write."))),
+          signals(declared(p, QStringLiteral("signals"), QStringLiteral("FILE"),
+                           QStringLiteral("Trend: a CSV of the chambers whose control signal reaches --to "
+                                          "(a header row alone when none does).")))
     {
     }
     QCommandLineOption db, user, language, company, library, nonModal, create, days, head, endDate, seed,
-        report, date, line, layout, from, to, camara, order, pdf, xlsx, csv;
+        report, date, line, layout, from, to, camara, order, pdf, xlsx, csv, signals;
 };
 
 // The report's days as given (invalid: not given).
@@ -474,7 +478,8 @@ QString readValues(const QCommandLineParser &parser, const OptionSet &opt, Optio
     QString file;
     text(opt.pdf, &file), o.batch.pdf = file.toUtf8(), file.clear();
     text(opt.xlsx, &file), o.batch.xlsx = file.toUtf8(), file.clear();
-    text(opt.csv, &file), o.batch.csv = file.toUtf8();
+    text(opt.csv, &file), o.batch.csv = file.toUtf8(), file.clear();
+    text(opt.signals, &file), o.batch.signals = file.toUtf8();
     if (error.isEmpty() && parser.isSet(opt.layout)) {
         const QString v = parser.value(opt.layout).toLower();
         const QStringList names = {QStringLiteral("synthetic"), QStringLiteral("last"), QStringLiteral("all"),
@@ -511,8 +516,8 @@ QString reportProblem(const QCommandLineParser &parser, const OptionSet &opt, co
         if (days.from < kFirstDate)
             return QStringLiteral("--from must be from %1 to %2")
                 .arg(QLatin1String(KORVA_FIRST_DATE), QLatin1String(KORVA_LAST_DATE));
-    } else if (parser.isSet(opt.from) || parser.isSet(opt.to)) {
-        return QStringLiteral("--from and --to belong to --layout trend");
+    } else if (parser.isSet(opt.from) || parser.isSet(opt.to) || parser.isSet(opt.signals)) {
+        return QStringLiteral("--from, --to and --signals belong to --layout trend");
     } else if (o.batch.date.isEmpty()) {
         return QStringLiteral("--report needs --date YYYY-MM-DD");
     }

@@ -744,8 +744,25 @@ TEST_F(ToolsTest, TrendWithoutWindows)
               QStringLiteral("--csv"), csv});
     EXPECT_EQ(other.exitCode, 2) << "--from belongs to the trend";
 
-    const Result written = host(base + range("2026-12-12", "2026-12-16"));
+    const QString signalsCsv = dir_.filePath(QStringLiteral("sinais.csv"));
+    const Result notTrend = host({QStringLiteral("--db"), db_, QStringLiteral("--report"),
+                                  QStringLiteral("--date"), QStringLiteral("2026-12-16"),
+                                  QStringLiteral("--csv"), csv, QStringLiteral("--signals"), signalsCsv});
+    EXPECT_EQ(notTrend.exitCode, 2) << "--signals belongs to the trend";
+    EXPECT_FALSE(QFile::exists(signalsCsv));
+
+    const Result written =
+        host(base + range("2026-12-12", "2026-12-16") + QStringList{QStringLiteral("--signals"), signalsCsv});
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    // The chambers signalling on the last day: each has "sinal" in its status on that day in the trend's
+    // file.
+    QFile signalsFile(signalsCsv);
+    ASSERT_TRUE(signalsFile.open(QIODevice::ReadOnly));
+    const QStringList signalLines =
+        QString::fromUtf8(signalsFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(signalLines.isEmpty());
+    EXPECT_EQ(signalLines[0],
+              QStringLiteral("CODIGO_CAMARA,DESCRICAO_CAMARA,SINAL_DESDE,REGRA,KG_ACIMA_LINHA_CENTRAL"));
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines =
@@ -756,6 +773,13 @@ TEST_F(ToolsTest, TrendWithoutWindows)
                        "QUANTIDADE_CONFERIDA_CAMARA,PESO_ABATE_TOTAL_CAMARA,"
                        "PESO_CONFERENCIA_TOTAL_CAMARA,QUEBRA_CAMARA,PERCENTUAL_QUEBRA_CAMARA,SITUACAO"));
     EXPECT_GT(lines.size(), 20) << "five days of line 1's chambers";
+    for (const QString &signal : signalLines.mid(1)) {
+        const QString chamber = signal.section(QLatin1Char(','), 0, 0);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+            return line.startsWith(QStringLiteral("2026-12-16 00:00:00,") + chamber + QLatin1Char(',')) &&
+                   line.contains(QStringLiteral("sinal"));
+        })) << signal.toStdString();
+    }
     // The per cents rounded as printed (two decimals at most); each day's status where it has one.
     for (const QString &line : lines.mid(1)) {
         const QStringList cells = line.split(QLatin1Char(','));

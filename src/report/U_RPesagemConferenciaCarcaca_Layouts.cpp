@@ -502,10 +502,10 @@ Mark markOf(const QString &code)
     return static_cast<Mark>(chamberIndex(code) % 5);
 }
 
-// A step of 1, 2, 2.5 or 5 times a power of ten that gives at most ten intervals.
-double niceStep(double span)
+// A step of 1, 2, 2.5 or 5 times a power of ten that gives at most so many intervals.
+double niceStep(double span, int intervals = 10)
 {
-    const double raw = span / 10;
+    const double raw = span / intervals;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
         if (m * power >= raw) return m * power;
@@ -634,21 +634,32 @@ std::vector<std::vector<Point>> chamberLines(const TrendModel &m, const QString 
 // complete days as filled marks of the chamber's shape and colour, partial ones hollow, red behind a day
 // outside the target, blue behind a weight gain, a red ring round a partial day outside the target or the
 // limits; one chamber alone also gets its centre line and control limits. A legend at the right.
-void drawChart(Band *band, const TrendModel &s, double height)
+// `only`: that chamber's own chart (its line, limits and centre line, no legend), on the scale of all
+// chambers' days and limits so that the chambers' charts compare at a glance.
+void drawChart(Band *band, const TrendModel &s, double top0, double height, const QString &only = {})
 {
-    const double left = 16, right = 232, top = 9, bottom = height - 12;
-    label(band, QStringLiteral("Quebra de frio por dia (% do peso quente)"), 0, 1, 150, 9, Align::Left, true);
+    const double left = 16, right = 232, top = top0 + 9, bottom = top0 + height - 12;
     const int n = std::max<qint64>(1, s.from.daysTo(s.to) + 1);
     const bool weekly = n > kDailyChartDays;
-    const bool single = s.chambers.size() == 1;
+    const std::vector<QString> chambers = only.isEmpty() ? s.chambers : std::vector<QString>{only};
+    const bool single = chambers.size() == 1;
+    const bool legend = only.isEmpty();
+    const QString prefix = legend ? QStringLiteral("serie_") : QStringLiteral("camara_");
+    label(band,
+          legend ? QStringLiteral("Quebra de frio por %1 (% do peso quente)")
+                       .arg(weekly ? QStringLiteral("semana") : QStringLiteral("dia"))
+                 : QStringLiteral("Câmara %1 - %2: quebra de frio por %3 (%)")
+                       .arg(only, s.summary(only).description,
+                            weekly ? QStringLiteral("semana") : QStringLiteral("dia")),
+          0, top0 + 1, 200, legend ? 9 : 8, Align::Left, true, false,
+          legend ? QString() : QStringLiteral("ppTendenciaGrafico"));
     double lo = std::min(0.0, s.target.minPercent), hi = s.target.maxPercent;
     for (const TrendDay &d : s.days)
         if (d.checked && d.hot > 0) lo = std::min(lo, d.percent), hi = std::max(hi, d.percent);
-    if (single && s.summary(s.chambers[0]).limits.valid) {
-        const TrendLimits &l = s.summary(s.chambers[0]).limits;
-        lo = std::min(lo, l.lower), hi = std::max(hi, l.upper);
-    }
-    const double step = niceStep(hi - lo);
+    for (const QString &chamber : s.chambers)
+        if (const TrendLimits &l = s.summary(chamber).limits; l.valid)
+            lo = std::min(lo, l.lower), hi = std::max(hi, l.upper);
+    const double step = niceStep(hi - lo, std::max(2, std::min(10, static_cast<int>((bottom - top) / 5))));
     lo = std::floor(lo / step) * step;
     hi = std::max(lo + step, std::ceil(hi / step) * step);
     const auto x = [&](const QDate &day) { return left + (s.from.daysTo(day) + 0.5) * (right - left) / n; };
@@ -685,22 +696,24 @@ void drawChart(Band *band, const TrendModel &s, double height)
     }
 
     if (single) {
-        const TrendLimits &l = s.summary(s.chambers[0]).limits;
+        const TrendLimits &l = s.summary(chambers[0]).limits;
         if (l.valid) {
-            const QColor colour = seriesColour(s.chambers[0]);
+            const QColor colour = seriesColour(chambers[0]);
             addSegment(band, QPointF(left, y(l.centre)), QPointF(right, y(l.centre)), colour, 0.5);
             label(band, QStringLiteral("LC"), right + 0.5, y(l.centre) - 1.5, 6, 6);
             for (double v : {l.lower, l.upper}) {
                 addSegment(band, QPointF(left, y(v)), QPointF(right, y(v)), QColor(200, 0, 0), 0.4);
-                label(band, v == l.upper ? QStringLiteral("LSC") : QStringLiteral("LIC"), right + 0.5,
-                      y(v) - 1.5, 6, 6);
+                // Named where they stand apart from the centre line's name.
+                if (std::abs(y(v) - y(l.centre)) >= 2.4)
+                    label(band, v == l.upper ? QStringLiteral("LSC") : QStringLiteral("LIC"), right + 0.5,
+                          y(v) - 1.5, 6, 6);
             }
         }
     }
 
     double legendTop = top;
     const double legendLeft = single ? 240 : 236;
-    for (const QString &chamber : s.chambers) {
+    for (const QString &chamber : chambers) {
         const QColor colour = seriesColour(chamber);
         const Mark mark = markOf(chamber);
         std::vector<Point> partials;
@@ -715,8 +728,7 @@ void drawChart(Band *band, const TrendModel &s, double height)
                 points << QPointF(x(p.day), y(p.percent));
             // One point: its mark alone.
             addPath(band, points, colour, points.size() < 2 ? 0 : 1.2,
-                    QStringLiteral("serie_") + chamber +
-                        (part++ ? QStringLiteral("_%1").arg(part) : QString()));
+                    prefix + chamber + (part++ ? QStringLiteral("_%1").arg(part) : QString()));
             for (const Point &p : line) {
                 const QPointF at(x(p.day), y(p.percent));
                 if (p.gain)
@@ -734,9 +746,10 @@ void drawChart(Band *band, const TrendModel &s, double height)
         }
         for (const QDate &day : unchecked)
             addMark(band, Mark::Cross, QPointF(x(day), bottom - 1.2), colour, false, 0.8);
-        if (!lastPoint.isNull())
+        if (!lastPoint.isNull() && legend)
             label(band, chamber, std::min(lastPoint.x() + 1.5, right - 1), lastPoint.y() - 1.6, 10, 6,
                   Align::Left, false, false, QStringLiteral("rotulo_") + chamber);
+        if (!legend) continue;
         addSegment(band, QPointF(legendLeft, legendTop + 1.6), QPointF(legendLeft + 6, legendTop + 1.6),
                    colour, 1.2);
         addMark(band, mark, QPointF(legendLeft + 3, legendTop + 1.6), colour, true, 0.9);
@@ -744,6 +757,7 @@ void drawChart(Band *band, const TrendModel &s, double height)
               284.3 - legendLeft - 7, 6.5);
         legendTop += 3.6;
     }
+    if (!legend) return;
     legendTop += 2;
     addBox(band, QRectF(legendLeft, legendTop, 6, 2.6), kBandFill);
     label(band,
@@ -770,7 +784,7 @@ void drawChart(Band *band, const TrendModel &s, double height)
     legendTop += 3.6;
     addMark(band, Mark::Cross, QPointF(legendLeft + 3, legendTop + 1.6), Qt::black, false, 0.8);
     label(band, QStringLiteral("dia sem conferência"), legendLeft + 7, legendTop, 40, 6.5);
-    if (single && s.summary(s.chambers[0]).limits.valid) {
+    if (single && s.summary(chambers[0]).limits.valid) {
         legendTop += 3.6;
         addSegment(band, QPointF(legendLeft, legendTop + 1.6), QPointF(legendLeft + 6, legendTop + 1.6),
                    QColor(200, 0, 0), 0.4);
@@ -850,7 +864,7 @@ void drawTitle(Band *band, const TrendModel &s)
     const int chambers = static_cast<int>(s.chambers.size());
     const double chart = chambers > 10 ? 70 : 96;
     const int rows = std::min<int>(chambers, static_cast<int>((body - chart - 4.5 - 3 * 3.8 - 3) / 3.8));
-    drawChart(band, s, chart);
+    drawChart(band, s, 0, chart);
     band->height = drawOverview(band, s, chart, rows) + 3;
 }
 
@@ -880,6 +894,19 @@ void buildRelatorioTendencia(rw::Report &r, const TrendModel &model)
     Band *title = r.title();
     title->height = 104;
     r.beforePrint = [&r, &model] { drawTitle(r.title(), model); };
+
+    // Each chamber's own chart (with more than one chamber), on the common scale: its line, the target, its
+    // centre line and limits. Never alone at a page's foot: its table's headings and first day come along.
+    rw::Group *charts = r.addGroup(QStringLiteral("CODIGO_CAMARA"), 0);
+    charts->inOutline = false;
+    charts->footer->visible = false;
+    charts->header = std::make_unique<Band>(Band::Type::GroupHeader, 42);
+    charts->header->beforePrint = [&r, &model, band = charts->header.get()] {
+        band->components.clear();
+        band->visible = model.chambers.size() > 1;
+        if (band->visible)
+            drawChart(band, model, 1, 40, r.dataSource()->value(QStringLiteral("CODIGO_CAMARA")).toString());
+    };
 
     // The days of each chamber, under its name and the table's column headings (again on each page it goes
     // on to); its summary stays with its last day.

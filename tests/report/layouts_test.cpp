@@ -449,7 +449,8 @@ TEST(TrendLayoutTest, ThePlantMonthAsAManagerReadsIt)
         const std::vector<Line> lines = linesOf(doc.pages[p], 6.35 + 30.5, 210);
         ASSERT_FALSE(lines.empty());
         EXPECT_TRUE(lines.front().count(QStringLiteral("ppTendenciaCamara")) ||
-                    lines.front().count(QStringLiteral("ppTendenciaDescricao")))
+                    lines.front().count(QStringLiteral("ppTendenciaDescricao")) ||
+                    lines.front().count(QStringLiteral("ppTendenciaGrafico")))
             << "page " << p + 1 << " starts without its chamber";
     }
     const QStringList pages = textsOf(doc, QStringLiteral("ppSystemVariablePagina"));

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -387,17 +388,32 @@ bool Generator::nextPage()
             // Group headers where a group starts; an outer group's start starts the inner ones again.
             bool outerStarts = false;
             std::vector<OutlineEntry> starting;
+            std::vector<size_t> startingLevels;
             for (size_t level = 0; level < groups.size(); ++level) {
                 const Group &g = *groups[level];
                 const bool starts =
                     r == 0 || outerStarts || s.keyAt(r - 1, g.breakField) != s.keyAt(r, g.breakField);
                 outerStarts = outerStarts || starts;
-                s.data->moveTo(r);
-                if (!starts) continue;
-                starting.push_back(
-                    {static_cast<int>(level),
-                     g.outlineCaption ? g.outlineCaption() : s.data->value(g.breakField).toString(), 0});
-                s.print(g.header.get());
+                if (starts) startingLevels.push_back(level);
+            }
+            s.data->moveTo(r);
+            for (size_t k = 0; k < startingLevels.size(); ++k) {
+                const Group &g = *groups[startingLevels[k]];
+                // Its depth among the groups the outline lists.
+                const int outlineLevel = static_cast<int>(
+                    std::count_if(groups.begin(), groups.begin() + static_cast<long>(startingLevels[k]),
+                                  [](const auto &o) { return o->inOutline; }));
+                if (g.inOutline)
+                    starting.push_back(
+                        {outlineLevel,
+                         g.outlineCaption ? g.outlineCaption() : s.data->value(g.breakField).toString(), 0});
+                // What must follow on the same page: the next headers as they stand, and the first line.
+                double keepWith =
+                    s.report->detail_ && s.report->detail_->visible ? s.report->detail_->height : 0;
+                for (size_t j = k + 1; j < startingLevels.size(); ++j)
+                    if (const Band *h = groups[startingLevels[j]]->header.get(); h && h->visible)
+                        keepWith += h->height;
+                s.print(g.header.get(), keepWith);
             }
             s.openGroups.clear();
             for (const auto &g : groups)

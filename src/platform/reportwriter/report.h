@@ -123,7 +123,8 @@ public:
     std::vector<std::unique_ptr<Component>> components;
 };
 
-// A group breaks when its field's value changes; its footer prints after the last line of the group.
+// A group breaks when its field's value changes; its footer prints after the last line of the group. A header
+// that starts a group is never the last thing on a page: the headers after it and the first line come along.
 struct Group {
     QString breakField;
     // The group's name in the preview's outline, read at its first line; the break value when not set.
@@ -132,6 +133,8 @@ struct Group {
     std::unique_ptr<Band> footer;
     // The header again at the top of a page that goes on with the group's lines.
     bool repeatHeader = false;
+    // Listed in the preview's outline (a second group on the same field, say, need not be).
+    bool inOutline = true;
     // The group's last line goes to the next page with the footer rather than leave it alone there.
     bool keepFooterWithLastLine = false;
 };

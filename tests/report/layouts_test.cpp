@@ -477,3 +477,41 @@ TEST(TrendLayoutTest, ThePlantMonthAsAManagerReadsIt)
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pag\\.:\\s+2 de %1").arg(doc.pages.size()))))
         << "the page count";
 }
+
+// Past 60 days the chart shows a point per week (its days' loss over their hot weight) and month labels with
+// their year; the table stays daily.
+TEST(TrendLayoutTest, ALongRangeChartsWeeks)
+{
+    // 19/10/2026 (a Monday) to 13/12/2026: eight full weeks of chamber 101; the week of 26/10 loses 2 % on
+    // one day of 20,000 kg and 1 % on the others (10,000 kg): (400 + 6 * 100) / 80,000 = 1.25 %.
+    const QDate first(2026, 10, 19), last(2026, 12, 13);
+    std::vector<QVariantMap> rows;
+    for (QDate d = first; d <= last; d = d.addDays(1)) {
+        const bool heavy = d == QDate(2026, 10, 28);
+        const double hot = heavy ? 20000 : 10000;
+        rows.push_back(trendRow(QStringLiteral("101"), d, 100, 100, hot, hot * (heavy ? 0.98 : 0.99)));
+    }
+    rw::RowsDataSource source(rows);
+    report::TrendModel model;
+    rw::Report r;
+    report::buildRelatorioTendencia(r, model);
+    r.setDataSource(&source);
+    model.load(source, first.addDays(-10), last); // 66 days asked for
+    const rw::Document &doc = r.generate();
+    const rw::PageItem *series = nullptr;
+    QStringList labels;
+    for (const rw::PageItem &i : doc.pages.front().items) {
+        if (i.name == QLatin1String("serie_101")) series = &i;
+        if (i.kind == rw::PageItem::Kind::Text) labels << i.text;
+    }
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->points.size(), 8) << "a point per week";
+    EXPECT_TRUE(labels.contains(QStringLiteral("11/2026")) && labels.contains(QStringLiteral("12/2026")))
+        << labels.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(textsOf(doc, QStringLiteral("ppTendenciaPercentual")).size(), static_cast<int>(rows.size()))
+        << "the table stays daily";
+    // The week of 26/10 (1.25 %) stands above the others (1 %).
+    const double y1 = series->points[0].y(), y2 = series->points[1].y(), y3 = series->points[2].y();
+    EXPECT_NEAR(y1, y3, 1e-9);
+    EXPECT_LT(y2, y1);
+}

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace text
@@ -265,7 +264,9 @@ double roundHalfAwayFromZero(double value, int decimals)
     roundTo(d, decimals);
     if (isZero(d)) return 0.0;
     const std::string text = (d.negative ? "-0." : "0.") + d.digits + "e" + std::to_string(d.exponent);
-    return std::strtod(text.c_str(), nullptr);
+    double rounded = 0;
+    std::from_chars(text.data(), text.data() + text.size(), rounded); // not the machine's locale, as strtod
+    return rounded;
 }
 
 QString floatToStr(double value)

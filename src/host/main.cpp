@@ -292,7 +292,9 @@ int runReport(const QString &libraryPath, bool modal, const BatchRun &batch = {}
                 if (result == 3) {
                     say(QStringLiteral("Não existem dados."));
                     rc = 3;
-                } else if (!check("KorvaRelatorioArquivos") || result != 0) {
+                } else if (!check(batch.layout == KORVA_LAYOUT_TREND ? "KorvaTendenciaArquivosSinais"
+                                                                     : "KorvaRelatorioArquivos") ||
+                           result != 0) {
                     rc = result == 2 ? 2 : 1; // check() said why
                 }
             }

@@ -574,6 +574,16 @@ void addRing(Band *band, QPointF p, const QColor &colour, double r = 1.9)
 }
 
 const QColor kGain(0, 70, 200);
+
+// A weight gain: a blue triangle pointing down round the day's mark (in grey print apart from the filled
+// square of a loss outside the target and the square ring of a partial day).
+void addGainMark(Band *band, QPointF p, double r = 2.4)
+{
+    addPath(band,
+            QPolygonF{p + QPointF(-r, -r * 0.7), p + QPointF(r, -r * 0.7), p + QPointF(0, r * 1.1),
+                      p + QPointF(-r, -r * 0.7)},
+            kGain, 1.1);
+}
 const QColor kBandFill(222, 240, 222);
 
 // Past this many days the chart shows weeks (the table stays daily).
@@ -732,7 +742,7 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
             for (const Point &p : line) {
                 const QPointF at(x(p.day), y(p.percent));
                 if (p.gain)
-                    addBox(band, QRectF(at.x() - 1.5, at.y() - 1.5, 3, 3), kGain);
+                    addGainMark(band, at);
                 else if (p.outside)
                     addBox(band, QRectF(at.x() - 1.5, at.y() - 1.5, 3, 3), red());
                 addMark(band, mark, at, colour, true);
@@ -741,7 +751,10 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
         }
         for (const Point &p : partials) {
             const QPointF at(x(p.day), y(p.percent));
-            if (p.flagged) addRing(band, at, p.gain ? kGain : red());
+            if (p.gain)
+                addGainMark(band, at);
+            else if (p.flagged)
+                addRing(band, at, red());
             addMark(band, mark, at, colour, false);
         }
         for (const QDate &day : unchecked)
@@ -768,7 +781,7 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
     addBox(band, QRectF(legendLeft + 1.5, legendTop + 0.1, 3, 3), red());
     label(band, QStringLiteral("fora da meta"), legendLeft + 7, legendTop, 40, 6.5);
     legendTop += 3.6;
-    addBox(band, QRectF(legendLeft + 1.5, legendTop + 0.1, 3, 3), kGain);
+    addGainMark(band, QPointF(legendLeft + 3, legendTop + 1.6), 1.8);
     label(band, QStringLiteral("ganho de peso"), legendLeft + 7, legendTop, 40, 6.5);
     if (!weekly) {
         legendTop += 3.6;

@@ -440,6 +440,13 @@ TEST(TrendLayoutTest, ThePlantMonthAsAManagerReadsIt)
     for (const rw::PageItem &i : first.items)
         if (i.kind == rw::PageItem::Kind::Polyline && i.color == kRed && i.points.size() == 5) ++redRings;
     EXPECT_EQ(redRings, 1 + 1) << "the partial day, and the legend's";
+    // 105's gain has its own mark (a triangle, not the filled square of a loss outside the band): in grey
+    // print the two differ by their shape.
+    int gainMarks = 0;
+    for (const rw::PageItem &i : first.items)
+        if (i.kind == rw::PageItem::Kind::Polyline && i.color == QColor(0, 70, 200) && i.points.size() == 4)
+            ++gainMarks;
+    EXPECT_EQ(gainMarks, 1 + 1) << "the gain, and the legend's";
 
     // Table: no figures on a day without checks; statuses; continuation pages headed again.
     QStringList statuses = textsOf(doc, QStringLiteral("ppTendenciaSituacao"));

@@ -723,6 +723,12 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
 
     double legendTop = top;
     const double legendLeft = single ? 240 : 236;
+    struct LineEnd {
+        QPointF at;
+        QString chamber;
+        QColor colour;
+    };
+    std::vector<LineEnd> ends; // where each chamber's line ends, for its label
     for (const QString &chamber : chambers) {
         const QColor colour = seriesColour(chamber);
         const Mark mark = markOf(chamber);
@@ -759,9 +765,7 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
         }
         for (const QDate &day : unchecked)
             addMark(band, Mark::Cross, QPointF(x(day), bottom - 1.2), colour, false, 0.8);
-        if (!lastPoint.isNull() && legend)
-            label(band, chamber, std::min(lastPoint.x() + 1.5, right - 1), lastPoint.y() - 1.6, 10, 6,
-                  Align::Left, false, false, QStringLiteral("rotulo_") + chamber);
+        if (!lastPoint.isNull() && legend) ends.push_back({lastPoint, chamber, colour});
         if (!legend) continue;
         addSegment(band, QPointF(legendLeft, legendTop + 1.6), QPointF(legendLeft + 6, legendTop + 1.6),
                    colour, 1.2);
@@ -769,6 +773,17 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
         label(band, chamber + QStringLiteral(" ") + s.summary(chamber).description, legendLeft + 7, legendTop,
               284.3 - legendLeft - 7, 6.5);
         legendTop += 3.6;
+    }
+    // Each line's code at its end, in its colour; labels that would overlap are moved apart, top to bottom.
+    std::sort(ends.begin(), ends.end(),
+              [](const LineEnd &a, const LineEnd &b) { return a.at.y() < b.at.y(); });
+    double nextTop = -1e9;
+    for (const LineEnd &e : ends) {
+        const double labelTop = std::max(e.at.y() - 1.6, nextTop);
+        auto *l = label(band, e.chamber, std::min(e.at.x() + 1.5, right - 1), labelTop, 10, 6, Align::Left,
+                        false, false, QStringLiteral("rotulo_") + e.chamber);
+        l->font.color = e.colour;
+        nextTop = labelTop + 2.4;
     }
     if (!legend) return;
     legendTop += 2;

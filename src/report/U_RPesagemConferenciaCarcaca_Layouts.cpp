@@ -591,7 +591,7 @@ constexpr int kDailyChartDays = 60;
 
 // A point of a chamber's line: a day, or a week of days weighted by their hot weight.
 struct Point {
-    QDate day; // the day, or the week's Monday
+    QDate day; // the day, or its week's middle (within the range)
     double percent = 0;
     bool partial = false, outside = false, gain = false, flagged = false;
 };
@@ -603,7 +603,6 @@ std::vector<std::vector<Point>> chamberLines(const TrendModel &m, const QString 
 {
     std::vector<std::vector<Point>> lines(1);
     std::map<QDate, std::pair<double, double>> weeks; // Monday: hot, loss
-    std::map<QDate, bool> weekGap;
     for (const TrendDay &d : m.days) {
         if (d.chamber != chamber) continue;
         if (!d.checked) {
@@ -628,7 +627,7 @@ std::vector<std::vector<Point>> chamberLines(const TrendModel &m, const QString 
     if (weekly)
         for (const auto &[monday, sums] : weeks) {
             const double percent = sums.first > 0 ? sums.second / sums.first * 100 : 0;
-            Point p{monday.addDays(3),
+            Point p{std::clamp(monday.addDays(3), m.from, m.to),
                     percent,
                     false,
                     percent < m.target.minPercent || percent > m.target.maxPercent,

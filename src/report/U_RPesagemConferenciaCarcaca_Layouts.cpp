@@ -1018,10 +1018,14 @@ void buildRelatorioTendencia(rw::Report &r, const TrendModel &model)
                          .arg(percentText(s.limits.centre), percentText(s.limits.lower),
                               percentText(s.limits.upper));
         if (s.hasSignal())
-            signal += QStringLiteral("   Sinal desde %1 (%2): %3 kg %4 da linha central")
-                          .arg(s.signalSince.toString(QStringLiteral("dd/MM/yyyy")), s.signalRule,
-                               kgText(std::abs(s.signalKg)),
-                               s.signalKg >= 0 ? QStringLiteral("acima") : QStringLiteral("abaixo"));
+            // A signal that reaches the range's last day is going on; an earlier one was the latest.
+            signal +=
+                (s.signalsOnLastDay ? QStringLiteral("   Sinal desde %1 (%2): %3 kg %4 da linha central")
+                                    : QStringLiteral("   Último sinal a partir de %1 (%2): %3 kg %4 da linha "
+                                                     "central desde então"))
+                    .arg(s.signalSince.toString(QStringLiteral("dd/MM/yyyy")), s.signalRule,
+                         kgText(std::abs(s.signalKg)),
+                         s.signalKg >= 0 ? QStringLiteral("acima") : QStringLiteral("abaixo"));
         more->caption = (counts.join(QStringLiteral("   ")) + QStringLiteral("   ") + signal).trimmed();
         more->font.color = s.hasSignal() ? (s.signalKg >= 0 ? red() : kGain) : black();
         if (s.days == 0) {

@@ -479,7 +479,8 @@ TEST(TrendLayoutTest, ThePlantMonthAsAManagerReadsIt)
     p.waitForFinished(30000);
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     for (const char *s : {"Resumo por câmara", "Sinal desde", "21/11/2026", "Meta:", "0,40", "2,50",
-                          "sem conferência", "ganho de peso", "Total da planta", "Linha central: 1,21 %"})
+                          "sem conferência", "ganho de peso", "Total da planta", "Linha central: 1,21 %",
+                          "Sinal desde 21/11/2026", "Último sinal a partir de 08/12/2026"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pag\\.:\\s+2 de %1").arg(doc.pages.size()))))
         << "the page count";

@@ -764,7 +764,8 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
         }
         for (const QDate &day : unchecked)
             addMark(band, Mark::Cross, QPointF(x(day), bottom - 1.2), colour, false, 0.8);
-        if (!lastPoint.isNull() && legend) ends.push_back({lastPoint, chamber, colour});
+        // Its code at its end where lines are to be told apart.
+        if (!lastPoint.isNull() && legend && !single) ends.push_back({lastPoint, chamber, colour});
         if (!legend) continue;
         addSegment(band, QPointF(legendLeft, legendTop + 1.6), QPointF(legendLeft + 6, legendTop + 1.6),
                    colour, 1.2);

@@ -456,4 +456,54 @@ TEST(ReportGroups, AnOuterBreakStartsTheInnerGroupAgain)
     EXPECT_EQ(textsOf(d.pages[0], QStringLiteral("footer LOTE")).size(), 2);
 }
 
+// A group's header again on the page its lines go on to, its last line taken along with its footer rather
+// than leave the footer alone on the next page, a header never last on a page, a group kept out of the
+// outline, and "x de y" once the count is known.
+TEST(ReportGroups, HeadersRepeatFootersKeepTheirLastLineAndPagesCount)
+{
+    // 16 lines of chamber 1 and 2 of chamber 2; 172.3 mm of body: the header (10) and 15 lines leave 12.3 mm,
+    // room for the 16th line but not for it and its footer (10 + 10).
+    Fixture f(18, [](int i) {
+        return QVariantMap{{QStringLiteral("CODIGO"), i < 16 ? 1 : 2}, {QStringLiteral("PESO"), 1.0}};
+    });
+    f.code->suppressRepeatedValues = false;
+    static_cast<SystemVariable *>(f.report.findComponent(QStringLiteral("page")))->variable =
+        SystemVariable::Variable::PageOfPages;
+    Group *hidden = f.report.addGroup(QStringLiteral("CODIGO"), 0);
+    hidden->inOutline = false;
+    hidden->footer->visible = false;
+    Group *g = f.report.addGroup(QStringLiteral("CODIGO"), 10);
+    g->repeatHeader = true;
+    g->keepFooterWithLastLine = true;
+    g->header->height = 10;
+    auto *h = g->header->add<DBText>(QStringLiteral("heading"));
+    h->dataField = QStringLiteral("CODIGO");
+    h->box = QRectF(3, 0, 20, 4);
+    auto *foot = g->footer->add<Label>(QStringLiteral("summary"));
+    foot->caption = QStringLiteral("summary");
+    foot->box = QRectF(3, 0, 20, 4);
+    const Document &d = f.report.generate();
+    ASSERT_EQ(d.pages.size(), 2u);
+    EXPECT_EQ(textsOf(d.pages[0], QStringLiteral("weight")).size(), 15);
+    EXPECT_TRUE(textsOf(d.pages[0], QStringLiteral("summary")).isEmpty());
+    // Page 2: chamber 1's heading again, its last line with its summary, then chamber 2.
+    EXPECT_EQ(textsOf(d.pages[1], QStringLiteral("heading")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    const auto heading = itemsOf(d.pages[1], QStringLiteral("heading"));
+    const auto lines = itemsOf(d.pages[1], QStringLiteral("weight"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_LT(heading[0]->rect.top(), lines[0]->rect.top());
+    EXPECT_EQ(textsOf(d.pages[1], QStringLiteral("summary")).size(), 2);
+    EXPECT_EQ(textsOf(d.pages[0], QStringLiteral("page")), QStringList{QStringLiteral("1 de 2")});
+    EXPECT_EQ(textsOf(d.pages[1], QStringLiteral("page")), QStringList{QStringLiteral("2 de 2")});
+    // The outline lists the shown group only, at the top level, once per chamber.
+    int entries = 0;
+    for (const Page &page : d.pages)
+        for (const OutlineEntry &e : page.groupStarts) {
+            EXPECT_EQ(e.level, 0);
+            ++entries;
+        }
+    EXPECT_EQ(entries, 2);
+}
+
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <memory>
 
 #include <csignal>
@@ -25,8 +27,8 @@ struct Result {
     QString out, err;
 };
 
-Result run(const QString &program, const QStringList &args, const QByteArray &input = {},
-           const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+Result runOnce(const QString &program, const QStringList &args, const QByteArray &input,
+               const QProcessEnvironment &env)
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -36,6 +38,26 @@ Result run(const QString &program, const QStringList &args, const QByteArray &in
     EXPECT_TRUE(p.waitForFinished(120000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Under the sanitizers the leak checker's own tracer crashes at some processes' exit (scanning a loaded
+// module's thread-local block; seen for the all-weighings PDF in pt_BR at Sao Paulo's time): that process's
+// leak check could not run, and it exits 1 though the program did its work. Such a run is made again without
+// the leak check, and its result stands; every other run keeps the check.
+Result run(const QString &program, const QStringList &args, const QByteArray &input = {},
+           const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    const Result first = runOnce(program, args, input, env);
+    if (!first.err.contains(QLatin1String("LeakSanitizer has encountered a fatal error")) ||
+        first.err.contains(QLatin1String("ERROR: LeakSanitizer: detected memory leaks")) ||
+        first.err.contains(QLatin1String("ERROR: AddressSanitizer")))
+        return first;
+    QProcessEnvironment withoutLeakCheck = env;
+    withoutLeakCheck.insert(QStringLiteral("ASAN_OPTIONS"),
+                            env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    std::fprintf(stderr, "tools_test: the leak checker's tracer crashed; %s run again without it\n",
+                 qPrintable(program));
+    return runOnce(program, args, input, withoutLeakCheck);
 }
 
 class ToolsTest : public ::testing::Test

@@ -12,18 +12,10 @@
 namespace
 {
 
+// A row of the trend statement for a day of December 2026.
 QVariantMap day(const char *chamber, int dayOfMonth, double head, double checked, double hot, double check)
 {
-    const double loss = check == 0 ? 0 : hot - check;
-    return {{QStringLiteral("DATA_ABATE"), QDateTime(QDate(2026, 12, dayOfMonth), QTime(0, 0))},
-            {QStringLiteral("CODIGO_CAMARA"), QString::fromLatin1(chamber)},
-            {QStringLiteral("DESCRICAO_CAMARA"), QStringLiteral("Câmara ") + QString::fromLatin1(chamber)},
-            {QStringLiteral("QUANTIDADE_CB_ABATE_CAMARA"), head},
-            {QStringLiteral("QUANTIDADE_CONFERIDA_CAMARA"), checked},
-            {QStringLiteral("PESO_ABATE_TOTAL_CAMARA"), hot},
-            {QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA"), check},
-            {QStringLiteral("QUEBRA_CAMARA"), loss},
-            {QStringLiteral("PERCENTUAL_QUEBRA_CAMARA"), hot == 0 || check == 0 ? 0 : loss / hot * 100}};
+    return trendRow(QString::fromLatin1(chamber), QDate(2026, 12, dayOfMonth), head, checked, hot, check);
 }
 
 TEST(TrendModel, FlagsEachDayAndSummarisesTheCompleteOnes)

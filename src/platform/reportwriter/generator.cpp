@@ -132,7 +132,6 @@ struct Generator::State {
     double footerTop = 0;
     std::map<const Component *, QString> lastPrinted;
     std::vector<std::pair<size_t, const Component *>> pageOfPages; // page and component of each "x de y"
-    std::vector<Group *> openGroups; // whose lines are being printed, outermost first
 
     QVariant value(const QString &field) const
     {
@@ -328,7 +327,7 @@ struct Generator::State {
             openPage();
             // Lines that go on from the page before are headed again by their groups.
             if (band->type == Band::Type::Detail || band->type == Band::Type::GroupFooter)
-                for (Group *g : openGroups)
+                for (const auto &g : report->groups_)
                     if (g->repeatHeader && g->header && g->header->visible) {
                         if (g->header->beforePrint) g->header->beforePrint();
                         const double gh = bandHeight(*g->header);
@@ -415,9 +414,6 @@ bool Generator::nextPage()
                         keepWith += h->height;
                 s.print(g.header.get(), keepWith);
             }
-            s.openGroups.clear();
-            for (const auto &g : groups)
-                s.openGroups.push_back(g.get());
             // Group footers after the last line of a group, innermost first; an outer break ends inner
             // groups.
             bool outerBreak = false;
@@ -445,7 +441,6 @@ bool Generator::nextPage()
                 s.print((*it)->footer.get());
             ++s.row;
         } else {
-            s.openGroups.clear();
             if (s.rowCount > 0) s.data->moveTo(s.rowCount - 1);
             s.print(s.report->summary_.get());
             if (!s.pageOpen) s.openPage();

@@ -1,12 +1,14 @@
 // One slaughter day's report, as the form runs it: for each layout, the statement (CPU and wall time, best of
 // five), then for the chosen layout the first page, the whole page model, the PDF and the peak memory.
 //
-//   bench_report_day DB DATE [LINE] [--pages LAYOUT] [--dump FILE]
+//   bench_report_day DB DATE [LINE] [--pages LAYOUT] [--dump FILE] [--pdf-rounds N]
 //   bench_report_day --sql LAYOUT      prints the layout's statement
 //   bench_report_day DB DATE --grab FILE.png   saves a picture of the form
 //
-// --pages also lays out LAYOUT (0 synthetic, 1 last weighing, 2 all weighings) and writes its PDF; --dump
-// writes that page model as tab-separated primitives for the drawing peer (bench/reportlab_peer.py).
+// --pages also lays out LAYOUT (0 synthetic, 1 last weighing, 2 all weighings) and writes its PDF as the run
+// without windows does (each page written as it is laid out); --dump writes the page model as tab-separated
+// primitives for the drawing peer (bench/reportlab_peer.py); --pdf-rounds N times the page model and the PDF
+// apart (the PDF N times, median).
 
 #include "app/uiservices.h"
 #include "db/database.h"
@@ -29,9 +31,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 namespace
 {
@@ -224,20 +228,37 @@ int main(int argc, char **argv)
     auto generator = report->startGeneration();
     generator->nextPage();
     const double firstPageS = wall.nsecsElapsed() / 1e9;
-    while (generator->nextPage()) {
-    }
-    const double modelS = wall.nsecsElapsed() / 1e9 - queryS;
-    const rw::Document &document = generator->document();
+    // The rest as the run without windows writes it: each page into the PDF as it is laid out.
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-    QElapsedTimer pdfTimer;
-    pdfTimer.start();
-    rw::writePdf(document, pdf, report->page.documentName);
-    const double pdfS = pdfTimer.nsecsElapsed() / 1e9;
-    std::printf("layout %s: query=%.3f s first_page=%.3f s (from the click) pages=%zu page_model=%.3f s "
-                "pdf=%.3f s model+pdf=%.1f pages/s pdf_size=%.0f KiB peak_rss=%.1f MiB\n",
-                names[layoutPages], queryS, firstPageS, document.pages.size(), modelS, pdfS,
-                document.pages.size() / (modelS + pdfS), QFileInfo(pdf).size() / 1024.0, peakMiB());
+    rw::writePdf(*generator, pdf, report->page.documentName);
+    const double modelPdfS = wall.nsecsElapsed() / 1e9 - queryS;
+    const size_t pages = generator->document().pages.size();
+    const double peak = peakMiB();
+    std::printf("layout %s: query=%.3f s first_page=%.3f s (from the click) pages=%zu model+pdf=%.3f s "
+                "%.1f pages/s pdf_size=%.0f KiB peak_rss=%.1f MiB\n",
+                names[layoutPages], queryS, firstPageS, pages, modelPdfS, pages / modelPdfS,
+                QFileInfo(pdf).size() / 1024.0, peak);
+    // --pdf-rounds N: the steps apart, on the whole page model: its layout, then the PDF written N times
+    // (the median; for profiles). --dump writes that page model for the drawing peer.
+    const int roundsAt = static_cast<int>(args.indexOf(QStringLiteral("--pdf-rounds")));
+    if (roundsAt < 0 && dumpFile.isEmpty()) return 0;
+    const int rounds =
+        roundsAt >= 0 && roundsAt + 1 < args.size() ? std::max(1, args[roundsAt + 1].toInt()) : 0;
+    const double model0 = cpuSeconds();
+    const rw::Document &document = report->generate();
+    const double modelS = cpuSeconds() - model0;
+    if (rounds > 0) {
+        std::vector<double> pdfTimes;
+        for (int round = 0; round < rounds; ++round) {
+            const double cpu0 = cpuSeconds();
+            rw::writePdf(document, pdf, report->page.documentName);
+            pdfTimes.push_back(cpuSeconds() - cpu0);
+        }
+        std::sort(pdfTimes.begin(), pdfTimes.end());
+        std::printf("steps: page_model cpu=%.3f s pdf cpu=%.3f s (median of %d)\n", modelS,
+                    pdfTimes[pdfTimes.size() / 2], rounds);
+    }
     if (!dumpFile.isEmpty()) dump(document, dumpFile);
     return 0;
 }

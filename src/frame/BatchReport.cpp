@@ -98,9 +98,7 @@ void writePdfFile(rw::Report &report, const QString &fileName, const QString &ta
                   const std::function<void(int)> &progress)
 {
     auto generator = report.startGeneration();
-    while (generator->nextPage())
-        if (progress) progress(static_cast<int>(generator->document().pages.size()));
-    rw::writePdf(generator->document(), fileName, report.page.documentName, target);
+    rw::writePdf(*generator, fileName, report.page.documentName, target, progress);
 }
 
 // The file of the database the report reads, which no output may replace; empty for a server database.

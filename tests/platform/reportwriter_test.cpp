@@ -1,6 +1,7 @@
 #include "files/outputfiles.h"
 #include "recordinguiservices.h"
 #include "reportwriter/devices.h"
+#include "reportwriter/generator.h"
 #include "reportwriter/pagemodel.h"
 #include "reportwriter/report.h"
 #include "tempdir.h"
@@ -263,7 +264,8 @@ TEST_F(ReportDevices, PdfFileIsA4LandscapeWithItsTextsAndEmbeddedFonts)
     f.report.print();
     const QString info = run(QStringLiteral("pdfinfo"), {f.report.textFileName});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3")))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+842 x 595 pts \\(A4\\)"))))
+    EXPECT_TRUE(
+        info.contains(QRegularExpression(QStringLiteral("Page size:\\s+841.89 x 595.276 pts \\(A4\\)"))))
         << info.toStdString();
     EXPECT_FALSE(info.contains(QStringLiteral("Encrypted:      yes")));
     const QString texts = run(QStringLiteral("pdftotext"),
@@ -276,6 +278,149 @@ TEST_F(ReportDevices, PdfFileIsA4LandscapeWithItsTextsAndEmbeddedFonts)
     EXPECT_FALSE(fonts.contains(QRegularExpression(QStringLiteral("\\sno\\s+no\\s+no")))) << "fonts embedded";
 }
 
+// The PDF device read back against the page it was given: each text where the page model puts it (left,
+// centred, right, in three styles), a name with characters outside Latin-1 (one only a fallback font has)
+// extracted as written, colours, a box, a polyline, one lossless picture however many pages show it, fonts
+// embedded as tagged subsets, and a bookmark per outermost group at its page.
+TEST_F(ReportDevices, PdfReadBackAgainstThePageModel)
+{
+    rw::Document document;
+    document.pageSizeMm = QSizeF(297, 210);
+    const auto text = [](const QString &t, QRectF r, double size, bool bold, bool italic, rw::Align align,
+                         QColor colour = Qt::black) {
+        rw::PageItem i;
+        i.kind = rw::PageItem::Kind::Text;
+        i.text = t;
+        i.rect = r;
+        i.font.pointSize = size;
+        i.font.bold = bold;
+        i.font.italic = italic;
+        i.font.color = colour;
+        i.align = align;
+        return i;
+    };
+    const QString name = QStringLiteral("Câmara Łódź – Ωmega “frio” € ✓ 10°C");
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(QColor(0, 128, 0));
+    rw::Page first;
+    first.number = 1;
+    first.items = {text(QStringLiteral("Esquerda"), {20, 20, 60, 5}, 10, false, false, rw::Align::Left),
+                   text(QStringLiteral("Direita"), {100, 20, 60, 6}, 12, true, false, rw::Align::Right),
+                   text(QStringLiteral("Centro"), {180, 20, 60, 5}, 9, false, true, rw::Align::Center),
+                   text(name, {20, 40, 200, 5}, 10, false, false, rw::Align::Left),
+                   text(QStringLiteral("VERMELHO"), {20, 60, 100, 10}, 24, true, false, rw::Align::Left,
+                        QColor(200, 0, 0))};
+    rw::PageItem box;
+    box.kind = rw::PageItem::Kind::Box;
+    box.rect = QRectF(150, 60, 20, 10);
+    box.color = QColor(0, 0, 200);
+    rw::PageItem line;
+    line.kind = rw::PageItem::Kind::Polyline;
+    line.points << QPointF(20, 100) << QPointF(120, 140) << QPointF(220, 100);
+    line.rect = line.points.boundingRect();
+    line.thicknessPt = 3;
+    line.color = QColor(0, 160, 0);
+    rw::PageItem picture;
+    picture.kind = rw::PageItem::Kind::Image;
+    picture.rect = QRectF(240, 10, 40, 20);
+    picture.image = logo;
+    first.items.push_back(box);
+    first.items.push_back(line);
+    first.items.push_back(picture);
+    first.groupStarts = {{0, QStringLiteral("101 CÂMARA FRIA 01"), 20}, {1, QStringLiteral("dentro"), 20}};
+    rw::Page second;
+    second.number = 2;
+    second.items = {text(QStringLiteral("Segunda"), {20, 20, 60, 5}, 10, false, false, rw::Align::Left),
+                    picture};
+    second.groupStarts = {{0, QStringLiteral("102 CÂMARA FRIA 02"), 50}};
+    document.pages = {first, second};
+
+    const QString pdf = path(QStringLiteral("readback.pdf"));
+    rw::writePdf(document, pdf, QStringLiteral("readback"));
+
+    // Positions: pdftotext's word boxes (points from the top-left corner) against the model's boxes.
+    const QString boxes =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const auto word = [&](const QString &w) {
+        const QRegularExpression re(QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                                                   "yMax=\"([\\d.]+)\">%1</word>")
+                                        .arg(QRegularExpression::escape(w)));
+        const QRegularExpressionMatch m = re.match(boxes);
+        return m.hasMatch()
+                   ? QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) / kPointsPerMm,
+                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()) / kPointsPerMm)
+                   : QRectF();
+    };
+    for (const rw::PageItem &i : first.items) {
+        if (i.kind != rw::PageItem::Kind::Text || i.text == name) continue;
+        const QRectF found = word(i.text);
+        ASSERT_FALSE(found.isNull()) << i.text.toStdString() << "\n" << boxes.toStdString();
+        const double edge = i.align == rw::Align::Left    ? found.left() - i.rect.left()
+                            : i.align == rw::Align::Right ? found.right() - i.rect.right()
+                                                          : found.center().x() - i.rect.center().x();
+        EXPECT_NEAR(edge, 0, 0.3) << i.text.toStdString();
+        EXPECT_NEAR(found.top(), i.rect.top(), 0.6) << i.text.toStdString();
+    }
+    const QString texts = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(texts.contains(name)) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Segunda")));
+
+    const QString fonts = run(QStringLiteral("pdffonts"), {pdf});
+    const QStringList rows = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    EXPECT_GE(rows.size(), 4) << "regular, bold, italic and the fallback font: " << fonts.toStdString();
+    for (const QString &row : rows)
+        EXPECT_TRUE(
+            row.contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+\\S+.*\\syes\\s+yes\\s+yes\\s"))))
+            << "a tagged subset, embedded, with its character map: " << row.toStdString();
+
+    // One picture, stored once and losslessly, shown on both pages.
+    const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                   .mid(2);
+    ASSERT_EQ(images.size(), 2) << images.join(QLatin1Char('\n')).toStdString();
+    const auto objectOf = [](const QString &row) {
+        return row.simplified().split(QLatin1Char(' ')).value(10);
+    };
+    EXPECT_EQ(objectOf(images[0]), objectOf(images[1])) << "the same object on both pages";
+    for (const QString &row : images)
+        EXPECT_FALSE(row.contains(QStringLiteral("jpeg"))) << row.toStdString();
+
+    // Colours, from a rendering at 4 pixels a millimetre.
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("102"), QStringLiteral("-png"), QStringLiteral("-f"),
+         QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, path(QStringLiteral("readback"))});
+    const QImage page(path(QStringLiteral("readback.png")));
+    ASSERT_FALSE(page.isNull());
+    const auto at = [&](double xMm, double yMm) {
+        return page.pixelColor(qRound(xMm * 102 / 25.4), qRound(yMm * 102 / 25.4));
+    };
+    EXPECT_EQ(at(160, 65), QColor(0, 0, 200)) << "the box";
+    EXPECT_EQ(at(260, 20), QColor(0, 128, 0)) << "the picture";
+    const QColor onLine = at(70, 120);
+    EXPECT_TRUE(onLine.green() > 120 && onLine.red() < 60)
+        << "the polyline passes (70,120): " << onLine.name().toStdString();
+    int red = 0, other = 0;
+    for (double x = 20; x < 70; x += 0.25)
+        for (double y = 60; y < 70; y += 0.25) {
+            const QColor c = at(x, y);
+            if (c.red() > 150 && c.green() < 60 && c.blue() < 60)
+                ++red;
+            else if (qGray(c.rgb()) < 200 && c.red() - c.green() < 40) // not a red edge on white
+                ++other;
+        }
+    EXPECT_GT(red, 500) << "the red text";
+    EXPECT_LT(other, red / 10) << "no ink of another colour";
+
+    // Bookmarks: the outermost groups, each at its page.
+    const QString outline =
+        run(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-i"),
+                                          QStringLiteral("-stdout"), QStringLiteral("-q"), pdf});
+    EXPECT_TRUE(outline.contains(QStringLiteral("<item page=\"1\">101 CÂMARA FRIA 01</item>")))
+        << outline.toStdString();
+    EXPECT_TRUE(outline.contains(QStringLiteral("<item page=\"2\">102 CÂMARA FRIA 02</item>")));
+    EXPECT_FALSE(outline.contains(QStringLiteral("dentro"))) << "an inner group is no bookmark";
+}
+
 // A text wider than its box is cut at the box on every device (all paint the same page), and the page model
 // keeps the whole text for search. Ink is looked for right of each box, where the neighbour would print.
 TEST_F(ReportDevices, TextsWiderThanTheirBoxAreCutAtTheBox)
@@ -284,8 +429,7 @@ TEST_F(ReportDevices, TextsWiderThanTheirBoxAreCutAtTheBox)
     document.pageSizeMm = QSizeF(297, 210);
     rw::Page page;
     page.number = 1;
-    const QString wide =
-        QStringLiteral("CÂMARA DE RESFRIAMENTO COM NOME MUITO MAIS LONGO QUE A SUA CAIXA 0123456789");
+    const QString wide = QStringLiteral("CÂMARA DE RESFRIAMENTO COM NOME LONGO 0123456789");
     for (const auto &[align, top] : {std::pair{rw::Align::Left, 20.0}, std::pair{rw::Align::Right, 40.0},
                                      std::pair{rw::Align::Center, 60.0}}) {
         rw::PageItem text;
@@ -332,8 +476,10 @@ TEST_F(ReportDevices, TextsWiderThanTheirBoxAreCutAtTheBox)
     QImage rendered(path(QStringLiteral("cut.png")));
     ASSERT_FALSE(rendered.isNull());
     EXPECT_EQ(inkOutside(rendered, 102 / 25.4), 0) << "the PDF runs past a box";
-    EXPECT_TRUE(
-        run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("cabe")));
+    const QString texts =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(texts.contains(QStringLiteral("cabe")));
+    EXPECT_EQ(texts.count(wide), 3) << "a reader's search finds the whole cut text: " << texts.toStdString();
 }
 
 // A title band prints once, below the first page's header; a polyline reaches the PDF as a vector path (no
@@ -373,6 +519,49 @@ TEST_F(ReportDevices, TitleBandAndPolylines)
     const QColor corner = page.pixelColor(qRound((6.35 + 100) * pxPerMm), qRound((6.35 + 60) * pxPerMm));
     EXPECT_GT(corner.red(), 150);
     EXPECT_LT(corner.green(), 100) << "the red line passes its middle point";
+}
+
+// The run without windows writes each page into the PDF as it is laid out and lets it go; a page whose
+// "x de y" waits for the count stays until the end, and the file is the one the whole document gives.
+TEST_F(ReportDevices, PagesGoToThePdfAsTheyAreLaidOut)
+{
+    for (const bool pageOfPages : {false, true}) {
+        SCOPED_TRACE(pageOfPages ? "x de y" : "page numbers");
+        Fixture f(40, [](int i) {
+            return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 1000.0 + i}};
+        });
+        if (pageOfPages)
+            static_cast<SystemVariable *>(f.report.findComponent(QStringLiteral("page")))->variable =
+                SystemVariable::Variable::PageOfPages;
+        f.report.addGroup(QStringLiteral("CODIGO"), 0);
+        auto generator = f.report.startGeneration();
+        std::vector<size_t> itemsWhenLaidOut; // items still held by the first page after each page
+        const QString streamed = path(QStringLiteral("streamed.pdf"));
+        rw::writePdf(*generator, streamed, QStringLiteral("t"), {}, [&](int) {
+            itemsWhenLaidOut.push_back(generator->document().pages.front().items.size());
+        });
+        const rw::Document &kept = generator->document();
+        ASSERT_EQ(kept.pages.size(), 3u);
+        ASSERT_EQ(itemsWhenLaidOut.size(), 3u);
+        if (pageOfPages)
+            EXPECT_GT(itemsWhenLaidOut[2], 0u) << "held for its count";
+        else
+            EXPECT_EQ(itemsWhenLaidOut[1], 0u) << "let go once written";
+        EXPECT_EQ(rw::outlineOf(kept).size(), 40u) << "the outline outlives the items";
+
+        const QString whole = path(QStringLiteral("whole.pdf"));
+        rw::writePdf(f.report.generate(), whole, QStringLiteral("t"));
+        const auto text = [&](const QString &pdf) {
+            return run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        };
+        EXPECT_EQ(text(streamed), text(whole));
+        EXPECT_TRUE(
+            text(streamed).contains(pageOfPages ? QStringLiteral("2 de 3") : QStringLiteral("1.039,0")));
+        const QString bookmarks =
+            run(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-i"),
+                                              QStringLiteral("-stdout"), QStringLiteral("-q"), streamed});
+        EXPECT_EQ(bookmarks.count(QStringLiteral("<item page=")), 40);
+    }
 }
 
 TEST_F(ReportDevices, PrinterDeviceAndBadDevices)

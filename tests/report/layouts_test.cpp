@@ -365,7 +365,7 @@ TEST_F(ReportLayoutTest, PdfIsA4LandscapeWithEmbeddedFontsAndTheTotals)
     };
     const QString info = tool(QStringLiteral("pdfinfo"), {});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info;
-    EXPECT_TRUE(info.contains(QStringLiteral("842 x 595 pts (A4)"))) << info;
+    EXPECT_TRUE(info.contains(QStringLiteral("841.89 x 595.276 pts (A4)"))) << info;
     // The document's title is the report's (the print dialog proposes it as the file name).
     EXPECT_TRUE(
         info.contains(QRegularExpression(QStringLiteral("Title:\\s+Conferência de Frio \\(Analítico\\)\\n"))))
@@ -374,9 +374,9 @@ TEST_F(ReportLayoutTest, PdfIsA4LandscapeWithEmbeddedFontsAndTheTotals)
     const QStringList rows = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(rows.isEmpty());
     for (const QString &row : rows)
-        EXPECT_TRUE(
-            row.contains(QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+"))))
-            << "embedded: " << row;
+        EXPECT_TRUE(row.contains(
+            QRegularExpression(QStringLiteral("^[A-Z]{6}\\+\\S+.*\\s+yes\\s+yes\\s+yes\\s+\\d+"))))
+            << "embedded as a tagged subset: " << row;
     const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout")});
     for (const char *s : {"Conferência de Frio (Analítico)", "Linha de Produção:", "Data de Abate:", "ABT15",
                           "Total", "11,2", "2.020,0", "1.410,8", "Usuário:", "Emissão:", "Pag.:"})

@@ -8,7 +8,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 
 #include <stdexcept>
@@ -62,32 +61,6 @@ void paintAll(QPainter &painter, const Document &document, int resolution, int f
 }
 
 } // namespace
-
-void writePdf(const Document &document, const QString &fileName, const QString &title,
-              const QString &shownName)
-{
-    QFile file(fileName);
-    const auto fail = [&] {
-        throw std::runtime_error(QStringLiteral("Não é possível gravar o arquivo %1: %2.")
-                                     .arg(shownName.isEmpty() ? fileName : shownName, file.errorString())
-                                     .toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly)) fail();
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(600);
-        writer.setPageLayout(layoutFor(document.pageSizeMm));
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("PesagemConferenciaCarcaca"));
-        QPainter painter;
-        if (!painter.begin(&writer)) fail();
-        paintAll(painter, document, writer.resolution(), 1, 0);
-        if (!painter.end()) fail();
-    }
-    if (!file.flush()) fail();
-    file.close();
-    if (file.error() != QFileDevice::NoError) fail();
-}
 
 bool printDocument(const Document &document, const PageSetup &page, bool showDialog,
                    const QString &outputFileName, QWidget *dialogParent)

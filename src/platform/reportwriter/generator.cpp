@@ -361,6 +361,13 @@ bool Generator::finished() const
 {
     return s_->finished;
 }
+bool Generator::settled(size_t page) const
+{
+    if (page >= s_->doc.pages.size()) return false;
+    return s_->finished || std::none_of(s_->pageOfPages.begin(), s_->pageOfPages.end(),
+                                        [&](const auto &e) { return e.first == page; });
+}
+
 Document &Generator::document()
 {
     return s_->doc;

@@ -17,6 +17,8 @@ public:
     // Lays out until one more page is complete; false when the report is finished.
     bool nextPage();
     bool finished() const;
+    // Whether a laid-out page is final: nothing changes on it any more (its "x de y" waits for the end).
+    bool settled(size_t page) const;
     Document &document();
 
 private:

@@ -314,13 +314,13 @@ std::vector<OutlineNode> outlineOf(const Document &document)
             if (continued && e.topMm > page.bodyTopMm + 0.01 && nodes.back().pages.back() != index)
                 nodes.back().pages.push_back(index);
             continued = false;
-            nodes.push_back({e.caption, index, {index}});
+            nodes.push_back({e.caption, index, e.topMm, {index}});
         }
         if (continued && nodes.back().pages.back() != index) nodes.back().pages.push_back(index);
     }
     if (nodes.empty())
         for (size_t p = 0; p < document.pages.size(); ++p)
-            nodes.push_back({QString(), static_cast<int>(p), {static_cast<int>(p)}});
+            nodes.push_back({QString(), static_cast<int>(p), 0, {static_cast<int>(p)}});
     return nodes;
 }
 

@@ -69,6 +69,7 @@ struct Document {
 struct OutlineNode {
     QString caption;
     int page = 0;           // 0-based page of the node (the group's first page)
+    double topMm = 0;       // where the group starts on that page
     std::vector<int> pages; // 0-based pages the group lies on
 };
 std::vector<OutlineNode> outlineOf(const Document &document);

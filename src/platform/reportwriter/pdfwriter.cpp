@@ -88,7 +88,8 @@ public:
             qsizetype end = start;
             while (end < text.size()) {
                 const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size();
-                const uint c = pair ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1)) : text.at(end).unicode();
+                const uint c =
+                    pair ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1)) : text.at(end).unicode();
                 if (fontFor(c) != font) break;
                 end += pair ? 2 : 1;
             }
@@ -116,9 +117,9 @@ private:
     FacePtr face(const FcCharSet *needs)
     {
         if (!needs)
-            return FacePtr(cairo_toy_font_face_create(family_.constData(),
-                                                      italic_ ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                                                      bold_ ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL));
+            return FacePtr(cairo_toy_font_face_create(
+                family_.constData(), italic_ ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                bold_ ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL));
         PatternPtr pattern(FcPatternCreate());
         FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(family_.constData()));
         FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold_ ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -326,9 +327,10 @@ private:
         const QRectF r = QRectF(i.rect.topLeft() * kPointsPerMm, i.rect.size() * kPointsPerMm);
         const bool multiline = i.text.contains(QLatin1Char('\n'));
         const QStringList lines = multiline ? i.text.split(QLatin1Char('\n')) : QStringList{i.text};
-        // A text wider than its box is cut at the box's sides, as a component that does not stretch. Its whole
-        // text stays in the file, where a reader's search finds it: drawn into a group first and the group
-        // painted through the clip, since cairo leaves out the glyphs that lie far outside a clip it is given.
+        // A text wider than its box is cut at the box's sides, as a component that does not stretch. Its
+        // whole text stays in the file, where a reader's search finds it: drawn into a group first and the
+        // group painted through the clip, since cairo leaves out the glyphs that lie far outside a clip it is
+        // given.
         double widest = 0;
         for (const QString &line : lines)
             widest = std::max(widest, f.shape(line).width);
@@ -397,8 +399,8 @@ private:
     std::vector<std::pair<FontKey, std::unique_ptr<PdfFont>>> fonts_;
     PdfFont *current_ = nullptr;
     FontKey currentKey_;
-    QColor colour_;                            // the source colour set on cairo, invalid when unknown
-    cairo_scaled_font_t *fontSet_ = nullptr;   // the font set on cairo
+    QColor colour_;                          // the source colour set on cairo, invalid when unknown
+    cairo_scaled_font_t *fontSet_ = nullptr; // the font set on cairo
     cairo_scaled_font_t *pendingFont_ = nullptr;
     std::vector<cairo_glyph_t> pending_;
     std::unordered_map<qint64, SurfacePtr> images_;
@@ -408,7 +410,7 @@ cairo_status_t writeTo(void *closure, const unsigned char *data, unsigned int le
 {
     auto *file = static_cast<QFile *>(closure);
     return file->write(reinterpret_cast<const char *>(data), length) == length ? CAIRO_STATUS_SUCCESS
-                                                                                : CAIRO_STATUS_WRITE_ERROR;
+                                                                               : CAIRO_STATUS_WRITE_ERROR;
 }
 
 } // namespace
@@ -440,11 +442,12 @@ PdfFile::PdfFile(const QString &fileName, const QSizeF &pageSizeMm, const QStrin
     s_->file.setFileName(fileName);
     s_->shownName = shownName;
     if (!s_->file.open(QIODevice::WriteOnly)) s_->fail();
-    s_->surface.reset(cairo_pdf_surface_create_for_stream(writeTo, &s_->file, pageSizeMm.width() * kPointsPerMm,
-                                                          pageSizeMm.height() * kPointsPerMm));
+    s_->surface.reset(cairo_pdf_surface_create_for_stream(
+        writeTo, &s_->file, pageSizeMm.width() * kPointsPerMm, pageSizeMm.height() * kPointsPerMm));
     if (cairo_status_t st = cairo_surface_status(s_->surface.get()); st != CAIRO_STATUS_SUCCESS) s_->fail(st);
     cairo_pdf_surface_set_metadata(s_->surface.get(), CAIRO_PDF_METADATA_TITLE, title.toUtf8().constData());
-    cairo_pdf_surface_set_metadata(s_->surface.get(), CAIRO_PDF_METADATA_CREATOR, "PesagemConferenciaCarcaca");
+    cairo_pdf_surface_set_metadata(s_->surface.get(), CAIRO_PDF_METADATA_CREATOR,
+                                   "PesagemConferenciaCarcaca");
     s_->painter = std::make_unique<PdfPainter>(s_->surface.get());
 }
 
@@ -463,12 +466,15 @@ void PdfFile::finish(const std::vector<OutlineNode> &outline)
     // Bookmarks: one per outermost group, at its first line.
     for (const OutlineNode &node : outline) {
         if (node.caption.isEmpty()) continue;
+        // Whole points: cairo reads these numbers by the process's locale (a decimal point is no
+        // separator in Portuguese).
         const QByteArray target = QStringLiteral("page=%1 pos=[0 %2]")
                                       .arg(node.page + 1)
-                                      .arg(node.topMm * kPointsPerMm, 0, 'f', 2)
+                                      .arg(qRound(node.topMm * kPointsPerMm))
                                       .toUtf8();
-        cairo_pdf_surface_add_outline(s_->surface.get(), CAIRO_PDF_OUTLINE_ROOT, node.caption.toUtf8().constData(),
-                                      target.constData(), cairo_pdf_outline_flags_t(0));
+        cairo_pdf_surface_add_outline(s_->surface.get(), CAIRO_PDF_OUTLINE_ROOT,
+                                      node.caption.toUtf8().constData(), target.constData(),
+                                      cairo_pdf_outline_flags_t(0));
     }
     s_->painter.reset();
     cairo_surface_finish(s_->surface.get());

@@ -15,6 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
 using namespace rw;
 
 namespace
@@ -562,6 +570,43 @@ TEST_F(ReportDevices, PagesGoToThePdfAsTheyAreLaidOut)
                                               QStringLiteral("-stdout"), QStringLiteral("-q"), streamed});
         EXPECT_EQ(bookmarks.count(QStringLiteral("<item page=")), 40);
     }
+}
+
+// A disk that fills while the PDF is written: one message with the system's reason and the target's name,
+// nothing from cairo on standard error. A file size limit in a child process stands in for the full disk.
+TEST_F(ReportDevices, AFullDiskSaysWhyNamingTheTarget)
+{
+    Fixture f(400, [](int i) {
+        return QVariantMap{{QStringLiteral("CODIGO"), i}, {QStringLiteral("PESO"), 1000.0 + i}};
+    });
+    const rw::Document &document = f.report.generate();
+    const QString errors = path(QStringLiteral("stderr.txt")), said = path(QStringLiteral("message.txt"));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16 * 1024, 16 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            rw::writePdf(document, path(QStringLiteral("staged.pdf")), QStringLiteral("t"),
+                         QStringLiteral("noite.pdf"));
+            ::_exit(10);
+        } catch (const std::runtime_error &e) {
+            const int out = ::open(QFile::encodeName(said).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::_exit(out >= 0 && ::write(out, e.what(), std::strlen(e.what())) > 0 ? 0 : 11);
+        }
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    QFile message(said), stderrFile(errors);
+    ASSERT_TRUE(message.open(QIODevice::ReadOnly) && stderrFile.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(message.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("noite.pdf")) &&
+                text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << text.toStdString();
+    EXPECT_EQ(stderrFile.readAll(), QByteArray());
 }
 
 TEST_F(ReportDevices, PrinterDeviceAndBadDevices)

@@ -406,17 +406,37 @@ private:
     std::unordered_map<qint64, SurfacePtr> images_;
 };
 
+// The file under cairo's many small writes: gathered here, written in large blocks.
+struct Output {
+    QFile file;
+    QByteArray buffer;
+    QString error; // why a write failed
+
+    bool flush()
+    {
+        // A short write is no error yet: the next one says why (a full disk).
+        for (qsizetype done = 0; error.isEmpty() && done < buffer.size();) {
+            const qint64 n = file.write(buffer.constData() + done, buffer.size() - done);
+            if (n <= 0) error = file.errorString();
+            done += std::max<qint64>(n, 0);
+        }
+        buffer.clear();
+        return error.isEmpty();
+    }
+};
+
 cairo_status_t writeTo(void *closure, const unsigned char *data, unsigned int length)
 {
-    auto *file = static_cast<QFile *>(closure);
-    return file->write(reinterpret_cast<const char *>(data), length) == length ? CAIRO_STATUS_SUCCESS
-                                                                               : CAIRO_STATUS_WRITE_ERROR;
+    auto *out = static_cast<Output *>(closure);
+    out->buffer.append(reinterpret_cast<const char *>(data), length);
+    if (out->buffer.size() >= 256 * 1024 && !out->flush()) return CAIRO_STATUS_WRITE_ERROR;
+    return CAIRO_STATUS_SUCCESS;
 }
 
 } // namespace
 
 struct PdfFile::State {
-    QFile file;
+    Output out;
     QString shownName;
     SurfacePtr surface;
     std::unique_ptr<PdfPainter> painter;
@@ -426,11 +446,12 @@ struct PdfFile::State {
     {
         failed = true;
         // A failed write says why through the file; anything else through cairo.
-        const QString cause = status == CAIRO_STATUS_WRITE_ERROR || status == CAIRO_STATUS_SUCCESS
-                                  ? file.errorString()
-                                  : QString::fromUtf8(cairo_status_to_string(status));
+        const QString cause = status != CAIRO_STATUS_WRITE_ERROR && status != CAIRO_STATUS_SUCCESS
+                                  ? QString::fromUtf8(cairo_status_to_string(status))
+                              : out.error.isEmpty() ? out.file.errorString()
+                                                    : out.error;
         throw std::runtime_error(QStringLiteral("Não é possível gravar o arquivo %1: %2.")
-                                     .arg(shownName.isEmpty() ? file.fileName() : shownName, cause)
+                                     .arg(shownName.isEmpty() ? out.file.fileName() : shownName, cause)
                                      .toStdString());
     }
 };
@@ -439,11 +460,11 @@ PdfFile::PdfFile(const QString &fileName, const QSizeF &pageSizeMm, const QStrin
                  const QString &shownName)
     : s_(std::make_unique<State>())
 {
-    s_->file.setFileName(fileName);
+    s_->out.file.setFileName(fileName);
     s_->shownName = shownName;
-    if (!s_->file.open(QIODevice::WriteOnly)) s_->fail();
+    if (!s_->out.file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) s_->fail();
     s_->surface.reset(cairo_pdf_surface_create_for_stream(
-        writeTo, &s_->file, pageSizeMm.width() * kPointsPerMm, pageSizeMm.height() * kPointsPerMm));
+        writeTo, &s_->out, pageSizeMm.width() * kPointsPerMm, pageSizeMm.height() * kPointsPerMm));
     if (cairo_status_t st = cairo_surface_status(s_->surface.get()); st != CAIRO_STATUS_SUCCESS) s_->fail(st);
     cairo_pdf_surface_set_metadata(s_->surface.get(), CAIRO_PDF_METADATA_TITLE, title.toUtf8().constData());
     cairo_pdf_surface_set_metadata(s_->surface.get(), CAIRO_PDF_METADATA_CREATOR,
@@ -480,9 +501,9 @@ void PdfFile::finish(const std::vector<OutlineNode> &outline)
     cairo_surface_finish(s_->surface.get());
     if (cairo_status_t st = cairo_surface_status(s_->surface.get()); st != CAIRO_STATUS_SUCCESS) s_->fail(st);
     s_->surface.reset();
-    if (!s_->file.flush()) s_->fail();
-    s_->file.close();
-    if (s_->file.error() != QFileDevice::NoError) s_->fail();
+    if (!s_->out.flush()) s_->fail();
+    s_->out.file.close();
+    if (s_->out.file.error() != QFileDevice::NoError) s_->fail();
 }
 
 void writePdf(const Document &document, const QString &fileName, const QString &title,

@@ -29,12 +29,4 @@ for days in 30 365; do
     "$build/bin/korva-host" --db "$data/days-1095.db" --report --layout trend --from "$from" --to "$end" \
     --pdf "$data/trend-$days.pdf" --csv "$data/trend-$days.csv"
 done
-if ! /usr/bin/python3 -c 'import reportlab' 2>/dev/null; then
-  echo "python3-reportlab is missing (apt-get install python3-reportlab): no peer figures"
-  exit 0
-fi
-echo "== all-weighings layout, 2 days, and the same pages drawn by ReportLab"
-for run in 1 2 3; do
-  "$build/bin/bench_report_day" "$data/days-2.db" "$end" 1 --pages 2 --dump "$data/pages.tsv" 2>/dev/null | tail -1
-  /usr/bin/python3 "$(dirname "$0")/reportlab_peer.py" "$data/pages.tsv" "$data/reportlab.pdf"
-done
+"$(dirname "$0")/pdf_vs_reportlab.sh" "$build" "$data"

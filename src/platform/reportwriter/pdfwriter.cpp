@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -100,12 +101,9 @@ public:
                                                  static_cast<int>(utf8.size()), &glyphs, &count, nullptr,
                                                  nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
                 count > 0) {
-                Run run{font, std::vector<cairo_glyph_t>(glyphs, glyphs + count)};
-                cairo_text_extents_t extents{};
-                cairo_scaled_font_glyph_extents(font, glyphs, count, &extents);
-                // text_to_glyphs places glyphs from shaped.width; the run ends at its last advance.
+                // The glyphs are placed from shaped.width on; the run ends at its last glyph's advance.
                 shaped.width = glyphs[count - 1].x + advance(font, glyphs[count - 1].index);
-                shaped.runs.push_back(std::move(run));
+                shaped.runs.push_back({font, std::vector<cairo_glyph_t>(glyphs, glyphs + count)});
             }
             cairo_glyph_free(glyphs);
             start = end;
@@ -142,13 +140,14 @@ private:
     }
 
     // The font that draws character c: the report's own where it has c, else the font fontconfig chooses
-    // for it (the report's own again when none has it: its missing-glyph box).
+    // for it (the report's own again when none has it: its missing-glyph box). Asked once per character.
     cairo_scaled_font_t *fontFor(uint c)
     {
-        if (c < 0x250 || has(primary_.get(), c)) return primary_.get();
+        if (c < 0x80) return primary_.get();
         auto it = fallbackOf_.find(c);
         if (it != fallbackOf_.end()) return it->second;
         cairo_scaled_font_t *chosen = primary_.get();
+        if (has(primary_.get(), c)) return fallbackOf_.emplace(c, chosen).first->second;
         std::unique_ptr<FcCharSet, Deleter<FcCharSet, FcCharSetDestroy>> needs(FcCharSetCreate());
         FcCharSetAddChar(needs.get(), c);
         if (FacePtr f = face(needs.get())) {
@@ -223,7 +222,7 @@ public:
                 text(i);
                 break;
             case PageItem::Kind::Line:
-                colour(i.color.isValid() ? i.color : QColor(Qt::black));
+                colour(i.color);
                 cairo_set_line_width(cr, i.thicknessPt);
                 cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
                 cairo_move_to(cr, r.left() * k, r.top() * k);
@@ -243,7 +242,7 @@ public:
                 break;
             case PageItem::Kind::Polyline:
                 if (i.points.size() < 2) break;
-                colour(i.color.isValid() ? i.color : QColor(Qt::black));
+                colour(i.color);
                 cairo_set_line_width(cr, i.thicknessPt);
                 cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
                 cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -274,9 +273,11 @@ private:
         return *current_;
     }
 
-    void colour(const QColor &c)
+    // An unset colour paints black, as Qt's painter does.
+    void colour(const QColor &given)
     {
-        if (c == colour_) return;
+        const QColor c = given.isValid() ? given : QColor(Qt::black);
+        if (colour_ && *colour_ == c) return;
         colour_ = c;
         if (c.alpha() == 255)
             cairo_set_source_rgb(cr_.get(), c.redF(), c.greenF(), c.blueF());
@@ -288,7 +289,7 @@ private:
     void queue(cairo_scaled_font_t *font, const QColor &c, const std::vector<cairo_glyph_t> &glyphs, double x,
                double y)
     {
-        if (font != pendingFont_ || c != colour_) {
+        if (font != pendingFont_ || !colour_ || *colour_ != (c.isValid() ? c : QColor(Qt::black))) {
             flush();
             pendingFont_ = font;
             colour(c);
@@ -315,7 +316,7 @@ private:
     {
         cairo_restore(cr_.get());
         fontSet_ = nullptr;
-        colour_ = QColor();
+        colour_.reset();
     }
 
     void text(const PageItem &i)
@@ -399,7 +400,7 @@ private:
     std::vector<std::pair<FontKey, std::unique_ptr<PdfFont>>> fonts_;
     PdfFont *current_ = nullptr;
     FontKey currentKey_;
-    QColor colour_;                          // the source colour set on cairo, invalid when unknown
+    std::optional<QColor> colour_;           // the source colour set on cairo, when known
     cairo_scaled_font_t *fontSet_ = nullptr; // the font set on cairo
     cairo_scaled_font_t *pendingFont_ = nullptr;
     std::vector<cairo_glyph_t> pending_;

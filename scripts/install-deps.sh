@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libgl-dev qt6-translations-l10n
   libcairo2-dev libsqlite3-dev libxlsxwriter-dev libminizip-dev libintelrdfpmath-dev locales tzdata
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation poppler-utils clang-format python3 python3-openpyxl
+  fonts-liberation fonts-dejavu-core poppler-utils clang-format python3 python3-openpyxl
   libreoffice-calc-nogui
   xvfb openbox x11-utils cups printer-driver-cups-pdf
 )

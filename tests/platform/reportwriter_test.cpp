@@ -307,6 +307,7 @@ TEST_F(ReportDevices, PdfReadBackAgainstThePageModel)
         i.align = align;
         return i;
     };
+    // "✓" is not in Liberation Sans: DejaVu Sans (installed with the test's packages) has it.
     const QString name = QStringLiteral("Câmara Łódź – Ωmega “frio” € ✓ 10°C");
     QImage logo(40, 20, QImage::Format_RGB32);
     logo.fill(QColor(0, 128, 0));

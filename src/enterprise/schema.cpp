@@ -2,16 +2,11 @@
 
 #include "db/dberror.h"
 #include "enterprise/embeddeddatabase.h"
+#include "files/newfile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace enterprise
 {
@@ -128,18 +123,11 @@ QSqlDatabase createDatabase(const QString &path, const QString &connectionName, 
     // Created here, exclusively and readable by the owner only (the role's salted hash is inside; SQLite
     // gives its -wal and -shm files the same rights); an existing file or a symbolic link, even a dangling
     // one, is never opened or replaced.
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = path.isEmpty() ? -1
-                                  : ::open(native.constData(),
-                                           O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == EEXIST || QFileInfo(path).isSymLink())
-            throw db::DbError(QStringLiteral("The database file %1 already exists").arg(path));
-        throw db::DbError(QStringLiteral("Cannot create the database file %1: %2")
-                              .arg(path, QString::fromLocal8Bit(std::strerror(error))));
-    }
-    ::close(fd);
+    const files::NewFile made = files::createNew(path);
+    if (made.outcome == files::NewFile::Outcome::Exists)
+        throw db::DbError(QStringLiteral("The database file %1 already exists").arg(path));
+    if (made.outcome == files::NewFile::Outcome::Failed)
+        throw db::DbError(QStringLiteral("Cannot create the database file %1: %2").arg(path, made.error));
     const QString setup = connectionName + QStringLiteral("-create");
     {
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), setup);

@@ -1,5 +1,5 @@
-// The shared library's C entry points. Start-up runs when the library is loaded; no C++ exception leaves
-// an export: the error's text waits in KorvaLastError() for the host.
+// The shared library's C entry points. Start-up runs when the library is loaded (on Windows, at the first
+// call); no C++ exception leaves an export: the error's text waits in KorvaLastError() for the host.
 
 #include "files/outputfiles.h"
 #include "frame/BatchReport.h"
@@ -83,6 +83,9 @@ void requireStarted()
     requireGuiThread();
     if (frame::isStarted()) return;
     if (!startUpError().empty()) throw std::runtime_error(startUpError());
+    // Where no loader hook ran (Windows, where start-up under the loader's lock could deadlock), the first
+    // call starts the library, and its thread is the GUI thread.
+    if (guiThread() == std::thread::id()) guiThread() = std::this_thread::get_id();
     frame::startUp();
 }
 
@@ -95,18 +98,16 @@ void pinSharedLibraries()
                              "libQt6PrintSupport.so.6", "libsqlite3.so.0"})
         dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
-#endif
 
 __attribute__((constructor)) void onLoad()
 {
     guiThread() = std::this_thread::get_id();
-#ifndef _WIN32
     pinSharedLibraries();
-#endif
     guarded([] { frame::startUp(); });
     startUpError() = lastError();
     lastError().clear();
 }
+#endif
 
 // UTF-8 as the header says; a name of other bytes would name another file.
 QString utf8Argument(const char *s, const char *what)

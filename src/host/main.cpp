@@ -15,6 +15,7 @@
 #include "enterprise/demodata.h"
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/schema.h"
+#include "files/newfile.h"
 #include "frame/PesagemConferenciaCarcaca.h"
 #include "text/dateformat.h"
 
@@ -42,8 +43,6 @@
 #include <limits>
 #include <memory>
 #include <type_traits>
-
-#include <unistd.h>
 
 namespace
 {
@@ -153,13 +152,14 @@ int createDemo(const QString &path, const enterprise::DemoOptions &options, bool
                 .arg(QString::fromUtf8(e.what())));
         return 1;
     }
-    const QByteArray from = QFile::encodeName(partial), to = QFile::encodeName(target.absoluteFilePath());
-    if (::link(from.constData(), to.constData()) != 0) {
-        const int error = errno;
+    const files::NewFile placed = files::placeNew(partial, target.absoluteFilePath());
+    if (placed.outcome != files::NewFile::Outcome::Done) {
         removePartial();
-        if (error == EEXIST && reuseExisting) return 0;
+        if (placed.outcome == files::NewFile::Outcome::Exists && reuseExisting) return 0;
         say(QStringLiteral("korva-host: cannot put the demo database at %1: %2")
-                .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+                .arg(path, placed.outcome == files::NewFile::Outcome::Exists
+                               ? QString::fromLocal8Bit(std::strerror(EEXIST))
+                               : placed.error));
         return 1;
     }
     removePartial();

@@ -1,4 +1,5 @@
 #include "xlsx/xlsxwriter.h"
+#include "xlsx/cnumericlocale.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,11 +9,9 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -24,30 +23,6 @@ namespace xlsx
 
 namespace
 {
-
-// libxlsxwriter writes numbers, dates and widths with printf, which follows LC_NUMERIC: under a comma-decimal
-// locale (pt_BR) it would write "773,9", no number in this file format. Each call into it runs in the C
-// locale on this thread, whatever the process's locale is.
-class CNumericLocale
-{
-public:
-    CNumericLocale()
-    {
-        static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        // Without it the numbers would follow the process's locale (comma decimals under pt_BR).
-        if (!c) throw std::runtime_error("Não é possível gravar a planilha: o locale C não está disponível.");
-        previous_ = uselocale(c);
-    }
-    ~CNumericLocale()
-    {
-        if (previous_) uselocale(previous_);
-    }
-    CNumericLocale(const CNumericLocale &) = delete;
-    CNumericLocale &operator=(const CNumericLocale &) = delete;
-
-private:
-    locale_t previous_;
-};
 
 // A text as the format stores it: a literal "_xHHHH_" would be read as an escaped character, so its
 // underscore is escaped itself; a NUL, which libxlsxwriter's C strings cannot carry, is escaped here

@@ -59,13 +59,18 @@ source_of() {
   echo "$dir"
 }
 
+# A step's recipe revision, written into its stamp: raising one rebuilds that piece on the next run.
+declare -A revision=([cairo]=3)
+
 # Runs a build step once per architecture: step NAME COMMAND... A step another run is building is waited for.
 step() {
   local name=$1
   shift
   exec {lock}>"$prefix/.lock-$name"
   flock "$lock"
-  if [ ! -f "$prefix/.built-$name" ]; then
+  local built=
+  [ -f "$prefix/.built-$name" ] && built=$(cat "$prefix/.built-$name") && built=${built:-1}
+  if [ "$built" != "${revision[$name]:-1}" ]; then
     log "$arch: $name"
     # In a subshell of its own, where a failing command stops the step (not so in a function tested by ||).
     local status=0
@@ -74,7 +79,7 @@ step() {
     status=$?
     set -e
     [ "$status" -eq 0 ] || { echo "failed: $arch $name (its log: $prefix/log-$name.txt)" >&2; exit 1; }
-    touch "$prefix/.built-$name"
+    echo "${revision[$name]:-1}" >"$prefix/.built-$name"
   fi
   flock -u "$lock"
 }
@@ -104,7 +109,7 @@ autotools_project() {
     (cd "$out" && PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
        CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" \
        "$src/configure" --host="$triple" --prefix="$prefix" --enable-shared --disable-static "$@" &&
-     make -j"$jobs" && make install); } >"$prefix/log-$name.txt" 2>&1
+     make -j"$jobs" LDFLAGS="-L$prefix/lib ${link_flags:-}" && make install); } >"$prefix/log-$name.txt" 2>&1
 }
 
 toolchain_files() {
@@ -204,6 +209,10 @@ build_fontconfig() {
 }
 
 build_cairo() {
+  # -no-undefined at link time only (configure's compiler test fails with it), and the compiler's own folder,
+  # where libssp's import library is: without either, libtool quietly makes no DLL.
+  local link_flags="-no-undefined -L$(dirname "$("$triple-gcc-posix" -print-file-name=libssp.dll.a)")"
+  rm -f "$prefix/lib/libcairo.a" # a static build of an earlier recipe
   autotools_project cairo "$(source_of cairo)" --enable-ft --enable-fc --enable-pdf --enable-png --enable-win32 \
     --disable-xlib --disable-xcb --disable-gobject --disable-interpreter --disable-trace --disable-script \
     --disable-ps --disable-svg --disable-full-testing LIBS=-lssp # its own flags fortify, which MinGW takes from libssp

@@ -1,4 +1,5 @@
 #include "frame/Library.h"
+#include "frame/module.h"
 
 #include "app/application.h"
 #include "app/uiservices.h"
@@ -98,8 +99,10 @@ bool isStarted()
 void startUp()
 {
     if (started) return;
+    module::pinLibraries();
     // The UI platform's library initialisation: a QApplication exists before any window.
     if (!QCoreApplication::instance()) {
+        module::addPluginFolder();
         static int argc = 1;
         static char name[] = "PesagemConferenciaCarcaca";
         static char *argv[] = {name, nullptr};

@@ -20,10 +20,6 @@
 #include <unistd.h>
 #endif
 
-#ifndef _WIN32
-#include <dlfcn.h>
-#endif
-
 // The C header's limits are the library's.
 static_assert(KORVA_LAYOUT_TREND == report::kTrendLayout);
 static_assert(KORVA_TREND_MAX_DAYS == report::kMaxTrendDays);
@@ -90,19 +86,9 @@ void requireStarted()
 }
 
 #ifndef _WIN32
-// Qt and SQLite stay in the process when the host unloads this library: unloading and reloading Qt inside
-// one process is not supported.
-void pinSharedLibraries()
-{
-    for (const char *name : {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6", "libQt6Sql.so.6",
-                             "libQt6PrintSupport.so.6", "libsqlite3.so.0"})
-        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
 __attribute__((constructor)) void onLoad()
 {
     guiThread() = std::this_thread::get_id();
-    pinSharedLibraries();
     guarded([] { frame::startUp(); });
     startUpError() = lastError();
     lastError().clear();

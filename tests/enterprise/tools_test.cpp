@@ -15,9 +15,11 @@
 
 #include <memory>
 
+#ifndef _WIN32
 #include <csignal>
 
 #include <unistd.h>
+#endif
 
 namespace
 {
@@ -825,6 +827,7 @@ TEST_F(ToolsTest, TrendWithoutWindows)
 namespace
 {
 
+#ifndef _WIN32 // file modes and another user (setpriv)
 // A report only reads: it runs where the database cannot be written (a mode-0444 file, a read-only folder),
 // leaves no companion file there that would stop a later writer, and never waits for a writer beside it.
 TEST_F(ToolsTest, AReportRunsOnAReadOnlyDatabaseAndBesideAWriter)
@@ -903,12 +906,14 @@ TEST_F(ToolsTest, AReportRunsOnAReadOnlyDatabaseAndBesideAWriter)
     writer = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("tools-writer"));
 }
+#endif
 
 } // namespace
 
 namespace
 {
 
+#ifndef _WIN32
 // Signals reach a run without windows as korva-host leaves them: SIGTERM at its default removes what is
 // staged and ends the run; a SIGINT the caller ignores (a script's background job) stays ignored and the
 // run writes its files.
@@ -960,5 +965,6 @@ TEST_F(ToolsTest, SignalsDuringARunWithoutWindows)
         EXPECT_TRUE(staged().isEmpty()) << staged().join(' ').toStdString();
     }
 }
+#endif
 
 } // namespace

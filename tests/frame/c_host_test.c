@@ -1,25 +1,100 @@
-/* A plain C host: loads the report library with dlopen and drives its exports as the enterprise system does,
- * through load / LibExit / unload cycles. Prints "N passed, M failed". */
+/* A plain C host: loads the report library (dlopen here, LoadLibrary on Windows) and drives its exports by
+ * their plain names as the enterprise system does, through load / LibExit / unload cycles. Prints "N passed,
+ * M failed". */
 #include "frame/PesagemConferenciaCarcaca.h"
 
-#include <dlfcn.h>
 #include <math.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-static int passed, failed;
+/* What differs between the platforms' loaders and processes, and nothing else. */
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
 
-/* dlsym gives an object pointer; POSIX guarantees the copy into a function pointer. */
-#define RESOLVE(type, var, lib, name)                                                                                  \
-    type var = NULL;                                                                                                   \
-    {                                                                                                                  \
-        void *address = dlsym(lib, name);                                                                              \
-        memcpy(&var, &address, sizeof var);                                                                            \
+typedef HMODULE Library;
+static Library openLibrary(const char *path)
+{
+    return LoadLibraryA(path);
+}
+static int closeLibrary(Library lib)
+{
+    return FreeLibrary(lib) ? 0 : -1;
+}
+static const char *loadError(void)
+{
+    static char text[64];
+    snprintf(text, sizeof text, "Windows error %lu", (unsigned long)GetLastError());
+    return text;
+}
+#define RESOLVE(type, var, lib, name)                                                                        \
+    type var = NULL;                                                                                         \
+    {                                                                                                        \
+        FARPROC address = GetProcAddress(lib, name);                                                         \
+        memcpy(&var, &address, sizeof var);                                                                  \
     }
+static void setEnvironment(const char *name, const char *value)
+{
+    _putenv_s(name, value);
+}
+static void unsetEnvironment(const char *name)
+{
+    _putenv_s(name, "");
+}
+/* This program again with ARGS, waited for: its exit code. */
+static int runSelf(const char *self, const char *const *args)
+{
+    return (int)_spawnv(_P_WAIT, self, args);
+}
+#else
+#include <dlfcn.h>
+#include <sys/wait.h>
+
+typedef void *Library;
+static Library openLibrary(const char *path)
+{
+    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+static int closeLibrary(Library lib)
+{
+    return dlclose(lib);
+}
+static const char *loadError(void)
+{
+    return dlerror();
+}
+/* dlsym gives an object pointer; POSIX guarantees the copy into a function pointer. */
+#define RESOLVE(type, var, lib, name)                                                                        \
+    type var = NULL;                                                                                         \
+    {                                                                                                        \
+        void *address = dlsym(lib, name);                                                                    \
+        memcpy(&var, &address, sizeof var);                                                                  \
+    }
+static void setEnvironment(const char *name, const char *value)
+{
+    setenv(name, value, 1);
+}
+static void unsetEnvironment(const char *name)
+{
+    unsetenv(name);
+}
+static int runSelf(const char *self, const char *const *args)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        execv(self, (char *const *)args);
+        _exit(127);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+#endif
+
+static int passed, failed;
 
 static void check(int ok, const char *what, const char *detail)
 {
@@ -39,7 +114,8 @@ struct ThreadCall {
 };
 
 /* Requests the run without windows refuses: status 2, the reason in KorvaLastError, no file written. */
-static void checkRefusedRequests(KorvaRelatorioArquivosFn toFiles, KorvaLastErrorFn lastError, const char *workdir)
+static void checkRefusedRequests(KorvaRelatorioArquivosFn toFiles, KorvaLastErrorFn lastError,
+                                 const char *workdir)
 {
     char csv[4096], latin1[4096];
     snprintf(csv, sizeof csv, "%s/refused.csv", workdir);
@@ -72,7 +148,8 @@ static void checkRefusedRequests(KorvaRelatorioArquivosFn toFiles, KorvaLastErro
 }
 
 /* The trend's range is checked before anything runs. */
-static void checkRefusedTrends(KorvaTendenciaArquivosFn trend, KorvaLastErrorFn lastError, const char *workdir)
+static void checkRefusedTrends(KorvaTendenciaArquivosFn trend, KorvaLastErrorFn lastError,
+                               const char *workdir)
 {
     char csv[4096];
     snprintf(csv, sizeof csv, "%s/trend.csv", workdir);
@@ -102,57 +179,58 @@ static void *callFromWorker(void *arg)
     return NULL;
 }
 
+/* The library shown on this thread, then called from another: 0 when that call is refused and the first
+ * thread's last error stays empty. */
+static int otherThreadIsRefused(const char *library)
+{
+    Library lib = openLibrary(library);
+    if (!lib) return 2;
+    RESOLVE(ExFRPesagemConferenciaCarcacaFn, show, lib, "Ex_F_RPesagemConferenciaCarcaca")
+    RESOLVE(KorvaLastErrorFn, lastError, lib, "KorvaLastError")
+    if (!show || !lastError) return 3;
+    show(0, 0);
+    const int shown = lastError()[0] == '\0';
+    struct ThreadCall call = {show, lastError, 0};
+    pthread_t worker;
+    if (pthread_create(&worker, NULL, callFromWorker, &call) == 0) pthread_join(worker, NULL);
+    return shown && call.refused && lastError()[0] == '\0' ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 3) {
         fprintf(stderr, "usage: c_host_test LIBRARY WORKDIR\n");
         return 2;
     }
+    if (strcmp(argv[1], "--other-thread") == 0) return argc == 4 ? otherThreadIsRefused(argv[2]) : 2;
     const char *library = argv[1];
     const char *workdir = argv[2];
     char path[4096];
 
     /* The library connects by itself to the embedded database named in the deployment settings. */
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("KORVA_CONFIG_DIR", workdir, 1);
+    setEnvironment("QT_QPA_PLATFORM", "offscreen");
+    setEnvironment("KORVA_CONFIG_DIR", workdir);
 
-    /* A call from another thread, in a child process of its own, so that the cycles below run in a process
-     * with one thread, as a host's GUI thread calls the library. */
-    const pid_t child = fork();
-    if (child == 0) {
-        void *lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
-            _exit(2);
-        RESOLVE(ExFRPesagemConferenciaCarcacaFn, show, lib, "Ex_F_RPesagemConferenciaCarcaca")
-        RESOLVE(KorvaLastErrorFn, lastError, lib, "KorvaLastError")
-        show(0, 0);
-        const int shown = lastError()[0] == '\0';
-        struct ThreadCall call = {show, lastError, 0};
-        pthread_t worker;
-        if (pthread_create(&worker, NULL, callFromWorker, &call) == 0)
-            pthread_join(worker, NULL);
-        _exit(shown && call.refused && lastError()[0] == '\0' ? 0 : 1);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
-    check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+    /* A call from another thread, in a process of its own (this program again), so that the cycles below run
+     * in a process with one thread, as a host's GUI thread calls the library. */
+    const char *const threadCheck[] = {argv[0], "--other-thread", library, workdir, NULL};
+    check(runSelf(argv[0], threadCheck) == 0,
           "a call from another thread is refused and leaves the GUI thread's last error alone", NULL);
 
     for (int cycle = 0; cycle < 3; ++cycle) {
-        void *lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-        check(lib != NULL, "dlopen", dlerror());
-        if (!lib)
-            break;
+        Library lib = openLibrary(library);
+        check(lib != NULL, "library loaded", loadError());
+        if (!lib) break;
         RESOLVE(DBSyncFn, dbSync, lib, "DBSync")
         RESOLVE(ExFRPesagemConferenciaCarcacaFn, show, lib, "Ex_F_RPesagemConferenciaCarcaca")
         RESOLVE(LibExitFn, libExit, lib, "LibExit")
         RESOLVE(KorvaLastErrorFn, lastError, lib, "KorvaLastError")
         check(dbSync && show && libExit && lastError, "exports resolved", NULL);
-        if (!(dbSync && show && libExit && lastError))
-            break;
+        if (!(dbSync && show && libExit && lastError)) break;
 
         dbSync(0, 0xDEADBEEFu, 0);
-        check(strstr(lastError(), "handle") != NULL, "an unknown handle is refused with a message", lastError());
+        check(strstr(lastError(), "handle") != NULL, "an unknown handle is refused with a message",
+              lastError());
 
         /* Before any successful DBSync the library connects by itself (the after-connect steps run). */
         show(0, 0);
@@ -160,25 +238,23 @@ int main(int argc, char **argv)
         if (cycle == 0) {
             RESOLVE(KorvaRelatorioArquivosFn, toFiles, lib, "KorvaRelatorioArquivos")
             check(toFiles != NULL, "KorvaRelatorioArquivos resolved", NULL);
-            if (toFiles)
-                checkRefusedRequests(toFiles, lastError, workdir);
+            if (toFiles) checkRefusedRequests(toFiles, lastError, workdir);
             RESOLVE(KorvaTendenciaArquivosFn, trend, lib, "KorvaTendenciaArquivos")
             check(trend != NULL, "KorvaTendenciaArquivos resolved", NULL);
-            if (trend)
-                checkRefusedTrends(trend, lastError, workdir);
+            if (trend) checkRefusedTrends(trend, lastError, workdir);
         }
 
         libExit();
         check(lastError()[0] == '\0', "LibExit", lastError());
         libExit();
         check(lastError()[0] == '\0', "LibExit twice does nothing", lastError());
-        check(dlclose(lib) == 0, "dlclose", dlerror());
+        check(closeLibrary(lib) == 0, "library unloaded", loadError());
     }
 
     /* A wrong role password: the after-connect step fails and the error reaches the host as text. */
     snprintf(path, sizeof path, "%s", "KORVA_ROLE_PASSWORD");
-    setenv(path, "not-the-password", 1);
-    void *lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    setEnvironment(path, "not-the-password");
+    Library lib = openLibrary(library);
     if (lib) {
         RESOLVE(ExFRPesagemConferenciaCarcacaFn, show, lib, "Ex_F_RPesagemConferenciaCarcaca")
         RESOLVE(LibExitFn, libExit, lib, "LibExit")
@@ -186,9 +262,9 @@ int main(int argc, char **argv)
         show(0, 1);
         check(strstr(lastError(), "ORA-01979") != NULL, "wrong role password reported", lastError());
         libExit();
-        dlclose(lib);
+        closeLibrary(lib);
     }
-    unsetenv("KORVA_ROLE_PASSWORD");
+    unsetEnvironment("KORVA_ROLE_PASSWORD");
 
     printf("%d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;

@@ -16,8 +16,10 @@
 #include <QTest>
 
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,10 @@ TEST(QtUiServicesTest, ClipboardRoundTrip)
     EXPECT_EQ(services.clipboardText(), QStringLiteral("texto copiado"));
 }
 
+#ifndef _WIN32
+// POSIX only: there a close of any descriptor of a file drops the process's locks on it (Windows' locks
+// belong to their handle).
+
 // The POSIX locks this process holds on the given files, as the kernel lists them.
 int locksHeldOn(const QStringList &files)
 {
@@ -205,5 +211,6 @@ TEST(QtUiServicesTest, ListingTheDatabasesFolderKeepsItsLocks)
     run("COMMIT");
     sqlite3_close(handle);
 }
+#endif
 
 } // namespace

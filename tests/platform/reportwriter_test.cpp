@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 
 #include <csignal>
 #include <cstring>
+#endif
 
 using namespace rw;
 
@@ -573,8 +575,10 @@ TEST_F(ReportDevices, PagesGoToThePdfAsTheyAreLaidOut)
     }
 }
 
+#ifndef _WIN32
 // A disk that fills while the PDF is written: one message with the system's reason and the target's name,
-// nothing from cairo on standard error. A file size limit in a child process stands in for the full disk.
+// nothing from cairo on standard error. A file size limit in a child process stands in for the full disk
+// (POSIX only).
 TEST_F(ReportDevices, AFullDiskSaysWhyNamingTheTarget)
 {
     Fixture f(400, [](int i) {
@@ -609,6 +613,7 @@ TEST_F(ReportDevices, AFullDiskSaysWhyNamingTheTarget)
         << text.toStdString();
     EXPECT_EQ(stderrFile.readAll(), QByteArray());
 }
+#endif
 
 TEST_F(ReportDevices, PrinterDeviceAndBadDevices)
 {

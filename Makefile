@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo asan format format-check clean
+.PHONY: deps build test demo asan windows windows-test format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,6 +24,15 @@ asan: deps
 	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp ctest --output-on-failure -j $(JOBS)
 
+# The module for Windows (i686, the users' 32-bit ABI, and x86_64): the cross toolchain once (long), then the
+# DLL, the programs and the folder a plant copies, in build-windows/ARCH/dist.
+windows: deps
+	@bash scripts/windows/build.sh
+
+# The same, then its tests under Wine and its files beside the Linux build's.
+windows-test: build
+	@bash scripts/windows/build.sh --test
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
@@ -31,4 +40,4 @@ format-check:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-windows

@@ -103,8 +103,12 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("korva-sql"));
     cli::quietStartUpChatter();
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    try {
+        arguments = cli::arguments(argc, argv);
+    } catch (const std::invalid_argument &e) {
+        std::fprintf(stderr, "korva-sql: %s\n", e.what());
+        return 2;
+    }
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Translates an Oracle statement, read from standard input, for the embedded database, and runs "

@@ -33,7 +33,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QStringDecoder>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -42,6 +41,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
 
 namespace
@@ -589,18 +589,12 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(cli::version());
     cli::quietStartUpChatter();
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
+    try {
         // Names of other bytes would reach the files as other names: refused, not changed.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        arguments << utf8(QByteArrayView(argv[i]));
-        if (utf8.hasError()) {
-            say(QStringLiteral(
-                    "korva-host: argument %1 ('%2') is not UTF-8 text; file names and values must be "
-                    "UTF-8")
-                    .arg(i)
-                    .arg(arguments.last()));
-            return 2;
-        }
+        arguments = cli::arguments(argc, argv);
+    } catch (const std::invalid_argument &e) {
+        say(QStringLiteral("korva-host: %1").arg(QString::fromUtf8(e.what())));
+        return 2;
     }
     Options o;
     if (const int rc = readOptions(arguments, o); rc >= 0) return rc;

@@ -24,7 +24,13 @@ int parse(QCommandLineParser &parser, const QStringList &arguments, const QStrin
 // One line on standard error, prefixed with the program's name, then the usage; returns 2 for main.
 int usageError(const QCommandLineParser &parser, const QString &message);
 
-// True when windows can be shown: a platform is chosen, or an X or Wayland display is there.
+// True when windows can be shown: a platform is chosen, or an X or Wayland display is there (always on
+// Windows).
 bool displayAvailable();
+
+// The program's arguments as text: their UTF-8 bytes on POSIX systems, the UTF-16 command line on Windows
+// (argv there is in the ANSI code page, which cannot name every file). Throws std::invalid_argument naming an
+// argument that is no UTF-8, rather than reading it as other text.
+QStringList arguments(int argc, char **argv);
 
 } // namespace cli

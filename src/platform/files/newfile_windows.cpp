@@ -1,4 +1,5 @@
 #include "files/newfile.h"
+#include "files/systemerror_windows.h"
 
 #include <QDir>
 
@@ -18,13 +19,7 @@ std::wstring native(const QString &path)
 NewFile failed(DWORD error)
 {
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return {NewFile::Outcome::Exists, {}};
-    wchar_t *text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    const QString reason = text ? QString::fromWCharArray(text).trimmed() : QString::number(error);
-    LocalFree(text);
-    return {NewFile::Outcome::Failed, reason};
+    return {NewFile::Outcome::Failed, systemError(error)};
 }
 
 } // namespace

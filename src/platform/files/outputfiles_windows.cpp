@@ -6,6 +6,7 @@
 // is staged.
 
 #include "files/outputfiles.h"
+#include "files/systemerror_windows.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -32,17 +33,6 @@ namespace
 [[noreturn]] void refuse(const QString &text)
 {
     throw std::runtime_error(text.toStdString());
-}
-
-QString systemError(DWORD error)
-{
-    wchar_t *text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    const QString reason = text ? QString::fromWCharArray(text).trimmed() : QString::number(error);
-    LocalFree(text);
-    return reason;
 }
 
 QString cannotWrite(const QString &target, const QString &why)

@@ -54,6 +54,8 @@ deploy() {
   for f in "$dist"/*.exe "$dist"/*.dll "$dist"/*/*.dll; do
     copy_dependencies "$f" "$dist"
   done
+  # Without their debugging sections: a quarter of the size.
+  "$triple-strip" --strip-unneeded "$dist"/*.exe "$dist"/*.dll "$dist"/*/*.dll
   # fontconfig's configuration (fonts from Windows' own folder), read from etc/fonts beside its DLL.
   mkdir -p "$dist/etc" && cp -r "$prefix/etc/fonts" "$dist/etc/"
 }

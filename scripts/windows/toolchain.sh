@@ -114,6 +114,8 @@ autotools_project() {
 
 toolchain_files() {
   mkdir -p "$prefix"
+  # Debian puts wine64 outside the path (the wine command chooses between the two).
+  wine=$(command -v "$wine" || echo "/usr/lib/wine/$wine")
   cat > "$prefix/toolchain.cmake" <<CMAKE
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR $arch)

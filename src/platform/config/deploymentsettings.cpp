@@ -1,4 +1,5 @@
 #include "config/deploymentsettings.h"
+#include "config/privatefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,10 +39,7 @@ QList<QPair<QString, QString>> readSecrets()
         throw SettingsError(
             "The secrets file " + file.fileName().toStdString() +
             " is not a plain file (a folder or a device); put the settings file in its place");
-    const QFileDevice::Permissions open = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                          QFileDevice::ReadOther | QFileDevice::WriteOther |
-                                          QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    if (file.permissions() & open)
+    if (othersMayAccess(file.fileName()))
         throw SettingsError("The secrets file " + file.fileName().toStdString() +
                             " can be read by other users; allow only its owner (chmod 600)");
     if (!file.open(QIODevice::ReadOnly))
@@ -74,7 +72,7 @@ void storeSecret(const char *key, const QString &v)
     QSaveFile file(DeploymentSettings::secretsPath());
     if (!file.open(QIODevice::WriteOnly))
         throw SettingsError("Cannot write the secrets file " + file.fileName().toStdString());
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    makePrivate(file);
     for (const auto &[k, val] : entries)
         file.write((k + QLatin1Char('=') + val + QLatin1Char('\n')).toUtf8());
     if (!file.commit()) throw SettingsError("Cannot write the secrets file " + file.fileName().toStdString());

@@ -407,23 +407,30 @@ void OutputSet::commit()
     for (size_t i = 0; i < steps.size(); ++i) {
         auto &o = s_->outputs[i];
         const std::wstring target = native(o.id.path), staged = native(o.stagedFile);
-        BOOL done = FALSE;
-        if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            steps[i].previous = o.stagingFolder + QLatin1Char('/') + kPreviousPrefix + o.id.name();
-            done = ReplaceFileW(target.c_str(), staged.c_str(), native(steps[i].previous).c_str(),
-                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-            steps[i].replaced = done;
-        } else {
-            done = MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        // What is at the target now, not what was there when it was added: a folder made there meanwhile is
+        // refused here (ReplaceFileW is not trusted to refuse it).
+        QString failure;
+        if (const DWORD attributes = GetFileAttributesW(target.c_str());
+            attributes != INVALID_FILE_ATTRIBUTES) {
+            Identity now = o.id;
+            now.attributes = attributes;
+            failure = whyNotReplaceable(now);
+            if (failure.isEmpty()) {
+                steps[i].previous = o.stagingFolder + QLatin1Char('/') + kPreviousPrefix + o.id.name();
+                steps[i].replaced =
+                    ReplaceFileW(target.c_str(), staged.c_str(), native(steps[i].previous).c_str(),
+                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+                if (!steps[i].replaced) failure = systemError(GetLastError());
+            }
+        } else if (!MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            failure = systemError(GetLastError());
         }
-        if (!done) {
-            const DWORD error = GetLastError();
+        if (!failure.isEmpty()) {
             // ReplaceFileW may stop after moving the old file to its backup: it goes back first.
             if (!steps[i].previous.isEmpty() && GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
                 MoveFileExW(native(steps[i].previous).c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
             undo();
-            refuse(
-                cannotWrite(o.target, systemError(error) + QStringLiteral("; nenhum arquivo foi alterado")));
+            refuse(cannotWrite(o.target, failure + QStringLiteral("; nenhum arquivo foi alterado")));
         }
         steps[i].placed = true;
     }

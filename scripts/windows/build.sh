@@ -54,6 +54,8 @@ deploy() {
   for f in "$dist"/*.exe "$dist"/*.dll "$dist"/*/*.dll; do
     copy_dependencies "$f" "$dist"
   done
+  # Qt's own texts in the users' languages (Debian's, of the same Qt version), found beside the library.
+  mkdir -p "$dist/translations" && cp /usr/share/qt6/translations/qtbase_*.qm "$dist/translations/"
   # Without their debugging sections: a quarter of the size.
   "$triple-strip" --strip-unneeded "$dist"/*.exe "$dist"/*.dll "$dist"/*/*.dll
   # fontconfig's configuration (fonts from Windows' own folder), read from etc/fonts beside its DLL.
@@ -78,6 +80,8 @@ for arch in "${archs[@]}"; do
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DCMAKE_BUILD_TYPE=Release \
     -DKORVA_BENCH=OFF -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
   cmake --build "$build" -j"$jobs"
+  # The same texts where the build's programs and tests find Qt's (its prefix).
+  mkdir -p "$prefix/qt/translations" && cp /usr/share/qt6/translations/qtbase_*.qm "$prefix/qt/translations/"
   deploy "$build"
   log "$arch: $(du -sh "$build/dist" | cut -f1) in $build/dist"
   if [ "$test" = 1 ]; then

@@ -23,6 +23,10 @@ esac
 command -v "$wine" >/dev/null || wine=/usr/lib/wine/$wine
 log() { echo "[windows-test $(date +%H:%M:%S)] $*"; }
 
+# Wine keeps no access list of a file: it shows one made of the file's Unix mode, and a private one (the
+# secrets file's) only for a file no one else may read. Its files are made so, as a user's own folder makes
+# them on Windows.
+umask 077
 export WINEPREFIX="$root/build-windows/wine-$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=${LANG:-C.UTF-8}
 if ! timeout 300 "$wine" "$build/dist/korva-sql.exe" --help >/dev/null 2>&1; then
@@ -40,9 +44,20 @@ gcc_dir=$(dirname "$("$triple-gcc-posix" -print-libgcc-file-name)")
 path_list="$(windows_path "$prefix/bin");$(windows_path "$prefix/qt/bin");$(windows_path "$gcc_dir")"
 path_list+=";$(windows_path "/usr/$triple/lib")"
 
-log "$arch: test suites under $wine"
+# Left out under Wine, each for its reason (they run in the Linux build):
+left_out=(
+  # Wine's stand-in fonts are not Windows' own: widths of controls cannot be judged by them.
+  PreviewAids.TheOutlineShowsALongChamberNameWhole SearchTest.ControlsFitTheirTexts
+  # LibreOffice is a Unix program these tests start themselves.
+  ReportFormTest.TendenciaExportsItsDaysToASpreadsheet ReportFormTest.CalcReadsTheWorkbooksAsTheCsvHoldsThem
+  # Qt's printer writing its PDF under Wine leaves no text a reader extracts (the report's own PDF, through
+  # cairo, is compared in full below).
+  ReportFormTest.VisualizaShowsThePreviewAndImprimePrints ErrorsTest.TheListAndItsReport
+)
+exclude=$(IFS='|'; echo "^(${left_out[*]})\$")
+log "$arch: test suites under $wine (left out: ${#left_out[@]}, see test.sh)"
 (cd "$build" && WINEPATH="$path_list" QT_PLUGIN_PATH="$(windows_path "$prefix/qt/plugins")" \
-   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"${JOBS:-$(nproc)}" --timeout 600)
+   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"${JOBS:-$(nproc)}" --timeout 600 -E "$exclude")
 
 log "$arch: the plant's folder beside the Linux build, over one demo database"
 work=$(mktemp -d)

@@ -101,6 +101,7 @@ void printPlan(QTextStream &out, const QSqlDatabase &connection, const QString &
 int main(int argc, char **argv)
 {
     QCoreApplication::setApplicationName(QStringLiteral("korva-sql"));
+    cli::prepareStandardStreams();
     cli::quietStartUpChatter();
     QStringList arguments;
     try {
@@ -187,8 +188,8 @@ int main(int argc, char **argv)
                                                            : enterprise::Access::ReadOnly);
         if (!enterprise::isDatabaseUser(QSqlDatabase::database(connection, false), user)) {
             enterprise::closeDatabase(connection);
-            std::fprintf(stderr, "korva-sql: %s is no user of the database %s (--user)\n", qPrintable(user),
-                         qPrintable(args[1]));
+            std::fprintf(stderr, "korva-sql: %s is no user of the database %s (--user)\n",
+                         qUtf8Printable(user), qUtf8Printable(args[1]));
             return 2;
         }
         if (plan) {

@@ -55,7 +55,7 @@ const QStringList kCompanions = {QStringLiteral("-wal"), QStringLiteral("-shm"),
 
 void say(const QString &text)
 {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
 }
 
 QString defaultDatabasePath()
@@ -329,7 +329,8 @@ int runReport(const QString &libraryPath, bool modal, const BatchRun &batch = {}
 
 QString defaultLibraryPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/libPesagemConferenciaCarcaca.so");
+    // The file name the build gave it (PesagemConferenciaCarcaca.dll on Windows).
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/" KORVA_LIBRARY_FILE);
 }
 
 // The options of every mode; each is checked in full before anything is done.
@@ -587,6 +588,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setApplicationName(QStringLiteral("korva-host"));
     QCoreApplication::setApplicationVersion(cli::version());
+    cli::prepareStandardStreams();
     cli::quietStartUpChatter();
     QStringList arguments;
     try {

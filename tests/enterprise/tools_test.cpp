@@ -1,3 +1,5 @@
+#include "hosttools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,8 +101,10 @@ TEST_F(ToolsTest, OuterJoinOverTheDemoMatchesLeftJoin)
     // The role password went to the owner-only secrets file, never to the output.
     QFile secrets(dir_.filePath(QStringLiteral("config/secrets")));
     ASSERT_TRUE(secrets.exists());
+#ifndef _WIN32 // Windows' access lists are not mode bits (Qt shows every file readable by all there)
     EXPECT_EQ(secrets.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
+#endif
     ASSERT_TRUE(secrets.open(QIODevice::ReadOnly));
     const QString password = QString::fromUtf8(secrets.readAll()).section(QLatin1Char('='), 1).trimmed();
     EXPECT_FALSE(created.err.contains(password));
@@ -201,7 +205,9 @@ TEST_F(ToolsTest, CommandLineConventions)
          None,
          3,
          "Não existem dados."},
+#ifndef _WIN32 // Windows always has one
         {true, {QStringLiteral("--db"), ok}, None, 2, "korva-host: no display to show the report form on"},
+#endif
         // A night job's mistakes: refused in one line, nothing run.
         {true,
          {QStringLiteral("--report"), QStringLiteral("--date"), QStringLiteral("2026-12-16"),
@@ -318,7 +324,9 @@ TEST_F(ToolsTest, DemoCreationIsSafe)
                   QList<int>({a->exitCode(), b->exitCode()}) == QList<int>({1, 0}),
               true)
         << a->exitCode() << " " << b->exitCode();
+#ifndef _WIN32 // mode bits (Windows' access lists are not)
     EXPECT_EQ(QFileInfo(both).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+#endif
     const Result opened =
         sql({QStringLiteral("run"), both}, "select count(*) n from korva_pec.carcaca_pesagem");
     EXPECT_EQ(opened.exitCode, 0) << opened.err.toStdString();
@@ -355,6 +363,7 @@ TEST_F(ToolsTest, DemoCreationIsSafe)
     e->waitForFinished();
     EXPECT_FALSE(QFile::exists(killed));
 
+#ifndef _WIN32 // Qt makes shortcuts, not symbolic links, there
     // A dangling symbolic link is refused, not followed.
     const QString link = dir_.filePath(QStringLiteral("link.db"));
     ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("nowhere/target.db")), link));
@@ -362,6 +371,7 @@ TEST_F(ToolsTest, DemoCreationIsSafe)
     EXPECT_EQ(viaLink.exitCode, 1);
     EXPECT_TRUE(viaLink.err.contains(QStringLiteral("symbolic link"))) << viaLink.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("nowhere/target.db"))));
+#endif
 }
 
 TEST_F(ToolsTest, BadInputGivesAClearMessageAndNoFile)
@@ -566,9 +576,11 @@ TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
         {{QStringLiteral("--csv"), db_}, 2, "banco de dados"},
         {{QStringLiteral("--csv"), db_ + QStringLiteral("-wal")}, 2, "banco de dados"},
         {{QStringLiteral("--csv"), pdf}, 2, "duas saídas"},
-        {{QStringLiteral("--csv"), linkToPdf}, 2, "duas saídas"},
         {{QStringLiteral("--csv"), folder}, 2, "é uma pasta"},
+#ifndef _WIN32 // symbolic links and devices by their POSIX names
+        {{QStringLiteral("--csv"), linkToPdf}, 2, "duas saídas"},
         {{QStringLiteral("--csv"), QStringLiteral("/dev/null")}, 2, "não é um arquivo comum"},
+#endif
         {{QStringLiteral("--line"), QStringLiteral("-1")}, 2, "--line"},
         {{QStringLiteral("--line"), QStringLiteral("99")},
          2,
@@ -589,6 +601,7 @@ TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         unchanged();
     }
+#ifndef _WIN32 // symbolic links (Qt makes shortcuts on Windows)
     // SQLite names the live log after the file the link leads to.
     reset();
     QStringList throughLink = base + day;
@@ -600,6 +613,7 @@ TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
     unchanged();
     EXPECT_TRUE(QFileInfo(db_).size() > 10000) << "the database is still a database";
 
+#endif
     // Bytes that are no UTF-8 name no file: refused as given.
     reset();
     const Result latin1 =
@@ -811,13 +825,13 @@ TEST_F(ToolsTest, TrendWithoutWindows)
             << line.toStdString();
     }
     const QString text =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out;
+        hosttools::output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     for (const char *expected : {"Conferência de Frio (Tendência)", "12/12/2026", "16/12/2026",
                                  "meta 0,40 a 2,50 %", "Dias fora da meta"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     // The first page's pictures: the logo alone; the chart is vectors.
-    const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
-                                   .out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+    const QStringList images = hosttools::output(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                    .filter(QRegularExpression(QStringLiteral("^\\s+1\\s")));
     EXPECT_EQ(images.size(), 1) << images.join(QLatin1Char('\n')).toStdString();
 }

@@ -7,6 +7,7 @@
 #include "errors/U_Erro.h"
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "forms/DBGrid.h"
+#include "hosttools.h"
 #include "modal.h"
 #include "recordinguiservices.h"
 #include "reportwriter/report.h"
@@ -244,10 +245,9 @@ TEST_F(ErrorsTest, TheListAndItsReport)
     form->Relatorio->showPrintDialog = false;
     form->Relatorio->printerOutputFileName = pdf;
     form->B_Imprime->click();
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    const hosttools::Output read = hosttools::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    const QString text = QString::fromUtf8(read.out).simplified();
     for (const char *s : {"Relação Inconsistências Contabilização", "Empresa:", "FRIGORIFICO UM",
                           "Período:", "Descrição", "FIM", "Emissão:", "Pag.:"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();

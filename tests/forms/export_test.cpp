@@ -6,6 +6,7 @@
 #include "forms/C_Print_Form5.h"
 #include "forms/DBGrid.h"
 #include "forms/U_RelatorioExportar.h"
+#include "hosttools.h"
 #include "lang/langcomponent.h"
 #include "modal.h"
 #include "recordinguiservices.h"
@@ -47,10 +48,9 @@ protected:
                            "wb = openpyxl.load_workbook(sys.argv[1])\n"
                            "print(wb.sheetnames)\n"
                            "for row in wb.active.iter_rows(values_only=True): print(row)\n");
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+        const hosttools::Output o =
+            hosttools::run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+        return QString::fromUtf8(o.out + o.err).trimmed();
     }
     std::unique_ptr<db::Query> query(const QString &sql)
     {
@@ -194,7 +194,9 @@ TEST_F(ExportTest, TheExportDialog)
         dialog->B_Localiza->click();
         EXPECT_TRUE(QFile::exists(out_.filePath(QString::fromLatin1(c.written))))
             << c.format << " " << c.typed;
-        EXPECT_TRUE(ui_.messages.back().text.contains(out_.filePath(QString::fromLatin1(c.written))))
+        // As the system writes paths (backslashes on Windows).
+        EXPECT_TRUE(ui_.messages.back().text.contains(
+            QDir::toNativeSeparators(out_.filePath(QString::fromLatin1(c.written)))))
             << "the message says where the file went: " << ui_.messages.back().text.toStdString();
     }
     EXPECT_FALSE(QFile::exists(out_.filePath(QStringLiteral("outra.PDF.pdf"))));
@@ -264,7 +266,8 @@ TEST_F(ExportTest, WorkbooksReadBack)
     EXPECT_EQ(readBack(automation), QStringLiteral("['Relatório']\n('NUMERO', 'DIA', 'PALAVRA')\n"
                                                    "(12.5, datetime.datetime(2026, 12, 16, 0, 0), 'texto')"));
     // The message says where the file went.
-    EXPECT_EQ(ui_.messages.back().text, QStringLiteral("Relatório exportado com sucesso\n") + automation);
+    EXPECT_EQ(ui_.messages.back().text,
+              QStringLiteral("Relatório exportado com sucesso\n") + QDir::toNativeSeparators(automation));
 
     // Overwrite refused: the file stays as it was, no further message.
     const QByteArray before = [&] {

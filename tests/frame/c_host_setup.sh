@@ -10,9 +10,6 @@ mkdir -p "$workdir"
 export KORVA_CONFIG_DIR=$workdir
 unset KORVA_ROLE_PASSWORD KORVA_USER_PASSWORD
 "${host[@]}" --create-demo-db "$workdir/demo.db" --days 1 --head-per-day 20 >/dev/null 2>&1
-# Under Wine (an emulator given) a file's access list is not kept: its Unix mode stands for it, and Wine
-# reports a private one only for mode 600.
-if [ ${#host[@]} -gt 1 ] && [ -f "$workdir/secrets" ]; then chmod 600 "$workdir/secrets"; fi
 cat > "$workdir/korva.ini" <<INI
 [database]
 driver=EMBEDDED

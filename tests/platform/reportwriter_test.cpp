@@ -1,4 +1,5 @@
 #include "files/outputfiles.h"
+#include "hosttools.h"
 #include "recordinguiservices.h"
 #include "reportwriter/devices.h"
 #include "reportwriter/generator.h"
@@ -252,10 +253,7 @@ TEST(ReportWriter, MemoStretchesItsBandAndImagesKeepTheirAspect)
 
 QString run(const QString &program, const QStringList &args)
 {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return hosttools::output(program, args);
 }
 
 class ReportDevices : public TempDirTest

@@ -13,6 +13,7 @@
 #include "forms/U_Preview.h"
 #include "forms/U_RelatorioExportar.h"
 #include "frame/BatchReport.h"
+#include "hosttools.h"
 #include "modal.h"
 #include "recordinguiservices.h"
 #include "report/U_RPesagemConferenciaCarcaca.h"
@@ -92,13 +93,7 @@ protected:
             out << m.text;
         return out;
     }
-    static QString run(const QStringList &args)
-    {
-        QProcess p;
-        p.start(args.first(), args.mid(1));
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
+    static QString run(const QStringList &args) { return hosttools::output(args.first(), args.mid(1)); }
 
     RecordingUiServices ui_;
     std::unique_ptr<TF_RPesagemConferenciaCarcaca> form_;

@@ -6,6 +6,7 @@
 #include "forms/DateEdit.h"
 #include "forms/NumEdit.h"
 #include "forms/RadioGroup.h"
+#include "hosttools.h"
 #include "plantmonth.h"
 #include "recordinguiservices.h"
 #include "report/U_RPesagemConferenciaCarcaca.h"
@@ -356,12 +357,9 @@ TEST_F(ReportLayoutTest, PdfIsA4LandscapeWithEmbeddedFontsAndTheTotals)
     rw::Report *r = form_->AbreRelatorio();
     rw::writePdf(r->generate(), file, r->page.documentName);
     const auto tool = [&](const QString &name, QStringList args) {
-        QProcess p;
         args << file;
         if (name == QLatin1String("pdftotext")) args << QStringLiteral("-");
-        p.start(name, args);
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
+        return hosttools::output(name, args);
     };
     const QString info = tool(QStringLiteral("pdfinfo"), {});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info;
@@ -474,10 +472,8 @@ TEST(TrendLayoutTest, ThePlantMonthAsAManagerReadsIt)
     rw::writePdf(doc, file, r.page.documentName);
     if (qEnvironmentVariableIsSet("KORVA_KEEP_PDF"))
         QFile::copy(file, qEnvironmentVariable("KORVA_KEEP_PDF"));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = hosttools::output(QStringLiteral("pdftotext"),
+                                           {QStringLiteral("-layout"), file, QStringLiteral("-")});
     for (const char *s : {"Resumo por câmara", "Sinal desde", "21/11/2026", "Meta:", "0,40", "2,50",
                           "sem conferência", "ganho de peso", "Total da planta", "Linha central: 1,21 %",
                           "Sinal desde 21/11/2026", "Último sinal a partir de 08/12/2026"})

@@ -40,7 +40,7 @@ void filter(QtMsgType type, const QMessageLogContext &context, const QString &me
     if (previousHandler)
         previousHandler(type, context, message);
     else
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+        std::fprintf(stderr, "%s\n", qUtf8Printable(message));
 }
 
 } // namespace
@@ -56,8 +56,8 @@ void quietStartUpChatter()
 
 int usageError(const QCommandLineParser &parser, const QString &message)
 {
-    std::fprintf(stderr, "%s: %s\n%s", qPrintable(QCoreApplication::applicationName()), qPrintable(message),
-                 qPrintable(helpText(parser)));
+    std::fprintf(stderr, "%s: %s\n%s", qUtf8Printable(QCoreApplication::applicationName()),
+                 qUtf8Printable(message), qUtf8Printable(helpText(parser)));
     return 2;
 }
 
@@ -77,11 +77,12 @@ int parse(QCommandLineParser &parser, const QStringList &arguments, const QStrin
         seen << name;
     }
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(helpText(parser)), stdout);
+        std::fputs(qUtf8Printable(helpText(parser)), stdout);
         return 0;
     }
     if (parser.isSet(showVersion)) {
-        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(version()));
+        std::printf("%s %s\n", qUtf8Printable(QCoreApplication::applicationName()),
+                    qUtf8Printable(version()));
         return 0;
     }
     return -1;

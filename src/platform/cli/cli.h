@@ -28,6 +28,10 @@ int usageError(const QCommandLineParser &parser, const QString &message);
 // Windows).
 bool displayAvailable();
 
+// Standard output and error as the programs write them everywhere: UTF-8 bytes, lines ending in "\n" (on
+// Windows: binary streams, and a console shows UTF-8). Call first in main.
+void prepareStandardStreams();
+
 // The program's arguments as text: their UTF-8 bytes on POSIX systems, the UTF-16 command line on Windows
 // (argv there is in the ANSI code page, which cannot name every file). Throws std::invalid_argument naming an
 // argument that is no UTF-8, rather than reading it as other text.

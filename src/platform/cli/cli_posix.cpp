@@ -14,6 +14,11 @@ bool displayAvailable()
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+void prepareStandardStreams()
+{
+    // They are so already.
+}
+
 QStringList arguments(int argc, char **argv)
 {
     QStringList texts;

@@ -1,5 +1,9 @@
 #include "cli/cli.h"
 
+#include <cstdio>
+
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <shellapi.h>
@@ -10,6 +14,13 @@ namespace cli
 bool displayAvailable()
 {
     return true;
+}
+
+void prepareStandardStreams()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
 }
 
 QStringList arguments(int, char **)

@@ -42,16 +42,13 @@ bool isWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type)
 
 } // namespace
 
-bool othersMayAccess(const QString &path)
+namespace
 {
-    PSID owner = nullptr;
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    if (GetNamedSecurityInfoW(QDir::toNativeSeparators(path).toStdWString().c_str(), SE_FILE_OBJECT,
-                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
-                              nullptr, &sd) != ERROR_SUCCESS)
-        return true; // what cannot be checked is not taken for private
-    const std::unique_ptr<void, decltype(&LocalFree)> freed(sd, &LocalFree);
+
+// Whether an allowed entry of the access list lets anyone but the owner, this user or the system's own
+// accounts reach the data.
+bool othersMayAccess(PSID owner, PACL dacl)
+{
     if (!dacl) return true; // no access list: everyone may
     std::vector<BYTE> user = currentUser();
     const DWORD reachesTheData = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | GENERIC_READ |
@@ -72,16 +69,43 @@ bool othersMayAccess(const QString &path)
     return false;
 }
 
+} // namespace
+
+bool othersMayAccess(const QString &path)
+{
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoW(QDir::toNativeSeparators(path).toStdWString().c_str(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
+                              nullptr, &sd) != ERROR_SUCCESS)
+        return true; // what cannot be checked is not taken for private
+    const std::unique_ptr<void, decltype(&LocalFree)> freed(sd, &LocalFree);
+    return othersMayAccess(owner, dacl);
+}
+
 void makePrivate(QFileDevice &file)
 {
-    // An access list of its own (nothing inherited from the folder) with one entry: this user, all rights.
     std::vector<BYTE> user = currentUser();
     if (user.empty() || file.handle() < 0) return;
     const HANDLE open = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
-    const HANDLE h = ReOpenFile(open, WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    const HANDLE h =
+        ReOpenFile(open, WRITE_DAC | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
     if (h == INVALID_HANDLE_VALUE) return;
+    const std::unique_ptr<void, decltype(&CloseHandle)> closed(h, &CloseHandle);
+    // A file that is private already (the usual case: it inherits the user's own folder's list) keeps its
+    // list.
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                        nullptr, &dacl, nullptr, &sd) == ERROR_SUCCESS) {
+        const std::unique_ptr<void, decltype(&LocalFree)> freed(sd, &LocalFree);
+        if (!othersMayAccess(owner, dacl)) return;
+    }
+    // Otherwise a list of its own (nothing inherited from the folder) with one entry: this user, all rights.
     EXPLICIT_ACCESS_W entry{};
-    entry.grfAccessPermissions = GENERIC_ALL;
+    entry.grfAccessPermissions = FILE_ALL_ACCESS;
     entry.grfAccessMode = SET_ACCESS;
     entry.grfInheritance = NO_INHERITANCE;
     entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
@@ -93,7 +117,6 @@ void makePrivate(QFileDevice &file)
                         nullptr, nullptr, acl, nullptr);
         LocalFree(acl);
     }
-    CloseHandle(h);
 }
 
 } // namespace config

@@ -35,8 +35,15 @@ void LangDispatcher::loadQtTexts()
     const QString locale = qtLocales_.value(active_ - 1);
     if (locale.isEmpty() || !QCoreApplication::instance()) return;
     auto *texts = new QTranslator(this);
-    if (texts->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-        QCoreApplication::installTranslator(texts))
+    // Where Qt is installed, or in translations/ beside a plugin folder (a plant's copy of the library on
+    // Windows keeps Qt's texts beside itself).
+    QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString &plugins : QCoreApplication::libraryPaths())
+        folders << plugins + QStringLiteral("/translations");
+    bool loaded = false;
+    for (const QString &folder : folders)
+        if ((loaded = texts->load(QStringLiteral("qtbase_") + locale, folder))) break;
+    if (loaded && QCoreApplication::installTranslator(texts))
         qtTexts_ = texts;
     else
         delete texts; // not installed: Qt's English

@@ -82,9 +82,10 @@ for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:
     print(ws.title)
     for row in ws.iter_rows(values_only=True): print(repr(row))' "$work/$side/$layout.xlsx" >"$work/$side/$layout.cells"
   done
-  # The PDFs' text aside from the time they were written.
+  # The PDFs' text in the order it was written, aside from the time it was written (positions are left to
+  # the page model's tests: Wine's stand-in fonts measure the trend chart's labels a little otherwise).
   for side in linux windows; do
-    pdftotext -layout "$work/$side/$layout.pdf" - | sed -E 's/(Emissão: )[0-9/]+ [0-9:]+/\1/' \
+    pdftotext -raw "$work/$side/$layout.pdf" - | sed -E 's/(Emissão: )[0-9/]+ [0-9:]+/\1/' \
       >"$work/$side/$layout.txt"
   done
   same=1

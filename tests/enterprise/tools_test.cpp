@@ -614,6 +614,7 @@ TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
     EXPECT_TRUE(QFileInfo(db_).size() > 10000) << "the database is still a database";
 
 #endif
+#ifndef _WIN32 // a command line of bytes (Windows passes UTF-16 text)
     // Bytes that are no UTF-8 name no file: refused as given.
     reset();
     const Result latin1 =
@@ -626,6 +627,7 @@ TEST_F(ToolsTest, TheRunWithoutWindowsChangesNoFileUnlessItWritesThemAll)
     EXPECT_EQ(latin1.exitCode, 2) << latin1.err.toStdString();
     EXPECT_TRUE(latin1.err.contains(QStringLiteral("not UTF-8"))) << latin1.err.toStdString();
     unchanged();
+#endif
 
     // A description too long for a workbook's cell fails the workbook after the PDF is made: neither is put
     // in place.

@@ -29,9 +29,12 @@ log() { echo "[windows-test $(date +%H:%M:%S)] $*"; }
 umask 077
 export WINEPREFIX="$root/build-windows/wine-$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=${LANG:-C.UTF-8}
-if ! timeout 300 "$wine" "$build/dist/korva-sql.exe" --help >/dev/null 2>&1; then
-  if [ "$arch" = i686 ] && ! timeout 120 "$wine" cmd /c exit >/dev/null 2>&1; then
-    log "i686: this machine runs no 32-bit Windows programs under Wine; its tests need one that does"
+# Wine without its 32-bit part (or on a kernel that runs no 32-bit programs) exits 0 having run nothing: a
+# program runs when it answers.
+if ! timeout 300 "$wine" "$build/dist/korva-sql.exe" --version 2>/dev/null | grep -q '^korva-sql '; then
+  if [ "$arch" = i686 ]; then
+    log "i686: this machine runs no 32-bit Windows programs under Wine (no wine32, or a kernel without 32-bit" \
+      "support); the i686 build's tests need a machine that does"
     exit 0
   fi
   echo "korva-sql.exe does not start under $wine (WINEPREFIX=$WINEPREFIX)" >&2

@@ -83,7 +83,16 @@ for arch in "${archs[@]}"; do
   # The same texts where the build's programs and tests find Qt's (its prefix).
   mkdir -p "$prefix/qt/translations" && cp /usr/share/qt6/translations/qtbase_*.qm "$prefix/qt/translations/"
   deploy "$build"
-  log "$arch: $(du -sh "$build/dist" | cut -f1) in $build/dist"
+  # The exports a Windows host imports by name: every function of the header, under its plain name.
+  local_exports=$(objdump -p "$build/dist/PesagemConferenciaCarcaca.dll" |
+    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' | sort | xargs)
+  declared=$(grep -o 'KORVA_CALL [A-Za-z_]*(' "$root/src/frame/PesagemConferenciaCarcaca.h" | sed 's/KORVA_CALL //;s/($//' |
+    sort | xargs)
+  if [ "$local_exports" != "$declared" ]; then
+    echo "PesagemConferenciaCarcaca.dll exports '$local_exports', the header declares '$declared'" >&2
+    exit 1
+  fi
+  log "$arch: $(du -sh "$build/dist" | cut -f1) in $build/dist; exports: $local_exports"
   if [ "$test" = 1 ]; then
     bash "$root/scripts/windows/test.sh" "$arch"
   fi

@@ -1,4 +1,5 @@
 #include "files/outputfiles.h"
+#include "files/outputfiles_shared.h"
 
 #include <QDir>
 #include <QFile>
@@ -292,33 +293,10 @@ struct OutputSet::State {
     }
 };
 
-namespace
-{
-
-std::mutex gEverySetLock;
-QStringList &protectedInEverySet()
-{
-    static QStringList paths;
-    return paths;
-}
-
-} // namespace
-
 OutputSet::OutputSet() : s_(std::make_unique<State>())
 {
-    QStringList paths;
-    {
-        const std::lock_guard<std::mutex> guard(gEverySetLock);
-        paths = protectedInEverySet();
-    }
-    for (const QString &path : paths)
+    for (const QString &path : pathsProtectedInEverySet())
         protect(path);
-}
-
-void OutputSet::protectInEverySet(const QString &path)
-{
-    const std::lock_guard<std::mutex> guard(gEverySetLock);
-    if (!path.isEmpty() && !protectedInEverySet().contains(path)) protectedInEverySet() << path;
 }
 
 OutputSet::~OutputSet()

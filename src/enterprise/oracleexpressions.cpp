@@ -1,6 +1,7 @@
 #include "enterprise/oracleexpressions.h"
 
 #include "enterprise/oraclekeywords.h"
+#include "enterprise/oraclenumber.h"
 
 #include <algorithm>
 #include <functional>
@@ -65,11 +66,21 @@ public:
     Writer(const Source &src, QString &out) : src_(src), out_(out) {}
 
     // The tokens [from, to) of one level: expressions become calls, everything else is written as it stands.
-    void sequence(const Tokens &ts, int from, int to)
+    // queryLevel: the level is where a query stands (the statement, or a query's parenthesis), so that a
+    // query in parentheses alone there is a query, not a scalar subquery or an argument.
+    void sequence(const Tokens &ts, int from, int to, bool queryLevel = false)
     {
         for (int i = from; i < to;) {
             const Token &t = ts[i];
             if (isOp(t, "||")) src_.fail(QStringLiteral("the left operand of ||"), t.pos);
+            if (isQueryInParentheses(ts, i, queryLevel)) {
+                // SQLite takes no parenthesis around a query where a query stands: read from it instead.
+                out_ += QLatin1String("SELECT * FROM (");
+                sequence(t.sub, 0, static_cast<int>(t.sub.size()), true);
+                out_ += QLatin1Char(')');
+                ++i;
+                continue;
+            }
             if (!isSign(t) && primaryEnd(ts, i, to) < 0) {
                 write(t);
                 ++i;
@@ -99,6 +110,11 @@ private:
             out_ += QLatin1Char('\n');
             return;
         }
+        if (t.kind == Kind::Number) {
+            const QString exact = exactText(t);
+            out_ += exact.isEmpty() ? t.text : exact;
+            return;
+        }
         if (t.kind != Kind::Group) {
             out_ += t.text;
             return;
@@ -106,6 +122,46 @@ private:
         out_ += QLatin1Char('(');
         sequence(t.sub, 0, static_cast<int>(t.sub.size()));
         out_ += QLatin1Char(')');
+    }
+
+    // A parenthesis holding a query, itself in parentheses or not.
+    static bool holdsQuery(const Token &t)
+    {
+        const Token *group = &t;
+        while (group->kind == Kind::Group) {
+            const int inner = nextSignificant(group->sub, 0);
+            if (inner >= static_cast<int>(group->sub.size())) return false;
+            if (hasRole(group->sub[inner], kBeginsQuery)) return true;
+            group = &group->sub[inner];
+        }
+        return false;
+    }
+
+    // A parenthesis holding a query where a query stands: alone in a query's level, or an operand of a set
+    // operator, with only a set operator or ORDER BY after it: (select ...) union (select ...) order by 1.
+    // (The whole level counts, not the part of it being written: an argument or a CASE's branch is no
+    // query.)
+    static bool isQueryInParentheses(const Tokens &ts, int at, bool queryLevel)
+    {
+        if (!holdsQuery(ts[at])) return false;
+        int before = prevSignificant(ts, at - 1);
+        if (before >= 0 && isWord(ts[before], "ALL")) before = prevSignificant(ts, before - 1);
+        const int after = nextSignificant(ts, at + 1);
+        const bool atEnd = after >= static_cast<int>(ts.size());
+        const bool last = atEnd || hasRole(ts[after], kClause); // a set operator, ORDER BY, or nothing
+        if (before < 0) return queryLevel ? last : !atEnd && hasRole(ts[after], kSetOperator);
+        return hasRole(ts[before], kSetOperator) && last;
+    }
+
+    // A whole number past a 64-bit integer, which SQLite would read as a double, as the exact decimal's text
+    // (quoted), which the connection's functions read back as that number; empty for any other literal.
+    static QString exactText(const Token &t)
+    {
+        // Up to 18 characters without an exponent, a literal is no whole number past 2^63.
+        if (t.text.size() <= 18 && !t.text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return QString();
+        const auto n = OracleNumber::fromText(t.text.toStdString());
+        if (!n || !n->isWhole() || n->toInt64()) return QString();
+        return QLatin1Char('\'') + QString::fromStdString(n->toString()) + QLatin1Char('\'');
     }
 
     // One past the primary that begins at ts[at], or -1 when none begins there.
@@ -125,7 +181,15 @@ private:
             [[fallthrough]];
         case Kind::Name: {
             const int next = nextSignificant(ts, at + 1);
-            return next < to && ts[next].kind == Kind::Group ? next + 1 : at + 1; // a call, or a name
+            if (next >= to || ts[next].kind != Kind::Group) return at + 1; // a name
+            // A call; an analytic one takes its OVER (...) with it, so that an operator after it applies
+            // to the whole.
+            const int over = nextSignificant(ts, next + 1);
+            if (over < to && hasRole(ts[over], kWindow)) {
+                const int window = nextSignificant(ts, over + 1);
+                if (window < to && ts[window].kind == Kind::Group) return window + 1;
+            }
+            return next + 1;
         }
         default:
             return -1;
@@ -250,7 +314,8 @@ private:
     // its signs.
     void writeOperand(const Tokens &ts, const Operand &n)
     {
-        const bool literal = ts[n.primary].kind == Kind::Number;
+        // (An exact decimal's text is negated as a value, to keep its digits.)
+        const bool literal = ts[n.primary].kind == Kind::Number && exactText(ts[n.primary]).isEmpty();
         int negations = 0;
         for (int k = n.from; k < n.primary; ++k) {
             if (literal || !isOp(ts[k], "-")) {
@@ -267,6 +332,12 @@ private:
 
     void writePrimary(const Tokens &ts, const Operand &n)
     {
+        if (isWord(ts[n.primary], "DECODE") && n.to > n.primary + 1 && ts[n.to - 1].kind == Kind::Group) {
+            for (int k = n.primary; k < n.to - 1; ++k)
+                write(ts[k]);
+            writeDecodeArguments(ts[n.to - 1].sub);
+            return;
+        }
         if (!isWord(ts[n.primary], "CASE")) {
             for (int k = n.primary; k < n.to; ++k)
                 write(ts[k]);
@@ -278,6 +349,36 @@ private:
         sequence(ts, n.primary + 1, n.to - 1);
         out_ += ts[n.to - 1].text;
         --caseNesting_;
+    }
+
+    // DECODE's arguments, a text literal as written marked as text (korva_literal): DECODE compares as DATEs
+    // when its first search value is one, and a date-shaped text literal is none. A DATE literal, which the
+    // names pass left as the day's stored text at the position of its DATE keyword, stays a date.
+    void writeDecodeArguments(const Tokens &args)
+    {
+        out_ += QLatin1Char('(');
+        const int n = static_cast<int>(args.size());
+        for (int from = 0; from <= n;) {
+            int to = from;
+            while (to < n && !isOp(args[to], ","))
+                ++to;
+            const int at = nextSignificant(args, from);
+            const bool literal = at < to && args[at].kind == Kind::String &&
+                                 nextSignificant(args, at + 1) >= to && args[at].pos < src_.text().size() &&
+                                 src_.text().at(args[at].pos) == QLatin1Char('\'');
+            if (literal) {
+                for (int k = from; k < to; ++k) {
+                    if (k == at) out_ += QLatin1String("korva_literal(");
+                    write(args[k]);
+                    if (k == at) out_ += QLatin1Char(')');
+                }
+            } else {
+                sequence(args, from, to);
+            }
+            if (to < n) write(args[to]);
+            from = to + 1;
+        }
+        out_ += QLatin1Char(')');
     }
 
     // fn(a, code, b, code, c, ...) over the operands, writeItem(k) writing item k (the operands at even k,
@@ -335,7 +436,7 @@ QString writeStatement(const Source &src, const Tokens &ts)
 {
     QString out;
     out.reserve(src.text().size() + src.text().size() / 2);
-    Writer(src, out).sequence(ts, 0, static_cast<int>(ts.size()));
+    Writer(src, out).sequence(ts, 0, static_cast<int>(ts.size()), true);
     return out;
 }
 

@@ -39,7 +39,7 @@ constexpr Keyword kKeywords[] = {
     {"ESCAPE", kReserved},
     {"EXCEPT", kSetWord},
     {"EXISTS", kReserved},
-    {"FOR", kEndsOrderBy},
+    {"FOR", kEndsOrderBy | kLocking},
     {"FROM", kClauseWord},
     {"GROUP", kClauseWord},
     {"HAVING", kClauseWord},
@@ -56,12 +56,12 @@ constexpr Keyword kKeywords[] = {
     {"ON", kReserved},
     {"OR", kReserved},
     {"ORDER", kClauseWord},
-    {"OVER", kReserved},
+    {"OVER", kReserved | kWindow},
     {"PRIOR", kReserved},
     {"RANGE", kEndsOrderBy},
     {"RETURN", kReserved},
     {"ROWS", kEndsOrderBy},
-    {"SELECT", kReserved},
+    {"SELECT", kReserved | kBeginsQuery},
     {"SET", kReserved | kEndsSelectList},
     {"SOME", kReserved},
     {"START", kClauseWord},
@@ -72,7 +72,7 @@ constexpr Keyword kKeywords[] = {
     {"VALUES", kReserved | kEndsSelectList},
     {"WHEN", kReserved},
     {"WHERE", kClauseWord},
-    {"WITH", kReserved},
+    {"WITH", kReserved | kBeginsQuery},
 };
 
 constexpr size_t kLongest = 9; // INTERSECT

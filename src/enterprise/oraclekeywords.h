@@ -16,6 +16,9 @@ enum KeywordRole : unsigned {
     kNoCall = 1u << 3,         // a parenthesis after it is no call (every kNoOperand word, and CASE)
     kEndsSelectList = 1u << 4, // a select list ends before it (every clause word, BY, SET, VALUES, INTO)
     kEndsOrderBy = 1u << 5,    // an ORDER BY list ends before it: LIMIT, ROWS, RANGE, FOR, the set operators
+    kWindow = 1u << 6,         // an analytic call's window follows it: OVER
+    kBeginsQuery = 1u << 7,    // a query begins with it: SELECT, WITH
+    kLocking = 1u << 8,        // FOR UPDATE's clause begins with it: FOR
 };
 
 // The roles of a word token; 0 for any other token.

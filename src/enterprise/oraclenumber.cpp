@@ -24,6 +24,7 @@ namespace
 {
 
 constexpr _IDEC_round kNearest = BID_ROUNDING_TO_NEAREST;
+constexpr const char *kNumericOverflow = "ORA-01426: numeric overflow";
 
 BID_UINT128 raw(const auto &bits)
 {
@@ -288,13 +289,31 @@ std::string OracleNumber::toString() const
     return out;
 }
 
+bool OracleNumber::inNumberRange() const
+{
+    // NUMBER holds magnitudes below 10^126.
+    static const OracleNumber kLimit = *fromText("1e126");
+    return isFinite() && abs().compare(kLimit) < 0;
+}
+
+bool OracleNumber::isWhole() const
+{
+    _IDEC_flags flags = 0;
+    return isFinite() &&
+           bid128_quiet_equal(bid128_round_integral_zero(raw(bits_), &flags), raw(bits_), &flags);
+}
+
 void OracleNumber::setResult(sqlite3_context *ctx) const
 {
-    if (!isFinite()) return sqlite3_result_error(ctx, "ORA-01426: numeric overflow", -1);
+    if (!inNumberRange()) return sqlite3_result_error(ctx, kNumericOverflow, -1);
     if (const auto whole = toInt64()) return sqlite3_result_int64(ctx, *whole);
-    const double d = toDouble();
-    if (!std::isfinite(d)) return sqlite3_result_error(ctx, "ORA-01426: numeric overflow", -1);
-    sqlite3_result_double(ctx, d);
+    if (isWhole()) {
+        // Past a 64-bit integer, a double would lose digits: the exact decimal's text, which the next
+        // reader (these functions, a field read as a number) takes back as the same number.
+        const std::string text = toString();
+        return sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    sqlite3_result_double(ctx, toDouble());
 }
 
 } // namespace enterprise

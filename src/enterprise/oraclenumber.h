@@ -59,6 +59,9 @@ public:
     int sign() const; // -1, 0 or 1
     bool isZero() const { return sign() == 0; }
     bool isFinite() const;
+    // Within Oracle NUMBER's range: a magnitude below 10^126.
+    bool inNumberRange() const;
+    bool isWhole() const;
     int compare(const OracleNumber &o) const; // -1, 0 or 1
 
     // The whole number, when the value is whole and fits.
@@ -68,8 +71,9 @@ public:
     // Plain decimal text without exponent or trailing zeros: "-0.5", "200.4", "3".
     std::string toString() const;
 
-    // The value as a result of an SQL function: a whole number as an integer, anything else as the nearest
-    // double (which the next reader takes back as this decimal when it has at most 15 digits).
+    // The value as a result of an SQL function: a whole number as an integer, past a 64-bit integer as its
+    // exact text, anything else as the nearest double (which the next reader takes back as this decimal when
+    // it has at most 15 digits). Beyond NUMBER's range ORA-01426.
     void setResult(sqlite3_context *ctx) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "enterprise/keepaggregate.h"
 #include "enterprise/oraclekeywords.h"
+#include "enterprise/oraclenumber.h"
 
 #include <QDate>
 #include <QHash>
@@ -138,12 +139,16 @@ void checkSupported(const Source &src, Tokens &ts)
             checkSupported(src, t.sub);
             continue;
         }
-        // A number literal beyond a double reads as infinity; Oracle refuses it.
+        // A number literal beyond NUMBER's range (10^126); Oracle refuses it.
         if (t.kind == Kind::Number) {
-            bool ok = false;
-            const double value = t.text.toDouble(&ok);
-            if (!ok && !std::isfinite(value))
-                src.fail(QStringLiteral("the number %1 (ORA-01426: numeric overflow)").arg(t.text), t.pos);
+            if (t.text.size() > 125 || t.text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+                const auto n = OracleNumber::fromText(t.text.toStdString());
+                bool ok = false;
+                const double value = n ? 0 : t.text.toDouble(&ok);
+                if (n ? !n->inNumberRange() : !ok && !std::isfinite(value))
+                    src.fail(QStringLiteral("the number %1 (ORA-01426: numeric overflow)").arg(t.text),
+                             t.pos);
+            }
             continue;
         }
         if (t.kind != Kind::Word && t.kind != Kind::Name) continue;

@@ -299,8 +299,17 @@ QString oracleText(sqlite3_value *v)
     }
 }
 
-// A DATE as the embedded database holds it: the text YYYY-MM-DD HH:MM:SS.
-bool isStoredDate(sqlite3_value *v)
+// The subtype of a text literal as written (korva_literal): text, whatever its shape.
+constexpr unsigned kTextLiteral = 'T';
+
+void fnLiteral(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_result_value(ctx, argv[0]);
+    sqlite3_result_subtype(ctx, kTextLiteral);
+}
+
+// Text of a stored date's shape: YYYY-MM-DD HH:MM:SS.
+bool isDateShaped(sqlite3_value *v)
 {
     if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) != 19) return false;
     const auto *t = sqlite3_value_text(v);
@@ -312,6 +321,13 @@ bool isStoredDate(sqlite3_value *v)
     return true;
 }
 
+// A DATE as the embedded database holds it: a date-shaped text that no text literal gave (a DATE column's
+// value, a DATE literal, SYSDATE, a date's arithmetic).
+bool isStoredDate(sqlite3_value *v)
+{
+    return isDateShaped(v) && sqlite3_value_subtype(v) != kTextLiteral;
+}
+
 // Oracle's DECODE: the expression and each search value are compared as the type of the first search value
 // (numbers as numbers, dates as dates, anything else as text); a null matches a null.
 void fnDecode(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -319,8 +335,8 @@ void fnDecode(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (argc < 3)
         return resultError(ctx, QStringLiteral("ORA-00938: not enough arguments for function DECODE"));
     // Against a DATE, Oracle converts a text by the session's date format, which a text in any other shape
-    // does not match, and refuses a number.
-    if (isStoredDate(argv[1]) && sqlite3_value_type(argv[0]) != SQLITE_NULL && !isStoredDate(argv[0])) {
+    // does not match, and refuses a number. A text literal in that format converts.
+    if (isStoredDate(argv[1]) && sqlite3_value_type(argv[0]) != SQLITE_NULL && !isDateShaped(argv[0])) {
         if (sqlite3_value_type(argv[0]) == SQLITE_TEXT)
             return resultError(ctx, QStringLiteral("ORA-01861: literal does not match format string"));
         return resultError(ctx,
@@ -539,6 +555,7 @@ void registerSessionFunctions(sqlite3 *db, const QString &user)
         {"korva_fis_pkg_inconsistencia_contabil_zera_inconsistencia", 0, false, fnZeraInconsistencia},
         {"nvl", 2, true, fnNvl},
         {"decode", -1, true, fnDecode},
+        {"korva_literal", 1, true, fnLiteral},
         {"upper", 1, true, fnUpper},
         {"lower", 1, true, fnLower},
         {"trim", 1, true, fnTrimBlanks<3>},
@@ -559,7 +576,12 @@ void registerSessionFunctions(sqlite3 *db, const QString &user)
     };
     bool first = true;
     for (const Fn &f : fns) {
-        const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        // DECODE reads the subtype korva_literal gives.
+        int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (f.fn == fnDecode) flags |= SQLITE_SUBTYPE;
+#ifdef SQLITE_RESULT_SUBTYPE
+        if (f.fn == fnLiteral) flags |= SQLITE_RESULT_SUBTYPE;
+#endif
         // The first registration owns the state and frees it with the connection (or at once when it fails,
         // so that nothing is registered after it with a freed state).
         const int rc = sqlite3_create_function_v2(db, f.name, f.args, flags, s, f.fn, nullptr, nullptr,

@@ -469,6 +469,68 @@ TEST_F(EmbeddedDbTest, ConcatenationPrecedence)
     }
 }
 
+// An operator after an analytic function applies to the whole OVER (...) call; a query in parentheses and
+// FOR UPDATE read as Oracle reads them. Each statement's rows as one text: values by ',', rows by ';'.
+TEST_F(EmbeddedDbTest, AnalyticsQueriesInParenthesesAndForUpdate)
+{
+    const auto rows = [&](const QString &sql) {
+        QStringList out;
+        for (auto q = open(sql); !q->eof(); q->next()) {
+            QStringList row;
+            for (int c = 0; c < q->fieldCount(); ++c)
+                row << q->field(c).asString();
+            out << row.join(QLatin1Char(','));
+        }
+        return out.join(QLatin1Char(';'));
+    };
+    const QString data = QStringLiteral(" from (select 1 r, 2 x from dual union all select 2, 5 from dual) "
+                                        "order by r");
+    const struct {
+        const char *statement, *expected;
+    } cases[] = {
+        {"select sum(x) over (order by r) - 1 s", "1;6"},
+        {"select count(*) over () || 'a'", "2a;2a"},
+        {"select row_number() over (order by r) * 2", "2;4"},
+        {"select 1 + sum(x) over (order by r desc) * 10", "71;51"},
+        {"select -max(x) over (), (min(x) over ()) || '!'", "-5,2!;-5,2!"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(rows(QString::fromLatin1(c.statement) + data), QString::fromLatin1(c.expected))
+            << c.statement;
+    const struct {
+        const char *statement, *expected;
+    } queries[] = {
+        {"(select 1 a from dual)", "1"},
+        {"((select 1 a from dual))", "1"},
+        {"(select 1 a from dual) union all (select 2 from dual) order by 1 desc", "2;1"},
+        {"select 3 from dual minus (select 3 from dual)", ""},
+        {"select * from ((select 4 a from dual))", "4"},
+        {"select ((select 5 from dual)) from dual", "5"},
+        // A scalar subquery as an argument or a branch stays one.
+        {"select decode(1, 1, (select 7 from dual), 0) from dual", "7"},
+        {"select case when 1 = 1 then (select 8 from dual) end from dual", "8"},
+        {"select max((select 9 from dual)) over () from dual", "9"},
+        {"select 1 from dual where 2 in ((select 1 from dual) union (select 2 from dual))", "1"},
+        {"select 1 a from dual for update", "1"},
+        {"select a from (select 6 a from dual) where a > 0 for update of a nowait", "6"},
+        {"select 1 a from dual for update wait 5", "1"},
+        {"select 1 a from dual for update skip locked", "1"},
+    };
+    for (const auto &q : queries)
+        EXPECT_EQ(rows(QString::fromLatin1(q.statement)), QString::fromLatin1(q.expected)) << q.statement;
+    const struct {
+        const char *statement, *error;
+    } refused[] = {
+        {"select 1 from dual union select 2 from dual for update", "ORA-01786"},
+        {"select distinct 1 from dual for update", "ORA-01786"},
+        {"select * from (select 1 from dual for update)", "ORA-00907"},
+        {"select 1 from dual for update of", "this FOR UPDATE clause"},
+        {"select 1 from dual for update nowait 3", "this FOR UPDATE clause"},
+    };
+    for (const auto &r : refused)
+        expectRefused(QString::fromLatin1(r.statement), r.error);
+}
+
 // Chains of any length run: a long chain is no deeper than a short one for SQLite (which nests calls only
 // some 30 deep and takes 127 arguments per call), and a select list of thousands of SYSDATE and USER items
 // keeps their names.
@@ -601,6 +663,44 @@ TEST_F(EmbeddedDbTest, NumbersAreExactDecimalsInTheUsersSetting)
         expectRefused(QStringLiteral("select %1 v from dual").arg(QLatin1String(expression)), "ORA-01426");
 }
 
+// Whole numbers past a 64-bit integer keep every digit (NUMBER holds 38), as the exact decimal's text; a
+// result beyond NUMBER's range is ORA-01426, not a double's infinity.
+TEST_F(EmbeddedDbTest, WholeNumbersPastIntegersStayExact)
+{
+    const QString nines = QStringLiteral("(select 9e18 x from dual union all select 9e18 from dual "
+                                         "union all select 3 from dual)");
+    const struct {
+        QString statement;
+        QVariant expected;
+    } cases[] = {
+        {QStringLiteral("select 12345678901234567890123 - 12345678901234567890000 v from dual"),
+         qlonglong(123)},
+        {QStringLiteral("select 12345678901234567890123 v from dual"),
+         QStringLiteral("12345678901234567890123")},
+        {QStringLiteral("select -12345678901234567890123 + 1 v from dual"),
+         QStringLiteral("-12345678901234567890122")},
+        {QStringLiteral("select 99999999999999999999 * 10 v from dual"),
+         QStringLiteral("999999999999999999990")},
+        {QStringLiteral("select 12345678901234567890123 || 'x' v from dual"),
+         QStringLiteral("12345678901234567890123x")},
+        {QStringLiteral("select 1e20 v from dual"), QStringLiteral("100000000000000000000")},
+        {QStringLiteral("select 1e125 - 1e125 v from dual"), qlonglong(0)},
+        // SUM adds exactly and hands the exact sum on.
+        {QStringLiteral("select sum(x) v from ") + nines, QStringLiteral("18000000000000000003")},
+        {QStringLiteral("select sum(x) - 9e18 - 9e18 v from ") + nines, qlonglong(3)},
+        {QStringLiteral("select max(s) v from (select sum(x) over () - 9e18 - 9e18 s from ") + nines +
+             QLatin1Char(')'),
+         qlonglong(3)},
+        {QStringLiteral("select avg(x) v from ") + nines, qlonglong(6000000000000000001)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(open(c.statement)->field(0).value(), c.expected) << c.statement.toStdString();
+    // The program reads such a value as the number it is.
+    EXPECT_DOUBLE_EQ(open(QStringLiteral("select sum(x) v from ") + nines)->field(0).asFloat(), 1.8e19);
+    for (const char *expression : {"1e125 * 10", "-1e125 * 10", "9e125 + 1e125", "1e126", "1e400 - 1"})
+        expectRefused(QStringLiteral("select %1 v from dual").arg(QLatin1String(expression)), "ORA-01426");
+}
+
 // Dates are wall-clock values: no time zone between a parameter, the stored text, the arithmetic and the
 // value read back, so that the day daylight saving began at midnight behaves as every other day.
 TEST_F(EmbeddedDbTest, DatesAreWallClockValuesInTheUsersSetting)
@@ -665,7 +765,10 @@ TEST_F(EmbeddedDbTest, NoSilentWrongResults)
         {"sysdate - d", 0.5 / 24},
         {"1 + 2 - 4", qlonglong(-1)},
         {"'12' + 1", qlonglong(13)},
-        {"9223372036854775807 + 1", 9223372036854775808.0},
+        {"9223372036854775807 + 1", QStringLiteral("9223372036854775808")},
+        // A DATE's value against a text literal in the session's format; a text literal is no DATE.
+        {"decode('2026-12-16 10:00:00', d, 'a', 'b')", QStringLiteral("a")},
+        {"decode(d, '2026-12-16 10:00:00', 'a', 'b')", QStringLiteral("a")},
         {"nvl(null + 1, 7)", qlonglong(7)},
         // A minus sign negates text that is a number too.
         {"-'12' + 1", qlonglong(-11)},
@@ -697,6 +800,7 @@ TEST_F(EmbeddedDbTest, NoSilentWrongResults)
         // DECODE against a DATE: a text in another shape than the session's dates, a number.
         {"decode('2012-01-01', d, 'a', 'b')", "ORA-01861"},
         {"decode(1, d, 'a', 'b')", "ORA-00932"},
+        {"decode(1, sysdate, 'a', 'b')", "ORA-00932"},
     };
     for (const auto &r : refused)
         expectRefused(
@@ -772,6 +876,10 @@ TEST_F(EmbeddedDbTest, FunctionsGiveOraclesResults)
         {"decode(2, 1, 'a', 2, 'b')", QStringLiteral("b")},
         {"decode(3, 1, 'a', 2, 'b')", {}},
         {"decode(date '2012-01-01', date '2012-01-01', 'd', 'x')", QStringLiteral("d")},
+        // A text literal shaped like a date is text: compared as text, never refused as a DATE.
+        {"decode('x', '2012-01-01 00:00:00', 'a', 'b')", QStringLiteral("b")},
+        {"decode(5, '2012-01-01 00:00:00', 'a', 'b')", QStringLiteral("b")},
+        {"decode('2012-01-01 00:00:00', '2012-01-01 00:00:00', 'a', 'b')", QStringLiteral("a")},
         // Numbers.
         {"round(1234.5678, -2)", 1200},
         {"trunc(1234.5678, -2)", 1200},

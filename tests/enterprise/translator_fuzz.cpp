@@ -108,7 +108,7 @@ private:
     {
         if (depth > 6) return chance(50) ? name() : literal();
         if (chance(12)) return QStringLiteral("case when %1 then 1 else 0 end").arg(condition(depth + 2));
-        switch (pick(16)) {
+        switch (pick(17)) {
         case 0:
             return QStringLiteral("nvl(%1, %2)").arg(expression(depth + 1), expression(depth + 1));
         case 1: {
@@ -146,6 +146,21 @@ private:
             return expression(depth + 1) + QStringLiteral(" * ") + expression(depth + 1);
         case 12:
             return QStringLiteral("date '2026-12-1%1'").arg(pick(10));
+        case 13: {
+            // An analytic call, which the operators around it (drawn by the cases above) take whole.
+            const QString window = oneOf(std::vector<QString>{QString(), QStringLiteral("order by ") + name(),
+                                                              QStringLiteral("partition by ") + name() +
+                                                                  QStringLiteral(" order by ") + name() +
+                                                                  QStringLiteral(" desc")});
+            const QString call = oneOf(std::vector<QString>{
+                QStringLiteral("row_number()"), QStringLiteral("count(*)"), QStringLiteral("rank()"),
+                QStringLiteral("sum(%1)"), QStringLiteral("max(%1)")});
+            const QString over = call.contains(QLatin1String("%1")) ? call.arg(expression(depth + 1)) : call;
+            return over + QStringLiteral(" over (") + window + QLatin1Char(')') +
+                   (chance(50) ? oneOf(std::vector<QString>{QStringLiteral(" - 1"), QStringLiteral(" || 'a'"),
+                                                            QStringLiteral(" * ") + literal()})
+                               : QString());
+        }
         default:
             return chance(50) ? name() : literal();
         }

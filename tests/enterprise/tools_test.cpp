@@ -447,6 +447,69 @@ TEST_F(ToolsTest, BadInputGivesAClearMessageAndNoFile)
     EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("nope.db"))));
 }
 
+// korva-sql's bounds: what it reads, what a statement may take, what an error echoes.
+TEST_F(ToolsTest, KorvaSqlLimits)
+{
+    makeDemo(1, 10);
+    const QStringList run{QStringLiteral("run"), db_};
+    const auto param = [&](const QString &assignment) {
+        return run + QStringList{QStringLiteral("--param"), assignment};
+    };
+    const QByteArray endless = "with r (n) as (select 1 from dual union all select n + 1 from r) ";
+    const struct {
+        QStringList args;
+        QByteArray input;
+        const char *message;
+    } refused[] = {
+        {{QStringLiteral("translate")}, "select 'a\xff' from dual", "the byte 0xFF at offset 9"},
+        {{QStringLiteral("translate")},
+         "select '\xc3\xa7\xed\xa0\x80' from dual",
+         "the byte 0xED at offset 10"},
+        {{QStringLiteral("translate")},
+         "select 1 from dual" + QByteArray(5 << 20, ' '),
+         "longer than 1000000 characters"},
+        // Infinity and NaN are no numbers, as 1e400 is none.
+        {param(QStringLiteral("a:float=inf")), "select :a from dual", "'inf' is not a valid float"},
+        {param(QStringLiteral("a:float=nan")), "select :a from dual", "'nan' is not a valid float"},
+        {param(QStringLiteral("a:float=1e400")), "select :a from dual", "'1e400' is not a valid float"},
+        {param(QStringLiteral("a:int=-inf")), "select :a from dual", "'-inf' is not a valid int"},
+        {run + QStringList{QStringLiteral("--time-limit"), QStringLiteral("1")},
+         endless + "select count(*) from r", "ORA-01013"},
+        // The rows read so far count, and so does SQLite's own heap.
+        {run + QStringList{QStringLiteral("--memory-limit"), QStringLiteral("32")},
+         endless + "select n from r", "ORA-04030"},
+        {run + QStringList{QStringLiteral("--memory-limit"), QStringLiteral("32")},
+         "with r (n, s) as (select 1, 'x' from dual union all select n + 1, s || s from r where n < 40) "
+         "select length(max(s)) from r",
+         "ORA-04030"},
+    };
+    for (const auto &c : refused) {
+        const Result r = sql(c.args, c.input);
+        EXPECT_EQ(r.exitCode, 1) << c.message;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.left(300).toStdString();
+    }
+    // Without a type, "inf" is text as any word is.
+    EXPECT_EQ(sql(param(QStringLiteral("a=inf")), "select :a v from dual").out, QStringLiteral("v\ninf\n"));
+    // A huge argument comes back cut (Linux takes up to 128 KiB in one argument).
+    const QString huge(100000, QLatin1Char('9'));
+    const Result hugeDate = sql(param(QStringLiteral("d:date=") + huge), "select :d from dual");
+    EXPECT_EQ(hugeDate.exitCode, 1);
+    EXPECT_TRUE(hugeDate.err.contains(QStringLiteral("(100000 characters)")))
+        << hugeDate.err.left(300).toStdString();
+    EXPECT_LT(hugeDate.err.size(), 1000);
+    // SET ROLE changes no data: it runs on a read-only database (and checks the password).
+    const Result role = sql(run, "set role korva_nenhum identified by x");
+    EXPECT_EQ(role.exitCode, 1);
+    EXPECT_TRUE(role.err.contains(QStringLiteral("ORA-01919"))) << role.err.toStdString();
+    // The limits are whole numbers in range.
+    for (const char *bad : {"-1", "x", "99999999999"})
+        EXPECT_EQ(sql(run + QStringList{QStringLiteral("--time-limit"), QString::fromLatin1(bad)},
+                      "select 1 from dual")
+                      .exitCode,
+                  2)
+            << bad;
+}
+
 } // namespace
 
 namespace

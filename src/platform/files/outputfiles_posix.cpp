@@ -335,6 +335,11 @@ Identity identify(const QString &target)
     return id;
 }
 
+QString pathOf(const Identity &id)
+{
+    return QFile::decodeName(id.path);
+}
+
 // Why a file in place cannot be replaced by renaming another over it, or empty when it can.
 QString whyNotReplaceable(const Identity &id)
 {
@@ -417,8 +422,7 @@ struct OutputSet::State {
         Fd staging; // the staging folder, locked by this run while it lives
         Slot *slot = nullptr;
     };
-    std::vector<Identity> protectedFiles;
-    std::vector<Identity> protectedDatabases; // the files themselves, for their companions' names
+    ProtectedFiles<Identity> protectedFiles;
     std::vector<Output> outputs;
 
     // Called with the slot taken back from Staged (or never registered).
@@ -473,23 +477,7 @@ void OutputSet::removeStagedOnSignals()
 
 void OutputSet::protect(const QString &path)
 {
-    if (path.isEmpty()) return;
-    // SQLite names the companions after the file it opened, with every link resolved.
-    QStringList names = {path};
-    try {
-        names << QFile::decodeName(identify(path).path);
-    } catch (const std::runtime_error &) {
-    }
-    for (const QString &name : names)
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-            try {
-                s_->protectedFiles.push_back(identify(name + QLatin1String(suffix)));
-                if (!*suffix && s_->protectedFiles.back().exists)
-                    s_->protectedDatabases.push_back(s_->protectedFiles.back());
-            } catch (const std::runtime_error &) {
-                // A database without a folder is no file an output could be.
-            }
-        }
+    protectDatabase(s_->protectedFiles, path, identify, pathOf);
 }
 
 QString OutputSet::add(const QString &target)
@@ -498,25 +486,11 @@ QString OutputSet::add(const QString &target)
     State::Output o;
     o.target = target;
     o.id = identify(target);
-    const auto databaseOrCompanion = [&](const Identity &id) {
-        for (const Identity &p : s_->protectedFiles)
-            if (id.sameAs(p)) return true;
-        // The companions of another name of the database (a hard link): SQLite would take them for its own
-        // once the file is opened by that name.
-        for (const QString &name : {QFileInfo(target).absoluteFilePath(), QFile::decodeName(id.path)}) {
-            struct stat x {
-            };
-            const QString database = companionOf(name);
-            if (!database.isEmpty() && ::stat(QFile::encodeName(database).constData(), &x) == 0)
-                for (const Identity &d : s_->protectedDatabases)
-                    if (d.status.st_dev == x.st_dev && d.status.st_ino == x.st_ino) return true;
-        }
-        return false;
-    };
     // Nothing here opens a protected file: opening and closing the database would drop SQLite's locks.
-    if (databaseOrCompanion(o.id)) refuse(files::isTheDatabase(target));
+    std::vector<std::pair<QString, const Identity *>> earlier;
     for (const auto &other : s_->outputs)
-        if (o.id.sameAs(other.id)) refuse(namedTwice(target, other.target));
+        earlier.emplace_back(other.target, &other.id);
+    refuseUnwritable(target, o.id, s_->protectedFiles, earlier, identify, pathOf);
     if (o.id.exists)
         if (const QString why = whyNotReplaceable(o.id); !why.isEmpty()) refuse(cannotWrite(target, why));
 

@@ -192,6 +192,11 @@ Identity identify(const QString &target)
     return id;
 }
 
+QString pathOf(const Identity &id)
+{
+    return id.path;
+}
+
 // Why a file in place cannot be replaced, or empty when it can.
 QString whyNotReplaceable(const Identity &id)
 {
@@ -269,8 +274,7 @@ struct OutputSet::State {
         QString stagingFolder, stagedFile;
         Handle stagingKeep; // open while the staging folder lives: no other run takes it for stale
     };
-    std::vector<Identity> protectedFiles;
-    std::vector<Identity> protectedDatabases; // the files themselves, for their companions' names
+    ProtectedFiles<Identity> protectedFiles;
     std::vector<Output> outputs;
 
     void removeStaged(Output &o)
@@ -311,21 +315,7 @@ void OutputSet::removeStagedOnSignals()
 
 void OutputSet::protect(const QString &path)
 {
-    if (path.isEmpty()) return;
-    QStringList names = {path};
-    try {
-        names << identify(path).path;
-    } catch (const std::runtime_error &) {
-    }
-    for (const QString &name : names)
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-            try {
-                s_->protectedFiles.push_back(identify(name + QLatin1String(suffix)));
-                if (!*suffix && s_->protectedFiles.back().exists)
-                    s_->protectedDatabases.push_back(s_->protectedFiles.back());
-            } catch (const std::runtime_error &) {
-            }
-        }
+    protectDatabase(s_->protectedFiles, path, identify, pathOf);
 }
 
 QString OutputSet::add(const QString &target)
@@ -334,22 +324,10 @@ QString OutputSet::add(const QString &target)
     State::Output o;
     o.target = target;
     o.id = identify(target);
-    for (const Identity &p : s_->protectedFiles)
-        if (o.id.sameAs(p)) refuse(isTheDatabase(target));
-    // The companions of another name of the database (a hard link).
-    for (const QString &name : {QFileInfo(target).absoluteFilePath(), o.id.path}) {
-        const QString database = companionOf(name);
-        if (database.isEmpty()) continue;
-        try {
-            const Identity d = identify(database);
-            for (const Identity &p : s_->protectedDatabases)
-                if (d.exists && d.sameAs(p)) refuse(isTheDatabase(target));
-        } catch (const std::runtime_error &) {
-            // no such file: no companion of it
-        }
-    }
+    std::vector<std::pair<QString, const Identity *>> earlier;
     for (const auto &other : s_->outputs)
-        if (o.id.sameAs(other.id)) refuse(namedTwice(target, other.target));
+        earlier.emplace_back(other.target, &other.id);
+    refuseUnwritable(target, o.id, s_->protectedFiles, earlier, identify, pathOf);
     if (o.id.exists)
         if (const QString why = whyNotReplaceable(o.id); !why.isEmpty()) refuse(cannotWrite(target, why));
 

@@ -86,7 +86,12 @@ KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivosSinais(const KorvaTrendReques
  * SIGINT, SIGTERM, SIGHUP and SIGQUIT, where still at their default action, remove the files a run without
  * windows has staged before they end the process; an ignored signal or a handler of the host's stays. A
  * staging folder left by a run that was killed anyway (SIGKILL) is removed by the next run that writes to
- * its folder. Does nothing where the system has no such signals. */
+ * its folder. Does nothing where the system has no such signals.
+ * The handler may run on any of the host's threads: it does only async-signal-safe work on a table the
+ * library never frees, and while a set of files is being put in place on another thread it waits for it
+ * (at most 5 seconds), so a set is never left half in place by it. What a host must do: call this before it
+ * installs handlers of its own for these signals (a handler installed afterwards replaces the library's and
+ * must then end the process itself), and not set them back to their default while a run is under way. */
 KORVA_API void KORVA_CALL KorvaLimparArquivosEmSinais(void);
 
 typedef void(KORVA_CALL *DBSyncFn)(uint32_t, uint32_t, uint32_t);

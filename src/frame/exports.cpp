@@ -68,8 +68,8 @@ void requireGuiThread()
 {
     if (guiThread() != std::thread::id() && std::this_thread::get_id() != guiThread())
         throw std::runtime_error(
-            "The report library is called from a thread other than the host's GUI thread; "
-            "nothing was done");
+            "A biblioteca de relatórios foi chamada de uma thread que não é a da janela principal do "
+            "programa; nada foi feito.");
 }
 
 // The library stays mapped after the host unloads it (Qt's type registry points into it), so a later load
@@ -182,7 +182,7 @@ KORVA_API void KORVA_CALL LibExit(void)
 KORVA_API int32_t KORVA_CALL KorvaRelatorioArquivos(const KorvaReportRequest *request)
 {
     return runToFiles([&](frame::ReportRequest &r) {
-        if (!request) throw std::runtime_error("No report request");
+        if (!request) throw std::runtime_error("Nenhum pedido de relatório foi passado (ponteiro nulo).");
         r.date = isoDateArgument(request->date, "date", QStringLiteral("A Data de Abate"));
         r.line = request->line;
         r.camara = request->camara;
@@ -198,7 +198,7 @@ KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivosSinais(const KorvaTrendReques
                                                           const char *signals)
 {
     return runToFiles([&](frame::ReportRequest &r) {
-        if (!request) throw std::runtime_error("No trend request");
+        if (!request) throw std::runtime_error("Nenhum pedido de tendência foi passado (ponteiro nulo).");
         r.layout = report::kTrendLayout;
         r.from = isoDateArgument(request->from, "from", QStringLiteral("A data inicial"));
         r.to = isoDateArgument(request->to, "to", QStringLiteral("A data final"));

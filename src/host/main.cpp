@@ -37,6 +37,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -459,6 +460,15 @@ QString readValues(const QCommandLineParser &parser, const OptionSet &opt, Optio
     text(opt.user, &o.user);
     text(opt.library, &o.libraryPath);
     text(opt.create, &o.createPath);
+    // The session's language is the user's choice among the message languages: refused in the one that is
+    // always there.
+    if (parser.isSet(opt.language) && error.isEmpty()) {
+        bool ok = false;
+        const qint64 n = parser.value(opt.language).toLongLong(&ok);
+        if (!ok || n < 1 || n > 3)
+            error = QStringLiteral("--language aceita 1 (português), 2 (espanhol) ou 3 (inglês), não '%1'")
+                        .arg(parser.value(opt.language));
+    }
     whole(opt.language, 1, 3, &o.session.language);
     whole(opt.company, 1, std::numeric_limits<int>::max(), &o.session.company);
     whole(opt.days, 1, 3660, &o.demo.days);
@@ -586,6 +596,11 @@ int readOptions(const QStringList &arguments, Options &o)
 
 int main(int argc, char **argv)
 {
+#ifdef SIGXFSZ
+    // A file-size limit (ulimit -f) fails the write that passes it with its reason ("File too large"), which
+    // the message names with the file, instead of ending the program silently with its staging left.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QCoreApplication::setApplicationName(QStringLiteral("korva-host"));
     QCoreApplication::setApplicationVersion(cli::version());
     cli::prepareStandardStreams();

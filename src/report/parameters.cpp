@@ -16,6 +16,10 @@ QString numberText(double value)
 {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e18)
         return QString::number(static_cast<qint64>(value));
+    // A whole number beyond: its exact digits (2^63 is 9223372036854775808, not a rounded
+    // 9223372036854776000).
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e60)
+        return QString::number(value, 'f', 0);
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 

@@ -233,7 +233,7 @@ TEST_F(ToolsTest, CommandLineConventions)
           QStringLiteral("--pdf"), dir_.filePath(QStringLiteral("x.pdf"))},
          None,
          2,
-         "korva-host: --language takes a whole number from 1 to 3, not '99'"},
+         "korva-host: --language aceita 1 (português), 2 (espanhol) ou 3 (inglês), não '99'"},
         {true,
          {QStringLiteral("--db"), ok, QStringLiteral("--report"), QStringLiteral("--date"),
           QStringLiteral("2026-12-16"), QStringLiteral("--company"), QStringLiteral("999"),
@@ -1043,6 +1043,26 @@ TEST_F(ToolsTest, SignalsDuringARunWithoutWindows)
         EXPECT_EQ(QFile::exists(out + QStringLiteral("/a.csv")), c.written);
         EXPECT_TRUE(staged().isEmpty()) << staged().join(' ').toStdString();
     }
+
+    // Under a file-size limit (ulimit -f) the write fails with its reason and the target's name; the run
+    // ends as a failure, not silently by SIGXFSZ, and leaves nothing staged.
+    QProcess limited;
+    limited.setProcessEnvironment(env_);
+    limited.start(QStringLiteral("/bin/sh"),
+                  QStringList{QStringLiteral("-c"), QStringLiteral("ulimit -f 512; exec \"$0\" \"$@\""),
+                              QStringLiteral(KORVA_HOST_BIN)} +
+                      report.mid(0, report.size() - 4) +
+                      QStringList{QStringLiteral("--csv"), out + QStringLiteral("/big.csv")});
+    ASSERT_TRUE(limited.waitForFinished(120000));
+    const QString said = QString::fromUtf8(limited.readAllStandardError());
+    EXPECT_EQ(limited.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    EXPECT_EQ(limited.exitCode(), 1) << said.toStdString();
+    EXPECT_TRUE(
+        said.contains(out + QStringLiteral("/big.csv")) &&
+        (said.contains(QStringLiteral("File too large")) || said.contains(QStringLiteral("muito grande"))))
+        << said.toStdString();
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("/big.csv")));
+    EXPECT_TRUE(staged().isEmpty()) << staged().join(' ').toStdString();
 }
 #endif
 

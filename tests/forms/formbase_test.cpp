@@ -3,6 +3,7 @@
 #include "data/U_Datamodule_Library.h"
 #include "data/U_FuncoesBanco.h"
 #include "db/query.h"
+#include "files/systemreason.h"
 #include "forms/C_Form5.h"
 #include "forms/C_Print_Form5.h"
 #include "forms/DBGrid.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace
@@ -92,17 +94,26 @@ protected:
     RecordingUiServices ui_;
 };
 
-// Qt's own dialogs follow the session's language: their texts come from the translations Qt ships.
+// Qt's own dialogs follow the session's language: their texts come from the translations Qt ships. So do the
+// system's reasons in the messages about files, whether Qt names them (a full disk) or not (a read-only file
+// system): a workbook's, a PDF's and a CSV's failures speak one language.
 TEST_F(FormBaseTest, QtsOwnTextsFollowTheSessionsLanguage)
 {
     const struct {
         int language;
-        const char *save;
-    } cases[] = {{1, "Salvar"}, {2, "Guardar"}, {3, "Save"}, {1, "Salvar"}};
+        const char *save, *noSpace, *readOnly;
+    } cases[] = {
+        {1, "Salvar", "Não há mais espaço no dispositivo", "Sistema de arquivos somente para leitura"},
+        {2, "Guardar", "No queda espacio en el dispositivo", "Sistema de archivos de solo lectura"},
+        {3, "Save", "No space left on device", "Read-only file system"},
+        {1, "Salvar", "Não há mais espaço no dispositivo", "Sistema de arquivos somente para leitura"},
+    };
     for (const auto &c : cases) {
         language(c.language);
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Save"), QString::fromUtf8(c.save))
             << c.language;
+        EXPECT_EQ(files::systemReason(ENOSPC), QString::fromUtf8(c.noSpace)) << c.language;
+        EXPECT_EQ(files::systemReason(EROFS), QString::fromUtf8(c.readOnly)) << c.language;
     }
 }
 

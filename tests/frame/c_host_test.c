@@ -134,6 +134,8 @@ static void checkRefusedRequests(KorvaRelatorioArquivosFn toFiles, KorvaLastErro
         /* Numbers in messages as given, not in scientific notation. */
         {{"2026-12-16", 2147483648.0, 0, 0, 0, NULL, NULL, csv}, "A linha de produção 2147483648 não está"},
         {{"2026-12-16", 0, 9007199254740993.0, 0, 0, NULL, NULL, csv}, "não 9007199254740992"},
+        {{"2026-12-16", 0, 9223372036854775808.0, 0, 0, NULL, NULL, csv}, "não 9223372036854775808."},
+        {{"2026-12-16", 0, -1e20, 0, 0, NULL, NULL, csv}, "não -100000000000000000000."},
         {{"2026-12-16 junk", 0, 0, 0, 0, NULL, NULL, csv}, "AAAA-MM-DD"},
         {{"2026-12-16\n", 0, 0, 0, 0, NULL, NULL, csv}, "AAAA-MM-DD"},
         {{"1899-12-30", 0, 0, 0, 0, NULL, NULL, csv}, "fora do intervalo"},
@@ -144,7 +146,8 @@ static void checkRefusedRequests(KorvaRelatorioArquivosFn toFiles, KorvaLastErro
         check(rc == 2 && strstr(lastError(), cases[i].reason) != NULL, cases[i].reason, lastError());
     }
     check(access(csv, F_OK) != 0 && access(latin1, F_OK) != 0, "no file written by a refused request", csv);
-    check(toFiles(NULL) == 2 && lastError()[0] != '\0', "no request at all", lastError());
+    check(toFiles(NULL) == 2 && strstr(lastError(), "Nenhum pedido de relatório") != NULL, "no request at all",
+          lastError());
 }
 
 /* The trend's range is checked before anything runs. */
@@ -175,7 +178,7 @@ static void *callFromWorker(void *arg)
 {
     struct ThreadCall *call = arg;
     call->show(0, 0);
-    call->refused = strstr(call->lastError(), "thread") != NULL;
+    call->refused = strstr(call->lastError(), "thread que não é a da janela principal") != NULL;
     return NULL;
 }
 

@@ -1,5 +1,6 @@
 #include "files/csvwriter.h"
 #include "files/outputfiles.h"
+#include "files/outputfiles_shared.h"
 #include "xlsx/xlsxwriter.h"
 
 #include "calc.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -171,6 +173,28 @@ TEST_F(FilesTest, TargetsThatCannotBeWrittenAreRefusedBeforeAnythingIsStaged)
         setAttribute(appendOnly, FS_APPEND_FL, false);
         setAttribute(immutable, FS_IMMUTABLE_FL, false);
     }
+}
+
+// SQLite names a database's companions after the name it was opened by: the companions of another name of the
+// same file (a hard link) would be the open database's once a writer opens it by that name.
+TEST_F(FilesTest, TheCompanionsOfAHardLinkOfTheDatabaseAreRefused)
+{
+    const QString db = path(QStringLiteral("c1.db")), hard = path(QStringLiteral("hard.db"));
+    write(db, "database");
+    ASSERT_EQ(::link(QFile::encodeName(db).constData(), QFile::encodeName(hard).constData()), 0);
+    files::OutputSet outputs;
+    outputs.protect(hard);
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        SCOPED_TRACE(suffix);
+        try {
+            outputs.add(db + QLatin1String(suffix));
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("banco de dados"))) << e.what();
+        }
+    }
+    outputs.add(path(QStringLiteral("c1.csv"))); // a name beside it is no companion
+    EXPECT_EQ(staged().size(), 1);
 }
 
 // Another user's file in a sticky folder (a shared drop folder, /tmp): only its owner may replace it, so the
@@ -416,6 +440,128 @@ TEST_F(FilesTest, AKilledRunsStagingFolderIsRemovedByTheNext)
     }
     EXPECT_EQ(read(a), "old a");
     EXPECT_TRUE(staged().isEmpty());
+}
+
+// Folders of the user's whose names look like a run's staging folder are no run's: only a folder that carries
+// the marker its run wrote when it made it is ever removed.
+TEST_F(FilesTest, TheUsersOwnFoldersNamedLikeStagingStay)
+{
+    for (const char *name : {".korva-backup", ".korva-antigo", ".korva-abc123", ".korva-fake12"}) {
+        ASSERT_TRUE(QDir().mkdir(path(QString::fromLatin1(name))));
+        write(path(QString::fromLatin1(name) + QStringLiteral("/keep.txt")), "keep");
+    }
+    // A marker that names another folder (a copy of a killed run's folder) proves nothing either.
+    write(path(QStringLiteral(".korva-fake12/.korva-run")), "korva staging folder 1 2\n");
+    {
+        files::OutputSet outputs;
+        write(outputs.add(path(QStringLiteral("a.csv"))), "new");
+        outputs.commit();
+    }
+    EXPECT_EQ(read(path(QStringLiteral("a.csv"))), "new");
+    for (const char *name : {".korva-backup", ".korva-antigo", ".korva-abc123", ".korva-fake12"})
+        EXPECT_EQ(read(path(QString::fromLatin1(name) + QStringLiteral("/keep.txt"))), "keep") << name;
+}
+
+// Another user of a shared folder swaps the staging folder for a link to a folder of theirs (or any folder,
+// under root) while the run writes: the run goes on in its own folder, reached by its handle, and the other
+// folder is neither written nor emptied.
+TEST_F(FilesTest, AStagingFolderSwappedForALinkLeavesTheOtherFolderAlone)
+{
+    const QString target = path(QStringLiteral("out.pdf")), victim = path(QStringLiteral("v"));
+    write(target, "old");
+    ASSERT_TRUE(QDir().mkdir(victim));
+    write(victim + QStringLiteral("/keep.txt"), "keep");
+    files::OutputSet outputs;
+    const QString staged = outputs.add(target);
+    ASSERT_EQ(this->staged().size(), 1);
+    const QString folder = path(this->staged().front());
+    // The swap, by a second process, after the folder is made and before the file is written.
+    EXPECT_EQ(inChild([&] {
+                  return QFile::rename(folder, path(QStringLiteral("moved"))) && QFile::link(victim, folder)
+                             ? 0
+                             : 1;
+              }),
+              0);
+    write(staged, "new");
+    outputs.commit();
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("keep.txt")});
+    EXPECT_EQ(read(victim + QStringLiteral("/keep.txt")), "keep");
+    EXPECT_TRUE(QFileInfo(folder).isSymLink()) << "the link is not this run's to remove";
+}
+
+// A run that waits for a folder another run holds (flock DIR sleep 1000) waits with the signals open: SIGTERM
+// ends it at once, leaving nothing staged, and a long wait says in one line what it waits for.
+TEST_F(FilesTest, AWaitForTheFolderCanBeStoppedAndSaysWhatItWaitsFor)
+{
+    const QString errors = path(QStringLiteral("stderr.txt"));
+    const int folder = ::open(QFile::encodeName(dir_.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        files::OutputSet::removeStagedOnSignals();
+        files::OutputSet outputs;
+        outputs.add(path(QStringLiteral("a.csv")));
+        ::_exit(0);
+    }
+    for (int waited = 0; !read(errors).contains("Aguardando") && waited < 10000; waited += 10)
+        ::usleep(10000);
+    EXPECT_TRUE(read(errors).contains(QStringLiteral("Aguardando a pasta %1").arg(dir_.path()).toUtf8()))
+        << read(errors).toStdString();
+    EXPECT_EQ(read(errors).count('\n'), 1);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; waited += 10) {
+        if (waited == 3000)
+            ::flock(folder, LOCK_UN); // the signal did nothing: free the child to end the test
+        ::usleep(10000);
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(staged().isEmpty());
+    ::close(folder);
+}
+
+// A signal the host's other thread takes while a set is put in place: the handler waits until the set is
+// whole, so the targets are all new (or all old), never a mix; and every staged file is known to it however
+// many a host stages at once.
+TEST_F(FilesTest, ASignalOnAnotherThreadSeesNoSetHalfPutInPlace)
+{
+    const QString a = path(QStringLiteral("a.pdf")), b = path(QStringLiteral("b.csv"));
+    write(a, "old");
+    write(b, "old");
+    const int status = inChild([&] {
+        files::OutputSet::removeStagedOnSignals();
+        std::thread other([] { ::pause(); }); // a host's thread, its signals open
+        other.detach();
+        files::OutputSet outputs;
+        write(outputs.add(a), "new");
+        write(outputs.add(b), "new");
+        files::gBetweenRenamesForTests = [] {
+            ::kill(::getpid(), SIGTERM); // this thread holds it back: the other one takes it
+            ::usleep(300000);
+        };
+        outputs.commit();
+        ::pause(); // the handler ends the process once the set is in place
+        return 10;
+    });
+    EXPECT_EQ(status, 1000 + SIGTERM);
+    EXPECT_EQ(read(a) + read(b), "newnew");
+    EXPECT_TRUE(staged().isEmpty()) << staged().join(' ').toStdString();
+
+    const int many = inChild([&] {
+        files::OutputSet::removeStagedOnSignals();
+        files::OutputSet outputs;
+        for (int i = 0; i < 40; ++i)
+            write(outputs.add(path(QStringLiteral("f%1.csv").arg(i))), "x");
+        ::raise(SIGTERM);
+        return 10;
+    });
+    EXPECT_EQ(many, 1000 + SIGTERM);
+    EXPECT_TRUE(staged().isEmpty()) << staged().size() << " staging folders left";
 }
 
 TEST_F(FilesTest, CsvTextsThatStartLikeFormulasAreNeutralised)

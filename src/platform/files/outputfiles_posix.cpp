@@ -1,5 +1,6 @@
 #include "files/outputfiles.h"
 #include "files/outputfiles_shared.h"
+#include "files/systemreason.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,45 +34,75 @@ namespace files
 namespace
 {
 
-[[noreturn]] void refuse(const QString &text)
-{
-    throw std::runtime_error(text.toStdString());
-}
-
 QString systemError(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return systemReason(error);
 }
 
-QString cannotWrite(const QString &target, const QString &why)
-{
-    return QStringLiteral("Não é possível gravar o arquivo %1: %2.").arg(target, why);
-}
-
-constexpr char kStagingPrefix[] = ".korva-";
-// Inside a staging folder: the file a commit replaces, kept until every new file is in place.
-constexpr char kPreviousPrefix[] = ".previous-";
-
-// A staged file and its folder, as the signal handler sees them: plain C strings it may read at any moment.
-struct Staged {
-    std::array<char, PATH_MAX> file{};
-    std::array<char, PATH_MAX> folder{};
+// A staged file as the signal handler sees it: descriptors and plain names in a slot of a table that is
+// never freed, so that the handler, on whatever thread it runs, reads nothing that may go meanwhile.
+struct Slot {
+    enum : int { Free, Filling, Staged, Committing, Removing };
+    std::atomic<int> state{Free};
+    int folder = -1;  // the target's folder, which holds the staging folder
+    int staging = -1; // the staging folder
+    char stagingName[32] = {};
+    char file[NAME_MAX + 1] = {};
+    char marker[96] = {}; // the marker's text, written again where the folder cannot go
 };
 
-constexpr int kSlots = 32;
-std::array<std::atomic<Staged *>, kSlots> gStaged{};
+// The table grows by whole chunks that stay for the life of the process; beyond the last a set is refused.
+constexpr int kChunkSlots = 32;
+constexpr int kChunks = 64;
+std::array<std::atomic<Slot *>, kChunks> gChunks{};
+std::mutex gGrowing;
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// How long the handler waits for a set being put in place before it lets the signal end the process anyway
+// (the set is then as after a crash: the next run in the folder puts back what it had taken aside).
+constexpr int kHandlerWaitMs = 5000;
+
+void removeStagedOf(const Slot &s)
+{
+    ::unlinkat(s.staging, s.file, 0);
+    ::unlinkat(s.staging, kMarker, 0);
+    // Only an empty folder goes, never another's. One a writer left a file in keeps its marker, so that the
+    // next run in the folder knows it for a run's own and removes it.
+    if (::unlinkat(s.folder, s.stagingName, AT_REMOVEDIR) != 0 && errno == ENOTEMPTY) {
+        const int m =
+            ::openat(s.staging, kMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m >= 0) {
+            (void)!::write(m, s.marker, std::strlen(s.marker));
+            ::close(m);
+        }
+    }
+}
+
 // Removes what is staged, then lets the signal end the process (its default action: the handler is installed
-// only over the default).
+// only over the default). Async-signal-safe: atomics, *at calls, nanosleep, sigaction, raise.
 void onSignal(int signal)
 {
     const int savedErrno = errno;
-    for (auto &slot : gStaged)
-        if (const Staged *s = slot.load()) {
-            ::unlink(s->file.data());
-            ::rmdir(s->folder.data());
+    int waited = 0; // in all, over every slot
+    for (auto &chunk : gChunks) {
+        Slot *slots = chunk.load();
+        if (!slots) break;
+        for (int i = 0; i < kChunkSlots; ++i) {
+            Slot &s = slots[i];
+            for (;; ++waited) {
+                int state = s.state.load();
+                if (state == Slot::Staged && s.state.compare_exchange_strong(state, Slot::Removing)) {
+                    removeStagedOf(s);
+                    break;
+                }
+                // A set being staged or put in place on another thread (which holds the signals back): it
+                // is whole in a moment.
+                if ((state != Slot::Filling && state != Slot::Committing) || waited >= kHandlerWaitMs) break;
+                const timespec ms{0, 1000000};
+                ::nanosleep(&ms, nullptr);
+            }
         }
+    }
     struct sigaction action {
     };
     action.sa_handler = SIG_DFL;
@@ -80,24 +112,29 @@ void onSignal(int signal)
     raise(signal);
 }
 
-void registerStaged(Staged *staged)
+// A free slot, marked Filling; null when the table is full.
+Slot *takeSlot()
 {
-    for (auto &slot : gStaged) {
-        Staged *expected = nullptr;
-        if (slot.compare_exchange_strong(expected, staged)) return;
+    for (int c = 0; c < kChunks; ++c) {
+        Slot *slots = gChunks[c].load();
+        if (!slots) {
+            const std::lock_guard<std::mutex> guard(gGrowing);
+            slots = gChunks[c].load();
+            if (!slots) {
+                slots = new Slot[kChunkSlots]; // never freed: the handler may read it at any moment
+                gChunks[c].store(slots);
+            }
+        }
+        for (int i = 0; i < kChunkSlots; ++i) {
+            int expected = Slot::Free;
+            if (slots[i].state.compare_exchange_strong(expected, Slot::Filling)) return &slots[i];
+        }
     }
+    return nullptr;
 }
 
-void unregisterStaged(Staged *staged)
-{
-    for (auto &slot : gStaged) {
-        Staged *expected = staged;
-        if (slot.compare_exchange_strong(expected, nullptr)) return;
-    }
-}
-
-// The signals that would end the process, held back while a set is put in place: the handler then never
-// sees a set half committed.
+// The signals that would end the process, held back on this thread while a set is staged or put in place.
+// Other threads may still take them: the handler waits for slots that are Filling or Committing.
 class SignalsHeld
 {
 public:
@@ -139,19 +176,22 @@ struct Fd {
 // An exclusive lock on a folder, for as long as it lives: runs that stage in or commit to the same folder
 // take turns. The lock is the folder's own (flock), so no file is added for it. A folder that cannot be read
 // (a drop folder of mode 0733) or a file system without such locks goes on unlocked, as before there was one.
-Fd lockFolder(const QByteArray &folder)
+// The wait is with the signals open (a SIGTERM ends it), and a long one says so in one line.
+Fd lockFolder(int folder, const QByteArray &shown)
 {
-    Fd f(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd f(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (f.fd < 0) return f;
+    for (int waited = 0; waited < kSayWaitAfterMs; waited += 50) {
+        if (::flock(f.fd, LOCK_EX | LOCK_NB) == 0) return f;
+        if (errno != EWOULDBLOCK && errno != EINTR) return Fd();
+        const timespec pause{0, 50 * 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+    const QByteArray line = (waitingForFolder(QFile::decodeName(shown)) + QLatin1Char('\n')).toUtf8();
+    (void)!::write(STDERR_FILENO, line.constData(), line.size());
     while (::flock(f.fd, LOCK_EX) != 0)
         if (errno != EINTR) return Fd();
     return f;
-}
-
-void syncFolder(const QByteArray &folder)
-{
-    Fd f(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (f.fd >= 0) ::fsync(f.fd);
 }
 
 // The file attributes that forbid replacing a file (chattr +a, +i); 0 where the file system keeps none.
@@ -163,43 +203,91 @@ int attributesOf(const char *path)
     return flags & (FS_APPEND_FL | FS_IMMUTABLE_FL);
 }
 
-bool isStagingName(const char *name)
+// Whether an open folder carries a run's marker, naming the folder itself.
+bool isMarked(int staging)
 {
-    return std::strncmp(name, kStagingPrefix, sizeof kStagingPrefix - 1) == 0 &&
-           std::strlen(name) == sizeof kStagingPrefix - 1 + 6;
+    struct stat folder {
+    }, marker{};
+    if (::fstat(staging, &folder) != 0) return false;
+    Fd m(::openat(staging, kMarker, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (m.fd < 0 || ::fstat(m.fd, &marker) != 0 || !S_ISREG(marker.st_mode) || marker.st_uid != ::geteuid())
+        return false;
+    const QByteArray expected = markerText(quint64(folder.st_dev), quint64(folder.st_ino));
+    char text[128] = {};
+    const ssize_t n = ::read(m.fd, text, sizeof text);
+    return n == expected.size() && QByteArray(text, int(n)) == expected;
 }
 
-// Staging folders of this user in a folder whose run is gone (its lock is free): a file a killed run had
-// taken aside goes back where it was if nothing took its place; the rest is removed. Call with the folder
-// locked, so that no run is between making its staging folder and locking it.
-void removeStaleStaging(const QByteArray &folder)
+// Everything in an open staging folder except folders: the staged file, the files taken aside, a writer's
+// temporary file, the marker (last).
+void emptyStaging(int staging)
 {
-    DIR *dir = ::opendir(folder.constData());
+    Fd listing(::openat(staging, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR *dir = listing.fd >= 0 ? ::fdopendir(listing.fd) : nullptr;
     if (!dir) return;
-    std::vector<QByteArray> stale;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (!isStagingName(entry->d_name)) continue;
-        const QByteArray path = folder + '/' + entry->d_name;
+    listing.fd = -1; // the listing owns it now
+    std::vector<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
+            std::strcmp(entry->d_name, kMarker) != 0)
+            names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const QByteArray &name : names)
+        ::unlinkat(staging, name.constData(), 0);
+    ::unlinkat(staging, kMarker, 0);
+}
+
+// Removes a staging folder by its parent's handle, only while the name still is that folder.
+void removeStagingFolder(int folder, const char *name, int staging)
+{
+    struct stat byName {
+    }, byHandle{};
+    if (::fstatat(folder, name, &byName, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(staging, &byHandle) == 0 &&
+        byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino)
+        ::unlinkat(folder, name, AT_REMOVEDIR);
+}
+
+// Staging folders in a folder whose run is gone: proven a run's own by their marker, this user's, their lock
+// free. A file a killed run had taken aside goes back where it was if nothing took its place; the rest is
+// removed. Call with the folder locked, so that no run is between making its staging folder and marking it.
+void removeStaleStaging(int folder)
+{
+    Fd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR *dir = listing.fd >= 0 ? ::fdopendir(listing.fd) : nullptr;
+    if (!dir) return;
+    listing.fd = -1;
+    std::vector<QByteArray> candidates;
+    while (const dirent *entry = ::readdir(dir))
+        if (std::strncmp(entry->d_name, kStagingPrefix, sizeof kStagingPrefix - 1) == 0)
+            candidates.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const QByteArray &name : candidates) {
+        Fd staging(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {
         };
-        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        Fd f(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (f.fd < 0 || ::flock(f.fd, LOCK_EX | LOCK_NB) != 0) continue; // its run is still at work
-        stale.push_back(path);
-    }
-    ::closedir(dir);
-    for (const QByteArray &path : stale) {
-        const QStringList previous = QDir(QFile::decodeName(path))
-                                         .entryList({QString::fromLatin1(kPreviousPrefix) + QLatin1Char('*')},
-                                                    QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString &name : previous) {
-            const QByteArray target = folder + '/' + QFile::encodeName(name.mid(sizeof kPreviousPrefix - 1));
-            struct stat st {
-            };
-            if (::lstat(target.constData(), &st) != 0 && errno == ENOENT)
-                ::rename((path + '/' + QFile::encodeName(name)).constData(), target.constData());
+        if (staging.fd < 0 || ::fstat(staging.fd, &st) != 0 || st.st_uid != ::geteuid()) continue;
+        if (::flock(staging.fd, LOCK_EX | LOCK_NB) != 0) continue; // its run is still at work
+        if (!isMarked(staging.fd)) continue;                       // the user's own folder
+        Fd inside(::openat(staging.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        DIR *d = inside.fd >= 0 ? ::fdopendir(inside.fd) : nullptr;
+        if (d) {
+            inside.fd = -1;
+            std::vector<QByteArray> previous;
+            while (const dirent *entry = ::readdir(d))
+                if (std::strncmp(entry->d_name, kPreviousPrefix, sizeof kPreviousPrefix - 1) == 0)
+                    previous.emplace_back(entry->d_name);
+            ::closedir(d);
+            for (const QByteArray &p : previous) {
+                const QByteArray target = p.mid(sizeof kPreviousPrefix - 1);
+                struct stat there {
+                };
+                if (::fstatat(folder, target.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 &&
+                    errno == ENOENT)
+                    ::renameat(staging.fd, p.constData(), folder, target.constData());
+            }
         }
-        QDir(QFile::decodeName(path)).removeRecursively();
+        emptyStaging(staging.fd);
+        removeStagingFolder(folder, name.constData(), staging.fd);
     }
 }
 
@@ -247,6 +335,11 @@ Identity identify(const QString &target)
     return id;
 }
 
+QString pathOf(const Identity &id)
+{
+    return QFile::decodeName(id.path);
+}
+
 // Why a file in place cannot be replaced by renaming another over it, or empty when it can.
 QString whyNotReplaceable(const Identity &id)
 {
@@ -270,26 +363,84 @@ QString whyNotReplaceable(const Identity &id)
     return {};
 }
 
+// A new staging folder in an open folder: a fresh random name, mode 0700, opened without following a link
+// and checked to be this user's (another user who swapped the name meanwhile has their own folder there).
+// Returns the open folder and sets name; throws with the reason.
+Fd makeStaging(int folder, QByteArray &name, const QString &target)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != sizeof random)
+            refuse(cannotWrite(target, systemError(errno)));
+        name = kStagingPrefix;
+        for (unsigned char r : random)
+            name += kLetters[r % (sizeof kLetters - 1)];
+        if (::mkdirat(folder, name.constData(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            refuse(cannotWrite(target, systemError(errno)));
+        }
+        Fd staging(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {
+        };
+        if (staging.fd < 0 || ::fstat(staging.fd, &st) != 0 || st.st_uid != ::geteuid() ||
+            (st.st_mode & 0077) != 0)
+            refuse(
+                cannotWrite(target, QStringLiteral("a pasta de preparo %1 foi trocada por outra enquanto era "
+                                                   "criada; nada foi gravado")
+                                        .arg(QFile::decodeName(name))));
+        // Where the file system keeps no such lock, the folder counts as a live run's for ever: it is never
+        // taken for stale, only left behind by a killed run.
+        ::flock(staging.fd, LOCK_EX | LOCK_NB);
+        const QByteArray marker = markerText(quint64(st.st_dev), quint64(st.st_ino));
+        Fd m(::openat(staging.fd, kMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (m.fd < 0 || ::write(m.fd, marker.constData(), marker.size()) != marker.size()) {
+            const int error = errno;
+            ::unlinkat(staging.fd, kMarker, 0);
+            removeStagingFolder(folder, name.constData(), staging.fd);
+            refuse(cannotWrite(target, systemError(error)));
+        }
+        return staging;
+    }
+    refuse(cannotWrite(target, systemError(EEXIST)));
+}
+
+// The name a writer opens a staged file by: through the staging folder's handle, so that no folder put at
+// the staging folder's name meanwhile receives it.
+QByteArray handlePath(int staging, const QByteArray &file)
+{
+    return "/proc/self/fd/" + QByteArray::number(staging) + '/' + file;
+}
+
 } // namespace
 
 struct OutputSet::State {
     struct Output {
         QString target;
         Identity id;
-        std::unique_ptr<Staged> staged;
-        Fd stagingLock; // held while the staging folder lives: no other run takes it for stale
+        Fd folder;  // the target's folder
+        Fd staging; // the staging folder, locked by this run while it lives
+        Slot *slot = nullptr;
     };
-    std::vector<Identity> protectedFiles;
+    ProtectedFiles<Identity> protectedFiles;
     std::vector<Output> outputs;
 
+    // Called with the slot taken back from Staged (or never registered).
     void removeStaged(Output &o)
     {
-        if (!o.staged) return;
-        unregisterStaged(o.staged.get());
-        // Whatever a writer left in the private folder goes with it.
-        QDir(QFile::decodeName(o.staged->folder.data())).removeRecursively();
-        o.staged.reset();
-        o.stagingLock = Fd();
+        if (!o.slot) return;
+        // The handler waits for a slot that is not Staged: never on this thread meanwhile.
+        const SignalsHeld held;
+        int expected = Slot::Staged;
+        // Removing: a signal handler took it, and the process is about to end.
+        if (!o.slot->state.compare_exchange_strong(expected, Slot::Filling) && expected == Slot::Removing)
+            return;
+        emptyStaging(o.staging.fd);
+        removeStagingFolder(o.folder.fd, o.slot->stagingName, o.staging.fd);
+        o.slot->state.store(Slot::Free);
+        o.slot = nullptr;
+        o.staging = Fd();
+        o.folder = Fd();
     }
 };
 
@@ -326,74 +477,78 @@ void OutputSet::removeStagedOnSignals()
 
 void OutputSet::protect(const QString &path)
 {
-    if (path.isEmpty()) return;
-    // SQLite names the companions after the file it opened, with every link resolved.
-    QStringList names = {path};
-    try {
-        names << QFile::decodeName(identify(path).path);
-    } catch (const std::runtime_error &) {
-    }
-    for (const QString &name : names)
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-            try {
-                s_->protectedFiles.push_back(identify(name + QLatin1String(suffix)));
-            } catch (const std::runtime_error &) {
-                // A database without a folder is no file an output could be.
-            }
-        }
+    protectDatabase(s_->protectedFiles, path, identify, pathOf);
 }
 
 QString OutputSet::add(const QString &target)
 {
-    if (target.isEmpty()) refuse(QStringLiteral("Não é possível gravar um arquivo sem nome."));
+    if (target.isEmpty()) refuse(noName());
     State::Output o;
     o.target = target;
     o.id = identify(target);
     // Nothing here opens a protected file: opening and closing the database would drop SQLite's locks.
-    for (const Identity &p : s_->protectedFiles)
-        if (o.id.sameAs(p))
-            refuse(
-                QStringLiteral("O arquivo %1 é o banco de dados em uso ou um arquivo dele; nada foi gravado.")
-                    .arg(target));
+    std::vector<std::pair<QString, const Identity *>> earlier;
     for (const auto &other : s_->outputs)
-        if (o.id.sameAs(other.id))
-            refuse(QStringLiteral("O arquivo %1 foi indicado para duas saídas (%2 e %1); nada foi gravado.")
-                       .arg(target, other.target));
+        earlier.emplace_back(other.target, &other.id);
+    refuseUnwritable(target, o.id, s_->protectedFiles, earlier, identify, pathOf);
     if (o.id.exists)
         if (const QString why = whyNotReplaceable(o.id); !why.isEmpty()) refuse(cannotWrite(target, why));
 
-    const QByteArray folder = o.id.folder();
-    QByteArray pattern = folder + '/' + kStagingPrefix + "XXXXXX";
-    // A signal between making the folder and registering it would leave the folder behind: held back until
-    // the handler can see it.
-    const SignalsHeld held;
+    // From here on the folders are reached only by their handles, never by their paths again. A drop folder
+    // that cannot be listed (mode 0733) is still a folder to make names in.
+    const QByteArray folderPath = o.id.folder().isEmpty() ? QByteArray("/") : o.id.folder();
+    o.folder = Fd(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (o.folder.fd < 0) o.folder = Fd(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (o.folder.fd < 0) refuse(cannotWrite(target, systemError(errno)));
+    const QByteArray name = o.id.name();
+
+    // Waited for with the signals open.
+    const Fd folderLock = lockFolder(o.folder.fd, folderPath);
+    QByteArray stagingName;
     {
-        const Fd folderLock = lockFolder(folder);
-        removeStaleStaging(folder);
-        if (!::mkdtemp(pattern.data())) refuse(cannotWrite(target, systemError(errno)));
-        // Where the file system keeps no such lock, the folder counts as a live run's for ever: it is never
-        // taken for stale, only left behind by a killed run.
-        o.stagingLock = Fd(::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (o.stagingLock.fd >= 0) ::flock(o.stagingLock.fd, LOCK_EX | LOCK_NB);
+        // A signal between making the folder and registering it would leave the folder behind: held back
+        // until the handler can see it.
+        const SignalsHeld held;
+        o.slot = takeSlot();
+        if (!o.slot) refuse(cannotWrite(target, tooManyStaged(kChunks * kChunkSlots)));
+        try {
+            removeStaleStaging(o.folder.fd);
+            o.staging = makeStaging(o.folder.fd, stagingName, target);
+        } catch (...) {
+            o.slot->state.store(Slot::Free);
+            throw;
+        }
+        o.slot->folder = o.folder.fd;
+        o.slot->staging = o.staging.fd;
+        std::memcpy(o.slot->stagingName, stagingName.constData(), stagingName.size() + 1);
+        std::memcpy(o.slot->file, name.constData(), std::min<size_t>(name.size() + 1, sizeof o.slot->file));
+        o.slot->file[sizeof o.slot->file - 1] = 0;
+        struct stat st {
+        };
+        ::fstat(o.staging.fd, &st);
+        const QByteArray marker = markerText(quint64(st.st_dev), quint64(st.st_ino));
+        std::memcpy(o.slot->marker, marker.constData(),
+                    std::min<size_t>(marker.size() + 1, sizeof o.slot->marker));
+        o.slot->marker[sizeof o.slot->marker - 1] = 0;
+        o.slot->state.store(Slot::Staged);
     }
-    const QByteArray file = pattern + '/' + o.id.name();
-    if (static_cast<size_t>(file.size()) >= PATH_MAX) {
-        ::rmdir(pattern.constData());
-        refuse(cannotWrite(target, systemError(ENAMETOOLONG)));
+    const QByteArray path = handlePath(o.staging.fd, name);
+    struct stat byProc {
+    }, byHandle{};
+    if (::stat(handlePath(o.staging.fd, ".").constData(), &byProc) != 0 ||
+        ::fstat(o.staging.fd, &byHandle) != 0 || byProc.st_ino != byHandle.st_ino) {
+        s_->removeStaged(o);
+        refuse(cannotWrite(target, QStringLiteral("o sistema não mostra /proc/self/fd, por onde o arquivo é "
+                                                  "gravado")));
     }
-    o.staged = std::make_unique<Staged>();
-    std::memcpy(o.staged->folder.data(), pattern.constData(), pattern.size() + 1);
-    std::memcpy(o.staged->file.data(), file.constData(), file.size() + 1);
-    registerStaged(o.staged.get());
     s_->outputs.push_back(std::move(o));
-    return QFile::decodeName(file);
+    return QFile::decodeName(path);
 }
 
 void OutputSet::commit()
 {
     for (auto &o : s_->outputs) {
-        const char *staged = o.staged->file.data();
-        Fd f(::open(staged, O_RDONLY | O_CLOEXEC));
+        Fd f(::openat(o.staging.fd, o.slot->file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (f.fd < 0)
             refuse(cannotWrite(o.target,
                                QStringLiteral("o arquivo não foi escrito (%1)").arg(systemError(errno))));
@@ -408,16 +563,37 @@ void OutputSet::commit()
         }
     }
 
-    const SignalsHeld held;
-    // The target folders, each locked once, in one order for every run.
-    std::vector<QByteArray> folders;
-    for (const auto &o : s_->outputs)
-        folders.push_back(o.id.folder());
+    // The target folders, each locked once, in one order for every run; waited for with the signals open.
+    std::vector<std::pair<std::pair<dev_t, ino_t>, size_t>> folders;
+    for (size_t i = 0; i < s_->outputs.size(); ++i) {
+        struct stat st {
+        };
+        ::fstat(s_->outputs[i].folder.fd, &st);
+        folders.push_back({{st.st_dev, st.st_ino}, i});
+    }
     std::sort(folders.begin(), folders.end());
-    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
     std::vector<Fd> locks;
-    for (const QByteArray &folder : folders)
-        locks.push_back(lockFolder(folder));
+    for (size_t k = 0; k < folders.size(); ++k)
+        if (k == 0 || folders[k].first != folders[k - 1].first) {
+            const auto &o = s_->outputs[folders[k].second];
+            locks.push_back(lockFolder(o.folder.fd, o.id.folder()));
+        }
+
+    const SignalsHeld held;
+    // From here a handler on another thread waits until the set is whole, put in place or put back.
+    for (auto &o : s_->outputs) {
+        int expected = Slot::Staged;
+        if (!o.slot->state.compare_exchange_strong(expected, Slot::Committing)) {
+            // A signal's handler is removing the set; the process ends in a moment.
+            for (auto &p : s_->outputs)
+                if (p.slot->state.load() == Slot::Committing) p.slot->state.store(Slot::Staged);
+            refuse(cannotWrite(o.target, QStringLiteral("o programa está sendo encerrado")));
+        }
+    }
+    const auto release = [&](int state) {
+        for (auto &o : s_->outputs)
+            o.slot->state.store(state);
+    };
 
     // What each target held, kept aside in its staging folder: a second name for the same file where the
     // file system allows it (the target never goes missing), else the file itself moved aside.
@@ -430,48 +606,57 @@ void OutputSet::commit()
     std::vector<Step> steps(s_->outputs.size());
     const auto undo = [&] {
         for (size_t i = 0; i < steps.size(); ++i) {
-            const QByteArray target = s_->outputs[i].id.path;
-            if (steps[i].placed && steps[i].aside == Aside::None) ::unlink(target.constData());
+            const auto &o = s_->outputs[i];
+            const QByteArray target = o.id.name();
+            if (steps[i].placed && steps[i].aside == Aside::None)
+                ::unlinkat(o.folder.fd, target.constData(), 0);
             if (steps[i].aside == Aside::Moved || (steps[i].placed && steps[i].aside == Aside::Linked))
-                ::rename(steps[i].previous.constData(), target.constData());
+                ::renameat(o.staging.fd, steps[i].previous.constData(), o.folder.fd, target.constData());
         }
+    };
+    const auto fail = [&](const QString &target, const QString &why) {
+        undo();
+        release(Slot::Staged);
+        refuse(cannotWrite(target, why));
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         auto &o = s_->outputs[i];
+        const QByteArray name = o.id.name();
         struct stat now {
         };
-        if (::lstat(o.id.path.constData(), &now) != 0) {
+        if (::fstatat(o.folder.fd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;
-            const int error = errno;
-            undo();
-            refuse(cannotWrite(o.target, systemError(error)));
+            fail(o.target, systemError(errno));
         }
         if (!S_ISREG(now.st_mode)) continue; // a folder or the like made meanwhile: the rename below fails
-        steps[i].previous = QByteArray(o.staged->folder.data()) + '/' + kPreviousPrefix + o.id.name();
-        if (::link(o.id.path.constData(), steps[i].previous.constData()) == 0)
+        steps[i].previous = kPreviousPrefix + name;
+        if (::linkat(o.folder.fd, name.constData(), o.staging.fd, steps[i].previous.constData(), 0) == 0)
             steps[i].aside = Aside::Linked;
-        else if (::rename(o.id.path.constData(), steps[i].previous.constData()) == 0)
+        else if (::renameat(o.folder.fd, name.constData(), o.staging.fd, steps[i].previous.constData()) == 0)
             steps[i].aside = Aside::Moved;
-        else {
-            const int error = errno;
-            undo();
-            refuse(cannotWrite(o.target, systemError(error)));
-        }
+        else
+            fail(o.target, systemError(errno));
     }
     for (size_t i = 0; i < steps.size(); ++i) {
         auto &o = s_->outputs[i];
-        if (::rename(o.staged->file.data(), o.id.path.constData()) != 0) {
-            const int error = errno;
-            undo();
-            refuse(
-                cannotWrite(o.target, systemError(error) + QStringLiteral("; nenhum arquivo foi alterado")));
-        }
+        if (i == 1 && gBetweenRenamesForTests) gBetweenRenamesForTests();
+        if (::renameat(o.staging.fd, o.slot->file, o.folder.fd, o.id.name().constData()) != 0)
+            fail(o.target, systemError(errno) + QStringLiteral("; nenhum arquivo foi alterado"));
         steps[i].placed = true;
     }
-    for (const QByteArray &folder : folders)
-        syncFolder(folder);
+    for (const auto &o : s_->outputs)
+        ::fsync(
+            o.folder.fd); // a folder opened only as a path (mode 0733) cannot be: its entries stay unsynced
     for (auto &o : s_->outputs)
-        s_->removeStaged(o);
+        o.slot->state.store(Slot::Filling); // the handler leaves it; removeStaged takes it from here
+    for (auto &o : s_->outputs) {
+        emptyStaging(o.staging.fd);
+        removeStagingFolder(o.folder.fd, o.slot->stagingName, o.staging.fd);
+        o.slot->state.store(Slot::Free);
+        o.slot = nullptr;
+        o.staging = Fd();
+        o.folder = Fd();
+    }
 }
 
 } // namespace files

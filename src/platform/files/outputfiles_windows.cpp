@@ -1,5 +1,6 @@
 // Output files on Windows: the rules of outputfiles.h by Windows' means. A staging folder beside the target
-// is kept open by its run (without sharing deletion, so no other run takes it for stale while it lives); a
+// is kept open by its run from the moment it is made (without sharing deletion: no other run takes it for
+// stale, and no other user can rename it away and put a junction at its name while it lives); a
 // file is put in place by ReplaceFileW, which keeps the replaced file's attributes and rights, the old file
 // kept as a backup in the staging folder until every output is in place; runs that commit to one folder take
 // turns on a named mutex; console control events (Ctrl+C, the console closed, log-off, shut-down) remove what
@@ -31,23 +32,14 @@ namespace files
 namespace
 {
 
-[[noreturn]] void refuse(const QString &text)
-{
-    throw std::runtime_error(text.toStdString());
-}
-
-QString cannotWrite(const QString &target, const QString &why)
-{
-    return QStringLiteral("Não é possível gravar o arquivo %1: %2.").arg(target, why);
-}
-
 std::wstring native(const QString &path)
 {
     return QDir::toNativeSeparators(path).toStdWString();
 }
 
-const QString kStagingPrefix = QStringLiteral(".korva-");
-const QString kPreviousPrefix = QStringLiteral(".previous-");
+const QString kStaging = QString::fromLatin1(kStagingPrefix);
+const QString kPrevious = QString::fromLatin1(kPreviousPrefix);
+const QString kMarkerName = QString::fromLatin1(kMarker);
 
 // A staged file and its folder, as the console handler sees them: plain wide strings it may read at any
 // moment, from its own thread.
@@ -58,7 +50,8 @@ struct Staged {
 
 constexpr int kSlots = 32;
 std::array<std::atomic<Staged *>, kSlots> gStaged{};
-// Held while a set is put in place: the console handler waits, so that it never sees a set half committed.
+// Held while a set is put in place, and while a staged record is freed: the console handler (on a thread of
+// its own) waits, so that it never sees a set half committed nor reads a record that goes.
 std::mutex gCommitting;
 
 BOOL WINAPI onConsoleEvent(DWORD)
@@ -72,12 +65,14 @@ BOOL WINAPI onConsoleEvent(DWORD)
     return FALSE; // the next handler (the default one) ends the process as before
 }
 
-void registerStaged(Staged *staged)
+// False when every slot is taken: the set is then refused, never left unregistered.
+bool registerStaged(Staged *staged)
 {
     for (auto &slot : gStaged) {
         Staged *expected = nullptr;
-        if (slot.compare_exchange_strong(expected, staged)) return;
+        if (slot.compare_exchange_strong(expected, staged)) return true;
     }
+    return false;
 }
 
 void unregisterStaged(Staged *staged)
@@ -121,7 +116,15 @@ public:
         mutex_ = Handle(CreateMutexW(nullptr, FALSE,
                                      (L"Local\\korva-" + QString::fromLatin1(key).toStdWString()).c_str()));
         if (mutex_.valid()) {
-            const DWORD got = WaitForSingleObject(mutex_.h, INFINITE);
+            DWORD got = WaitForSingleObject(mutex_.h, kSayWaitAfterMs);
+            if (got == WAIT_TIMEOUT) {
+                const QByteArray line =
+                    (waitingForFolder(QDir::toNativeSeparators(folder)) + QLatin1Char('\n')).toUtf8();
+                DWORD written = 0;
+                WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.constData(), DWORD(line.size()), &written,
+                          nullptr);
+                got = WaitForSingleObject(mutex_.h, INFINITE);
+            }
             held_ = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED; // abandoned: its run was killed
         }
     }
@@ -189,6 +192,11 @@ Identity identify(const QString &target)
     return id;
 }
 
+QString pathOf(const Identity &id)
+{
+    return id.path;
+}
+
 // Why a file in place cannot be replaced, or empty when it can.
 QString whyNotReplaceable(const Identity &id)
 {
@@ -199,31 +207,60 @@ QString whyNotReplaceable(const Identity &id)
     return {};
 }
 
-// Staging folders in a folder whose run is gone (no handle keeps them): a file a killed run had taken aside
-// goes back where it was if nothing took its place; the rest is removed. Call in the folder's turn.
+// The marker's text for an open folder: its volume and file index.
+QByteArray markerFor(HANDLE folder)
+{
+    BY_HANDLE_FILE_INFORMATION about{};
+    if (!GetFileInformationByHandle(folder, &about)) return {};
+    return markerText(about.dwVolumeSerialNumber,
+                      (quint64(about.nFileIndexHigh) << 32) | about.nFileIndexLow);
+}
+
+// Whether an open folder (a real folder, not a junction) carries a run's marker naming it.
+bool isMarked(HANDLE folder, const QString &path)
+{
+    BY_HANDLE_FILE_INFORMATION about{};
+    if (!GetFileInformationByHandle(folder, &about) || !(about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    const QByteArray expected = markerFor(folder);
+    Handle marker(CreateFileW(native(path + QLatin1Char('/') + kMarkerName).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr));
+    char text[128] = {};
+    DWORD n = 0;
+    return !expected.isEmpty() && marker.valid() && ReadFile(marker.h, text, sizeof text, &n, nullptr) &&
+           QByteArray(text, int(n)) == expected;
+}
+
+// Staging folders in a folder whose run is gone (no handle keeps them), proven a run's own by their marker:
+// a file a killed run had taken aside goes back where it was if nothing took its place; the rest is removed.
+// A folder of the user's named alike has no marker and stays. Call in the folder's turn.
 void removeStaleStaging(const QString &folder)
 {
     const QStringList names = QDir(folder).entryList(
-        {kStagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        {kStaging + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
-        if (name.size() != kStagingPrefix.size() + 6) continue;
         const QString path = folder + QLatin1Char('/') + name;
-        {
-            // Its run, while it lives, keeps it open without sharing deletion: then this fails.
-            Handle probe(CreateFileW(native(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-            if (!probe.valid()) continue;
-        }
-        const QStringList previous = QDir(path).entryList({kPreviousPrefix + QLatin1Char('*')},
-                                                          QDir::Files | QDir::Hidden | QDir::System);
+        // Its run, while it lives, keeps it open without sharing deletion: then this fails. A junction is
+        // opened as itself, and is no run's. Held (so that no one renames it away) until it is empty.
+        Handle probe(CreateFileW(native(path).c_str(), DELETE | GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!probe.valid() || !isMarked(probe.h, path)) continue;
+        const QStringList previous =
+            QDir(path).entryList({kPrevious + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &p : previous) {
-            const QString target = folder + QLatin1Char('/') + p.mid(kPreviousPrefix.size());
+            const QString target = folder + QLatin1Char('/') + p.mid(kPrevious.size());
             if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
                 MoveFileExW(native(path + QLatin1Char('/') + p).c_str(), native(target).c_str(),
                             MOVEFILE_WRITE_THROUGH);
         }
-        QDir(path).removeRecursively();
+        const QStringList inside = QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &file : inside)
+            DeleteFileW(native(path + QLatin1Char('/') + file).c_str());
+        probe = Handle();
+        RemoveDirectoryW(native(path).c_str());
     }
 }
 
@@ -237,16 +274,24 @@ struct OutputSet::State {
         QString stagingFolder, stagedFile;
         Handle stagingKeep; // open while the staging folder lives: no other run takes it for stale
     };
-    std::vector<Identity> protectedFiles;
+    ProtectedFiles<Identity> protectedFiles;
     std::vector<Output> outputs;
 
     void removeStaged(Output &o)
     {
         if (!o.staged) return;
-        unregisterStaged(o.staged.get());
+        {
+            const std::lock_guard<std::mutex> guard(gCommitting);
+            unregisterStaged(o.staged.get());
+            o.staged.reset();
+        }
+        // The folder's files go while the folder is still held open (no one can put a junction at its name
+        // meanwhile), then the folder itself, only when empty.
+        const QStringList inside = QDir(o.stagingFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : inside)
+            DeleteFileW(native(o.stagingFolder + QLatin1Char('/') + name).c_str());
         o.stagingKeep = Handle();
-        QDir(o.stagingFolder).removeRecursively();
-        o.staged.reset();
+        RemoveDirectoryW(native(o.stagingFolder).c_str());
     }
 };
 
@@ -270,36 +315,19 @@ void OutputSet::removeStagedOnSignals()
 
 void OutputSet::protect(const QString &path)
 {
-    if (path.isEmpty()) return;
-    QStringList names = {path};
-    try {
-        names << identify(path).path;
-    } catch (const std::runtime_error &) {
-    }
-    for (const QString &name : names)
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-            try {
-                s_->protectedFiles.push_back(identify(name + QLatin1String(suffix)));
-            } catch (const std::runtime_error &) {
-            }
-        }
+    protectDatabase(s_->protectedFiles, path, identify, pathOf);
 }
 
 QString OutputSet::add(const QString &target)
 {
-    if (target.isEmpty()) refuse(QStringLiteral("Não é possível gravar um arquivo sem nome."));
+    if (target.isEmpty()) refuse(noName());
     State::Output o;
     o.target = target;
     o.id = identify(target);
-    for (const Identity &p : s_->protectedFiles)
-        if (o.id.sameAs(p))
-            refuse(
-                QStringLiteral("O arquivo %1 é o banco de dados em uso ou um arquivo dele; nada foi gravado.")
-                    .arg(target));
+    std::vector<std::pair<QString, const Identity *>> earlier;
     for (const auto &other : s_->outputs)
-        if (o.id.sameAs(other.id))
-            refuse(QStringLiteral("O arquivo %1 foi indicado para duas saídas (%2 e %1); nada foi gravado.")
-                       .arg(target, other.target));
+        earlier.emplace_back(other.target, &other.id);
+    refuseUnwritable(target, o.id, s_->protectedFiles, earlier, identify, pathOf);
     if (o.id.exists)
         if (const QString why = whyNotReplaceable(o.id); !why.isEmpty()) refuse(cannotWrite(target, why));
 
@@ -309,7 +337,7 @@ QString OutputSet::add(const QString &target)
         removeStaleStaging(folder);
         static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         for (int attempt = 0; attempt < 100 && o.stagingFolder.isEmpty(); ++attempt) {
-            QString name = kStagingPrefix;
+            QString name = kStaging;
             for (int i = 0; i < 6; ++i)
                 name += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
             const QString path = folder + QLatin1Char('/') + name;
@@ -320,10 +348,35 @@ QString OutputSet::add(const QString &target)
             }
         }
         if (o.stagingFolder.isEmpty()) refuse(cannotWrite(target, systemError(ERROR_ALREADY_EXISTS)));
+        // Opened as itself (a junction put at its name meanwhile is not followed) and held without sharing
+        // deletion: from here no one renames it away while the run lives.
+        o.stagingKeep = Handle(CreateFileW(
+            native(o.stagingFolder).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION about{};
+        if (!o.stagingKeep.valid() || !GetFileInformationByHandle(o.stagingKeep.h, &about) ||
+            !(about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            (about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            refuse(
+                cannotWrite(target, QStringLiteral("a pasta de preparo %1 foi trocada por outra enquanto era "
+                                                   "criada; nada foi gravado")
+                                        .arg(QFileInfo(o.stagingFolder).fileName())));
         SetFileAttributesW(native(o.stagingFolder).c_str(), FILE_ATTRIBUTE_HIDDEN);
-        o.stagingKeep = Handle(CreateFileW(native(o.stagingFolder).c_str(), GENERIC_READ,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        // The marker, right after: what proves the folder a run's own to a later run's clean-up.
+        const QByteArray marker = markerFor(o.stagingKeep.h);
+        Handle m(CreateFileW(native(o.stagingFolder + QLatin1Char('/') + kMarkerName).c_str(), GENERIC_WRITE,
+                             0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+        DWORD written = 0;
+        if (marker.isEmpty() || !m.valid() ||
+            !WriteFile(m.h, marker.constData(), DWORD(marker.size()), &written, nullptr) ||
+            written != DWORD(marker.size())) {
+            const DWORD error = GetLastError();
+            m = Handle();
+            DeleteFileW(native(o.stagingFolder + QLatin1Char('/') + kMarkerName).c_str());
+            o.stagingKeep = Handle();
+            RemoveDirectoryW(native(o.stagingFolder).c_str());
+            refuse(cannotWrite(target, systemError(error)));
+        }
     }
     o.stagedFile = o.stagingFolder + QLatin1Char('/') + o.id.name();
     const std::wstring file = native(o.stagedFile), stagingFolder = native(o.stagingFolder);
@@ -335,7 +388,13 @@ QString OutputSet::add(const QString &target)
     }
     std::copy(file.begin(), file.end(), o.staged->file.begin());
     std::copy(stagingFolder.begin(), stagingFolder.end(), o.staged->folder.begin());
-    registerStaged(o.staged.get());
+    if (!registerStaged(o.staged.get())) {
+        o.staged.reset();
+        o.stagingKeep = Handle();
+        DeleteFileW(native(o.stagingFolder + QLatin1Char('/') + kMarkerName).c_str());
+        RemoveDirectoryW(stagingFolder.c_str());
+        refuse(cannotWrite(target, tooManyStaged(kSlots)));
+    }
     const QString staged = o.stagedFile;
     s_->outputs.push_back(std::move(o));
     return staged;
@@ -352,8 +411,8 @@ void OutputSet::commit()
         if (!FlushFileBuffers(f.h)) refuse(cannotWrite(o.target, systemError(GetLastError())));
     }
 
-    const std::lock_guard<std::mutex> held(gCommitting);
-    // The target folders, each in its turn once, in one order for every run.
+    // The target folders, each in its turn once, in one order for every run; then the console handler waits
+    // until the set is whole (taken after the turns: a handler never waits on another run's turn).
     QStringList folders;
     for (const auto &o : s_->outputs)
         folders << o.id.folder().toLower();
@@ -362,6 +421,7 @@ void OutputSet::commit()
     std::vector<std::unique_ptr<FolderTurn>> turns;
     for (const QString &folder : folders)
         turns.push_back(std::make_unique<FolderTurn>(folder));
+    std::unique_lock<std::mutex> held(gCommitting);
 
     // A target that exists is replaced with its old file kept as a backup in the staging folder; a new one is
     // moved in without replacing anything. Undone in reverse on the first failure.
@@ -394,7 +454,7 @@ void OutputSet::commit()
             now.attributes = attributes;
             failure = whyNotReplaceable(now);
             if (failure.isEmpty()) {
-                steps[i].previous = o.stagingFolder + QLatin1Char('/') + kPreviousPrefix + o.id.name();
+                steps[i].previous = o.stagingFolder + QLatin1Char('/') + kPrevious + o.id.name();
                 steps[i].replaced =
                     ReplaceFileW(target.c_str(), staged.c_str(), native(steps[i].previous).c_str(),
                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
@@ -412,6 +472,7 @@ void OutputSet::commit()
         }
         steps[i].placed = true;
     }
+    held.unlock();
     for (auto &o : s_->outputs)
         s_->removeStaged(o);
 }

@@ -32,7 +32,9 @@ public:
 
     // Qt's own texts (the print and file dialogs, the standard buttons) follow the active language from now
     // on: locales[n - 1] is language n's ("pt_BR", "es"; empty or missing: Qt's English), read from the
-    // translations Qt ships (Debian's qt6-translations-l10n). Removed again with the dispatcher.
+    // translations Qt ships (Debian's qt6-translations-l10n), and with them the system's reasons Qt leaves to
+    // the C library that a file's writer meets (a read-only file system, a file too large, a disk quota),
+    // so that every message about a file speaks one language. Removed again with the dispatcher.
     void followWithQtTexts(const QStringList &locales);
 
 Q_SIGNALS:
@@ -43,6 +45,7 @@ private:
     QStringList names_;
     QStringList qtLocales_;
     QTranslator *qtTexts_ = nullptr;
+    QTranslator *ownTexts_ = nullptr;
     QList<LangComponent *> attached_;
     int active_ = 1;
 };

@@ -1,4 +1,5 @@
 #include "xlsx/xlsxwriter.h"
+#include "files/systemreason.h"
 #include "xlsx/cnumericlocale.h"
 
 #include <QFile>
@@ -306,7 +307,7 @@ void SheetWriter::commit()
     const bool fromTheSystem = e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE ||
                                e == LXW_ERROR_READING_TMPFILE || e == LXW_ERROR_ZIP_FILE_OPERATION ||
                                e == LXW_ERROR_ZIP_FILE_ADD || e == LXW_ERROR_ZIP_CLOSE;
-    if (fromTheSystem && error != 0) s_->fail(QString::fromLocal8Bit(std::strerror(error)));
+    if (fromTheSystem && error != 0) s_->fail(files::systemReason(error));
     s_->fail(reasonOf(e));
 }
 

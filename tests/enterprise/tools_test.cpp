@@ -924,6 +924,18 @@ TEST_F(ToolsTest, TheDatabaseIsReadAsCommittedOrRefusedInOneLine)
                  live, file});
         ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
     };
+    // A log of committed changes copied without its index (or left when the index was removed).
+    const auto logWithoutIndex = [&](const QString &file) {
+        const QString live = file + QStringLiteral(".live.db");
+        ASSERT_TRUE(QFile::copy(file, live));
+        write(live, {QStringLiteral("PRAGMA wal_autocheckpoint = 0"),
+                     QStringLiteral("UPDATE \"korva_mat.camara\" SET descricao = 'GRAVADO NO LOG'")});
+        const Result copied =
+            run(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && cp \"$0-wal\" \"$1-wal\""), live,
+                 file});
+        ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+    };
     const auto loggedAndHalfDone = [&](const QString &file) {
         write(file, {QStringLiteral("PRAGMA wal_autocheckpoint = 0"),
                      QStringLiteral("UPDATE \"korva_mat.camara\" SET descricao = 'GRAVADO NO LOG'"),
@@ -977,6 +989,16 @@ TEST_F(ToolsTest, TheDatabaseIsReadAsCommittedOrRefusedInOneLine)
          Outcome::Committed,
          "",
          committed,
+         true},
+        {"write-ahead log: a log without its index on a read-only file system",
+         Log::Wal,
+         Owner::NotRunner,
+         0644,
+         0755,
+         logWithoutIndex,
+         Outcome::Refused,
+         "cannot be made on a read-only file system",
+         {},
          true},
         {"rollback journal: a hot journal on a read-only file system",
          Log::Rollback,
@@ -1123,6 +1145,7 @@ TEST_F(ToolsTest, TheDatabaseIsReadAsCommittedOrRefusedInOneLine)
             EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
         }
         endWriter();
+        ::chmod(QFile::encodeName(folder).constData(), 0755); // the temporary folder goes when the test ends
         if (c.says == std::string("holds a transaction that a writer left unfinished")) {
             // What the message says to run undoes the writer's transaction once.
             ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);

@@ -198,7 +198,12 @@ OpenMode databaseOpenMode(const QString &path, Access access)
     // The companions SQLite's read-only open makes: it opens the log where the header asks for one or a log
     // is there, making the log and its index when they are missing (and leaving them when it closes).
     QStringList made;
-    if (log > 0 || headerAsksForLog(name)) {
+#ifdef _WIN32
+    const QByteArray vfsName = file.toUtf8(); // SQLite's Windows files take UTF-8 names
+#else
+    const QByteArray &vfsName = name;
+#endif
+    if (log > 0 || headerAsksForLog(vfsName)) {
         if (log < 0) made << file + QStringLiteral("-wal");
         if (index < 0) made << file + QStringLiteral("-shm");
     }

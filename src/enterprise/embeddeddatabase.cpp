@@ -6,6 +6,7 @@
 #include "enterprise/schema.h"
 #include "enterprise/sessionfunctions.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -17,7 +18,16 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <ctime>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#endif
 
 namespace enterprise
 {
@@ -89,13 +99,18 @@ void upgradeFrom2(QSqlDatabase &c)
 
 } // namespace
 
+QString databaseUri(const QString &path)
+{
+    return QString::fromLatin1(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
+}
+
 int storedSchemaVersion(const QString &path)
 {
     if (!QFileInfo(path).isFile()) return -1;
     sqlite3 *handle = nullptr;
     int version = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
+    if (sqlite3_open_v2((databaseUri(path) + QStringLiteral("?mode=ro")).toUtf8().constData(), &handle,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
         sqlite3_stmt *statement = nullptr;
         if (sqlite3_prepare_v2(handle, "SELECT version FROM \"korva.schema_version\"", -1, &statement,
                                nullptr) == SQLITE_OK &&
@@ -110,22 +125,125 @@ int storedSchemaVersion(const QString &path)
 namespace
 {
 
-// Whether a reader may take the file as it stands, without the log's shared index beside it: nobody can
-// write the file (no write permission at all), or the index cannot be made in the folder and is not there
-// (so no connection has the database open in WAL mode). Either way only when no log waits to be read.
-// SQLite otherwise creates the -shm (and an empty -wal) with the file's own mode, which in a read-only
-// folder fails and beside a mode-0444 file leaves read-only companions that later writers cannot open.
-bool readAsItStands(const QString &path, const QFileInfo &info)
+constexpr int kBusyTimeoutMs = 5000;
+
+// Whether the file's header asks for a write-ahead log (its read and write versions are 2). Read through
+// SQLite's own file layer, which keeps this process's locks on the file when it lets the file go.
+bool headerAsksForLog(const QByteArray &file)
 {
-    struct stat log {
-    };
-    if (::stat(QFile::encodeName(path + QStringLiteral("-wal")).constData(), &log) == 0 && log.st_size > 0)
-        return false;
-    if ((info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)) == 0) return true;
-    return !QFileInfo(info.absolutePath()).isWritable() && !QFileInfo::exists(path + QStringLiteral("-shm"));
+    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs) return false;
+    sqlite3_filename name = sqlite3_create_filename(file.constData(), (file + "-journal").constData(),
+                                                    (file + "-wal").constData(), 0, nullptr);
+    std::vector<std::max_align_t> storage(vfs->szOsFile / sizeof(std::max_align_t) + 1);
+    auto *handle = reinterpret_cast<sqlite3_file *>(storage.data());
+    bool log = false;
+    int flags = 0;
+    if (vfs->xOpen(vfs, name, handle, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &flags) == SQLITE_OK) {
+        unsigned char header[20] = {};
+        if (handle->pMethods->xRead(handle, header, sizeof header, 0) == SQLITE_OK)
+            log = header[18] == 2 || header[19] == 2;
+    }
+    if (handle->pMethods) handle->pMethods->xClose(handle);
+    sqlite3_free_filename(name);
+    return log;
 }
 
+#ifndef _WIN32
+QString userName(uid_t uid)
+{
+    struct passwd entry {
+    }, *found = nullptr;
+    std::vector<char> buffer(4096);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("uid %1").arg(uid);
+}
+#endif
+
 } // namespace
+
+OpenMode databaseOpenMode(const QString &path, Access access)
+{
+    using Kind = OpenMode::Kind;
+    if (access == Access::ReadWrite) return {Kind::ReadWrite, {}};
+    // SQLite names the companions after the file a link leads to.
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QByteArray name = QFile::encodeName(file);
+    const auto size = [&](const char *suffix) -> qint64 {
+        struct stat s {
+        };
+        return ::stat((name + suffix).constData(), &s) == 0 ? qint64(s.st_size) : -1;
+    };
+    // SQLite takes an empty log or journal for none.
+    const qint64 log = size("-wal"), index = size("-shm"), journal = size("-journal");
+    const QString folder = QFileInfo(file).absolutePath();
+#ifndef _WIN32
+    struct statvfs fileSystem {
+    };
+    if (::statvfs(name.constData(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY)) {
+        // Nothing can change the file: as it stands is what was committed, unless a journal or log waits.
+        if (log <= 0 && journal <= 0) return {Kind::AsItStands, {}};
+        if (log > 0 && index < 0)
+            return {
+                Kind::Refused,
+                QStringLiteral("Cannot read the database %1: its log %1-wal holds changes not yet in the "
+                               "file, and the log's index %1-shm cannot be made on a read-only file system")
+                    .arg(path)};
+        return {Kind::ReadOnly, {}};
+    }
+#else
+    Q_UNUSED(journal); // a journal is SQLite's to read; only a read-only file system needs it here
+#endif
+    // The companions SQLite's read-only open makes: it opens the log where the header asks for one or a log
+    // is there, making the log and its index when they are missing (and leaving them when it closes).
+    QStringList made;
+#ifdef _WIN32
+    const QByteArray vfsName = file.toUtf8(); // SQLite's Windows files take UTF-8 names
+#else
+    const QByteArray &vfsName = name;
+#endif
+    if (log > 0 || headerAsksForLog(vfsName)) {
+        if (log < 0) made << file + QStringLiteral("-wal");
+        if (index < 0) made << file + QStringLiteral("-shm");
+    }
+    if (made.isEmpty()) return {Kind::ReadOnly, {}};
+    const QString what = made.join(QStringLiteral(" and "));
+#ifdef _WIN32
+    if (!QFileInfo(folder).isWritable())
+#else
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+#endif
+        return {
+            Kind::Refused,
+            QStringLiteral("Cannot read the database %1: it keeps a write-ahead log, reading it needs %2, "
+                           "and its folder %3 is not writable by this run; let the run write in %3, or "
+                           "give the database a rollback journal (PRAGMA journal_mode = DELETE)")
+                .arg(path, what, folder)};
+#ifndef _WIN32
+    struct stat owner {
+    };
+    if (::stat(name.constData(), &owner) != 0) return {Kind::ReadOnly, {}}; // the open says why
+    // As root SQLite gives the files it makes the database's owner and group; root, as the owner, uses any.
+    const uid_t self = ::geteuid();
+    if (self != 0 && self != owner.st_uid && owner.st_uid != 0)
+        return {Kind::Refused,
+                QStringLiteral("Refused to read the database %1: it keeps a write-ahead log, and reading it "
+                               "would leave %2 owned by %3, which its owner %4 could not use; run it as "
+                               "%4, or give the database a rollback journal (PRAGMA journal_mode "
+                               "= DELETE)")
+                    .arg(path, what, userName(self), userName(owner.st_uid))};
+    if ((owner.st_mode & S_IWUSR) == 0)
+        return {Kind::Refused,
+                QStringLiteral("Refused to read the database %1: it keeps a write-ahead log, and reading it "
+                               "would leave %2 with the file's mode %3, which no later writer could open; "
+                               "let its owner write the file, or give the database a rollback journal "
+                               "(PRAGMA journal_mode = DELETE)")
+                    .arg(path, what)
+                    .arg(owner.st_mode & 07777, 4, 8, QLatin1Char('0'))};
+#endif
+    return {Kind::ReadOnly, {}};
+}
 
 QSqlDatabase openDatabase(const QString &path, const QString &connectionName, const QString &user,
                           Access access)
@@ -136,16 +254,13 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
         throw db::DbError(QStringLiteral("The database file %1 does not exist").arg(path));
     if (!info.isFile() || !info.isReadable())
         throw db::DbError(QStringLiteral("The database file %1 cannot be read").arg(path));
+    const OpenMode mode = databaseOpenMode(path, access);
+    if (mode.kind == OpenMode::Kind::Refused) throw db::DbError(mode.refusal);
     QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
-    if (access == Access::ReadOnly && readAsItStands(path, info)) {
-        c.setDatabaseName(QString::fromLatin1(QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded()) +
-                          QStringLiteral("?immutable=1"));
-        options += QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
-    } else {
-        c.setDatabaseName(path);
-        if (access == Access::ReadOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
-    }
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(kBusyTimeoutMs);
+    if (mode.kind != OpenMode::Kind::ReadWrite) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    c.setDatabaseName(databaseUri(path) +
+                      (mode.kind == OpenMode::Kind::AsItStands ? QStringLiteral("?immutable=1") : QString()));
     c.setConnectOptions(options);
     if (!c.open())
         failOpen(c, connectionName,
@@ -154,27 +269,51 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
     if (!handle)
         failOpen(c, connectionName, QStringLiteral("The SQLite driver gives no handle for %1").arg(path));
     {
-        QSqlQuery q(c);
-        const bool read = q.exec(QStringLiteral("SELECT version FROM \"korva.schema_version\"")) && q.next();
-        // A WAL database keeps its shared memory file beside it: a folder without write access cannot open
-        // it.
-        if (!read && !QFileInfo(info.absolutePath()).isWritable() &&
-            !QFileInfo::exists(path + QStringLiteral("-shm")))
-            failOpen(
-                c, connectionName,
-                QStringLiteral("Cannot open the database file %1: its folder %2 is not writable, and the "
-                               "database needs to write its -shm file there (%3)")
-                    .arg(path, info.absolutePath(), q.lastError().databaseText()));
-        if (!read)
-            failOpen(
-                c, connectionName,
-                QStringLiteral("The file %1 is no complete enterprise database (%2); a demo database is made "
-                               "anew with korva-host --create-demo-db PATH")
-                    .arg(path, q.lastError().databaseText().isEmpty() ? QStringLiteral("no schema version")
-                                                                      : q.lastError().databaseText()));
-        if (q.value(0).toInt() == 2) {
+        // The first read: SQLite takes its locks, looks at the journal and the log here.
+        QElapsedTimer waited;
+        waited.start();
+        int version = -1;
+        int code = SQLITE_OK;
+        QString error;
+        sqlite3_stmt *statement = nullptr;
+        code = sqlite3_prepare_v2(handle, "SELECT version FROM \"korva.schema_version\"", -1, &statement,
+                                  nullptr);
+        if (code == SQLITE_OK) {
+            code = sqlite3_step(statement);
+            if (code == SQLITE_ROW) version = sqlite3_column_int(statement, 0);
+        }
+        if (code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE) {
+            code = sqlite3_extended_errcode(handle);
+            error = QString::fromUtf8(sqlite3_errmsg(handle));
+        } else {
+            code = SQLITE_OK;
+        }
+        sqlite3_finalize(statement);
+        if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+            failOpen(c, connectionName,
+                     QStringLiteral("The database %1 is locked by another program (a writer holds it for its "
+                                    "transaction); this run waited %2 s for it. The file is not damaged: run "
+                                    "again when that program is done")
+                         .arg(path, QString::number(double(waited.elapsed()) / 1000, 'f', 1)));
+        if (code == SQLITE_READONLY_ROLLBACK)
+            failOpen(c, connectionName,
+                     QStringLiteral("The database %1 holds a transaction that a writer left unfinished (%1-"
+                                    "journal); a run that only reads cannot undo it. Opening it once with "
+                                    "write access undoes it: echo 'select 1 from dual' | korva-sql run "
+                                    "--write %1")
+                         .arg(path));
+        if (code != SQLITE_OK && (code & 0xff) == SQLITE_CANTOPEN)
+            failOpen(c, connectionName,
+                     QStringLiteral("Cannot open the database file %1: %2 (its companions %1-wal and %1-shm "
+                                    "cannot be opened or made in %3)")
+                         .arg(path, error, info.absolutePath()));
+        if (version < 0)
+            failOpen(c, connectionName,
+                     QStringLiteral("The file %1 is no complete enterprise database (%2); a demo database is "
+                                    "made anew with korva-host --create-demo-db PATH")
+                         .arg(path, error.isEmpty() ? QStringLiteral("no schema version") : error));
+        if (version == 2 && access == Access::ReadWrite) {
             // From 2: only an index changed; it is made anew in place, nothing else is touched.
-            q.finish();
             try {
                 upgradeFrom2(c);
             } catch (const db::DbError &e) {
@@ -186,13 +325,15 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
                         .arg(kSchemaVersion)
                         .arg(e.message()));
             }
-        } else if (q.value(0).toInt() != kSchemaVersion)
+        } else if (version != kSchemaVersion && version != 2) {
+            // A read-only run takes version 2 as it is: its index lacks the weight, which costs time only.
             failOpen(c, connectionName,
                      QStringLiteral("The database %1 has schema version %2; this program needs %3 (a demo "
                                     "database is made anew with korva-host --create-demo-db PATH)")
                          .arg(path)
-                         .arg(q.value(0).toInt())
+                         .arg(version)
                          .arg(kSchemaVersion));
+        }
     }
     try {
         exec(c, QStringLiteral("PRAGMA foreign_keys = ON"));

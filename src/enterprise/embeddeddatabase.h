@@ -13,13 +13,35 @@ namespace enterprise
 enum class Access {
     ReadWrite,
     // For a run that only reads (a report): nothing is written to the file, it may lie on a read-only file
-    // or in a read-only folder, and a writer beside it never makes it wait (readers of the write-ahead log
-    // take no writer's lock).
+    // system, and it reads what writers committed (see databaseOpenMode).
     ReadOnly,
 };
 
-// Opens an existing database file as the given database user under a Qt connection name. Throws
-// db::DbError for a missing, unreadable or foreign file; nothing is written then. The host's session rows
+// How a database file is opened for an access, decided in one place from the file, its companions (-wal,
+// -shm, -journal), its owner and its file system:
+// - ReadWrite: SQLite's normal open.
+// - ReadOnly: SQLite's normal read-only open, which reads what was committed (it rolls nothing back and takes
+//   the usual locks) or fails; it is chosen only where it makes no companion, or makes them as the file's
+//   owner would (run as the owner or as root, the file writable by its owner).
+// - AsItStands: the file read without locks or journal (immutable), only on a read-only file system with no
+//   journal or log beside it: nothing can change it then.
+// - Refused: reading would leave companions the owner could not use, or cannot be done at all; refusal says
+//   why in one line and what to change.
+struct OpenMode {
+    enum class Kind { ReadWrite, ReadOnly, AsItStands, Refused };
+    Kind kind = Kind::ReadWrite;
+    QString refusal;
+};
+OpenMode databaseOpenMode(const QString &path, Access access);
+
+// The URI SQLite opens a file by, built from its absolute path: no name is taken as a URI of its own
+// ("file:x.db" is the file of that name in the current folder).
+QString databaseUri(const QString &path);
+
+// Opens an existing database file as the given database user under a Qt connection name, in the mode
+// databaseOpenMode gives. Throws db::DbError for a missing, unreadable, refused, locked or foreign file;
+// nothing is written then. A read-only open takes a database of schema version 2 as it is (only an index
+// differs); a writing one brings it up to date. The host's session rows
 // ("korva.korva_session") live in the connection, as an Oracle session's state does, never in the file.
 QSqlDatabase openDatabase(const QString &path, const QString &connectionName, const QString &user,
                           Access access = Access::ReadWrite);

@@ -131,7 +131,8 @@ QSqlDatabase createDatabase(const QString &path, const QString &connectionName, 
     const QString setup = connectionName + QStringLiteral("-create");
     {
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), setup);
-        c.setDatabaseName(path);
+        c.setDatabaseName(databaseUri(path));
+        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
         if (!c.open()) {
             const QString error = c.lastError().text();
             c = QSqlDatabase();

@@ -307,8 +307,8 @@ TEST_F(EnterpriseTest, OuterJoinPatternMatchesLeftJoin)
     }
 }
 
-// A database of schema version 2 differs only in an index: it is brought up to date in place, its rows kept;
-// an older one is refused.
+// A database of schema version 2 differs only in an index: a run that only reads takes it as it is, one that
+// writes brings it up to date in place, its rows kept; an older one is refused.
 TEST(EmbeddedDatabaseFiles, SchemaTwoIsUpgradedInPlace)
 {
     QTemporaryDir dir;
@@ -332,6 +332,21 @@ TEST(EmbeddedDatabaseFiles, SchemaTwoIsUpgradedInPlace)
              QStringLiteral("UPDATE \"korva.schema_version\" SET version = 2"),
              QStringLiteral("INSERT INTO \"korva.usuario\" VALUES ('ANA', 'Ana')")});
     enterprise::closeDatabase(QStringLiteral("make"));
+    EXPECT_EQ(enterprise::storedSchemaVersion(path), 2);
+
+    // A run that only reads (a night job that may not write the file) takes it as it is.
+    enterprise::openDatabase(path, QStringLiteral("read"), QStringLiteral("KORVA"),
+                             enterprise::Access::ReadOnly);
+    EXPECT_EQ(scalar(QStringLiteral("read"),
+                     QStringLiteral("SELECT nome FROM \"korva.usuario\" WHERE usuario = 'ANA'"))
+                  .toString(),
+              QStringLiteral("Ana"));
+    EXPECT_EQ(scalar(QStringLiteral("read"),
+                     QStringLiteral("SELECT count(*) FROM \"korva_pec.carcaca_pesagem_conferencia\" "
+                                    "WHERE id_registro_abate = 1 AND banda = 1"))
+                  .toInt(),
+              0);
+    enterprise::closeDatabase(QStringLiteral("read"));
     EXPECT_EQ(enterprise::storedSchemaVersion(path), 2);
 
     enterprise::openDatabase(path, QStringLiteral("up"), QStringLiteral("KORVA"));

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
+#include <functional>
 #include <memory>
 
 #ifndef _WIN32
@@ -906,84 +906,318 @@ TEST_F(ToolsTest, TrendWithoutWindows)
 namespace
 {
 
-#ifndef _WIN32 // file modes and another user (setpriv)
-// A report only reads: it runs where the database cannot be written (a mode-0444 file, a read-only folder),
-// leaves no companion file there that would stop a later writer, and never waits for a writer beside it.
-TEST_F(ToolsTest, AReportRunsOnAReadOnlyDatabaseAndBesideAWriter)
+#ifndef _WIN32 // file modes, owners, mounts and another user (setpriv)
+// A run that only reads opens the database in one of three ways or refuses in one line: it reads what writers
+// committed (a writer's half-done transaction, in its cache or already in the file, never reaches a report),
+// it reads the file as it stands only on a read-only file system, and it never leaves beside the file a -wal
+// or -shm that the file's owner could not use. Each case is a real file in a real folder, read by korva-sql
+// (and korva-host where noted) as another user where the test runs as root; the writers are connections of
+// this process.
+TEST_F(ToolsTest, TheDatabaseIsReadAsCommittedOrRefusedInOneLine)
 {
-    ASSERT_NO_FATAL_FAILURE(makeDemo(2, 30));
-    // Permissions bind no superuser: as root the runs go as nobody.
+    ASSERT_NO_FATAL_FAILURE(makeDemo(2, 300));
     const bool root = ::geteuid() == 0;
-    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                       QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::Permissions(0x7755)));
     const QString out = dir_.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkdir(out));
     QFile::setPermissions(out, QFile::Permissions(0x7777));
-    const auto report = [&](const QString &db, const QString &csv) {
-        const QStringList args{
-            QStringLiteral("--report"),   QStringLiteral("--db"),  db, QStringLiteral("--date"),
-            QStringLiteral("2026-12-16"), QStringLiteral("--csv"), csv};
-        if (!root) return host(args);
-        return run(QStringLiteral("setpriv"),
-                   QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                               QStringLiteral("--clear-groups"), QStringLiteral(KORVA_HOST_BIN)} +
-                       args,
-                   {}, env_);
-    };
+    // As root the runs go as nobody; "another user" is daemon.
+    constexpr uid_t runner = 65534, other = 1;
+    const QByteArray figures =
+        "select (select sum(peso_conferencia) from korva_pec.carcaca_pesagem_conferencia) "
+        "kg, (select max(descricao) from korva_mat.camara) camara from dual";
+    const Result baseline = sql({QStringLiteral("run"), db_}, figures);
+    ASSERT_EQ(baseline.exitCode, 0) << baseline.err.toStdString();
+    const QString committed = baseline.out;
+    const QString kg = committed.section(QLatin1Char('\n'), 1, 1).section(QLatin1Char(','), 0, 0);
+
+    enum class Owner { Runner, NotRunner, OtherUser };
+    enum class Log { Wal, Rollback };
+    enum class Outcome { Committed, Refused };
     struct Case {
         const char *name;
-        QFile::Permissions file, folder;
+        Log log;
+        Owner owner;
+        int fileMode, folderMode;
+        // What writers of this process do before the run (the file's path); empty: nothing.
+        std::function<void(const QString &)> before;
+        Outcome outcome;
+        const char *says;
+        QString shows; // the run's output when it reads
+        bool readOnlyFileSystem = false;
+        bool host = false; // korva-host --report reads it too
     };
-    const auto r = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
-    const auto x = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    // A writer of this process; a spilled transaction has written its pages into the file (its journal
+    // holds the old ones) and holds the file's exclusive lock until it ends.
+    std::unique_ptr<QSqlDatabase> writer;
+    const auto endWriter = [&] {
+        writer.reset();
+        QSqlDatabase::removeDatabase(QStringLiteral("tools-writer"));
+    };
+    const auto write = [&](const QString &file, const QStringList &statements) {
+        endWriter();
+        writer = std::make_unique<QSqlDatabase>(
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tools-writer")));
+        writer->setDatabaseName(file);
+        ASSERT_TRUE(writer->open());
+        for (const QString &s : statements) {
+            QSqlQuery q(*writer);
+            ASSERT_TRUE(q.exec(s)) << s.toStdString() << ": " << q.lastError().text().toStdString();
+        }
+    };
+    const QString spill = QStringLiteral("PRAGMA cache_size = 10");
+    const QString halfDone =
+        QStringLiteral("UPDATE \"korva_pec.carcaca_pesagem_conferencia\" SET peso_conferencia = "
+                       "peso_conferencia + 1000");
+    const auto inTheFile = [&](const QString &file) {
+        write(file, {spill, QStringLiteral("BEGIN"), halfDone});
+    };
+    const auto inTheCache = [&](const QString &file) {
+        write(file, {QStringLiteral("BEGIN"),
+                     QStringLiteral("UPDATE \"korva_mat.camara\" SET descricao = 'NÃO GRAVADO'")});
+    };
+    // A writer killed in the middle of a spilled transaction: its file and journal as it left them.
+    const auto hotJournal = [&](const QString &file) {
+        const QString live = file + QStringLiteral(".live.db");
+        ASSERT_TRUE(QFile::copy(file, live));
+        inTheFile(live);
+        const Result copied =
+            run(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && cp \"$0-journal\" \"$1-journal\""),
+                 live, file});
+        ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+    };
+    // A log of committed changes copied without its index (or left when the index was removed).
+    const auto logWithoutIndex = [&](const QString &file) {
+        const QString live = file + QStringLiteral(".live.db");
+        ASSERT_TRUE(QFile::copy(file, live));
+        write(live, {QStringLiteral("PRAGMA wal_autocheckpoint = 0"),
+                     QStringLiteral("UPDATE \"korva_mat.camara\" SET descricao = 'GRAVADO NO LOG'")});
+        const Result copied =
+            run(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && cp \"$0-wal\" \"$1-wal\""), live,
+                 file});
+        ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+    };
+    const auto loggedAndHalfDone = [&](const QString &file) {
+        write(file, {QStringLiteral("PRAGMA wal_autocheckpoint = 0"),
+                     QStringLiteral("UPDATE \"korva_mat.camara\" SET descricao = 'GRAVADO NO LOG'"),
+                     QStringLiteral("BEGIN"), halfDone});
+    };
+    const QString header = QStringLiteral("kg,camara\n");
     const Case cases[] = {
-        {"read-only file in a read-only folder", r, r | x},
-        {"writable file in a read-only folder", r | QFile::WriteOwner, r | x},
-        {"read-only file in a writable folder", r, r | x | QFile::WriteOwner},
+        {"rollback journal: a writer's transaction in its cache", Log::Rollback, Owner::NotRunner, 0644, 0755,
+         inTheCache, Outcome::Committed, "", committed},
+        {"rollback journal: a writer's transaction already in the file",
+         Log::Rollback,
+         Owner::NotRunner,
+         0644,
+         0755,
+         inTheFile,
+         Outcome::Refused,
+         "is locked by another program (a writer holds it for its "
+         "transaction); this run waited 5.",
+         {},
+         false,
+         true},
+        {"rollback journal: a hot journal left by a writer that stopped",
+         Log::Rollback,
+         Owner::NotRunner,
+         0644,
+         0755,
+         hotJournal,
+         Outcome::Refused,
+         "holds a transaction that a writer left unfinished",
+         {},
+         false,
+         true},
+        {"write-ahead log: committed changes in the log, a writer's transaction open", Log::Wal,
+         Owner::NotRunner, 0644, 0755, loggedAndHalfDone, Outcome::Committed, "",
+         header + kg + QStringLiteral(",GRAVADO NO LOG\n")},
+        {"write-ahead log: no companions, a folder the run cannot write",
+         Log::Wal,
+         Owner::NotRunner,
+         0644,
+         0755,
+         {},
+         Outcome::Refused,
+         "is not writable by this run",
+         {}},
+        {"write-ahead log: no companions, a read-only file system",
+         Log::Wal,
+         Owner::NotRunner,
+         0644,
+         0755,
+         {},
+         Outcome::Committed,
+         "",
+         committed,
+         true},
+        {"write-ahead log: a log without its index on a read-only file system",
+         Log::Wal,
+         Owner::NotRunner,
+         0644,
+         0755,
+         logWithoutIndex,
+         Outcome::Refused,
+         "cannot be made on a read-only file system",
+         {},
+         true},
+        {"rollback journal: a hot journal on a read-only file system",
+         Log::Rollback,
+         Owner::NotRunner,
+         0644,
+         0755,
+         hotJournal,
+         Outcome::Refused,
+         "left unfinished",
+         {},
+         true},
+        {"write-ahead log: another user's file in a 0777 folder",
+         Log::Wal,
+         Owner::OtherUser,
+         0644,
+         0777,
+         {},
+         Outcome::Refused,
+         "which its owner daemon could not use",
+         {},
+         false,
+         true},
+        {"write-ahead log: another user's file in a 1777 folder",
+         Log::Wal,
+         Owner::OtherUser,
+         0644,
+         01777,
+         {},
+         Outcome::Refused,
+         "which its owner daemon could not use",
+         {}},
+        {"rollback journal: another user's file in a 1777 folder",
+         Log::Rollback,
+         Owner::OtherUser,
+         0644,
+         01777,
+         {},
+         Outcome::Committed,
+         "",
+         committed},
+        {"write-ahead log: the run's own file in its own folder",
+         Log::Wal,
+         Owner::Runner,
+         0644,
+         0755,
+         {},
+         Outcome::Committed,
+         "",
+         committed},
+        {"write-ahead log: the run's own read-only file in its own folder",
+         Log::Wal,
+         Owner::Runner,
+         0444,
+         0755,
+         {},
+         Outcome::Refused,
+         "with the file's mode 0444, which no later writer could open",
+         {}},
     };
+    int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString folder = dir_.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), '-'));
+        if ((c.owner == Owner::OtherUser || c.readOnlyFileSystem) && !root) {
+            std::fprintf(stderr, "skipped '%s': needs root (another user's file, or a mount)\n", c.name);
+            continue;
+        }
+        const QString folder = dir_.filePath(QStringLiteral("case-%1").arg(++n));
         ASSERT_TRUE(QDir().mkdir(folder));
         const QString db = folder + QStringLiteral("/d.db");
         ASSERT_TRUE(QFile::copy(db_, db));
-        if (root) {
-            // The folder and the file belong to the user who runs the report.
-            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
-            ASSERT_EQ(::chown(QFile::encodeName(db).constData(), 65534, 65534), 0);
+        // The companions a writer makes take the file's mode.
+        ASSERT_EQ(::chmod(QFile::encodeName(db).constData(), c.fileMode), 0);
+        if (c.log == Log::Rollback) write(db, {QStringLiteral("PRAGMA journal_mode = DELETE")});
+        endWriter();
+        if (c.before) {
+            ASSERT_NO_FATAL_FAILURE(c.before(db));
         }
-        ASSERT_TRUE(QFile::setPermissions(db, c.file));
-        ASSERT_TRUE(QFile::setPermissions(folder, c.folder));
-        const QString csv = out + QLatin1Char('/') + QFileInfo(folder).fileName() + QStringLiteral(".csv");
-        const Result result = report(db, csv);
-        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-        EXPECT_GT(QFileInfo(csv).size(), 500);
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("d.db")})
-            << "no companion left beside the file";
-        QFile::setPermissions(folder, c.folder | QFile::WriteOwner);
+        // Not root: the run owns everything, and a folder it cannot write has no write bits.
+        const uid_t owner = !root                         ? ::geteuid()
+                            : c.owner == Owner::Runner    ? runner
+                            : c.owner == Owner::OtherUser ? other
+                                                          : 0;
+        const QStringList companions = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &f : companions)
+            ASSERT_EQ(::chown(QFile::encodeName(folder + QLatin1Char('/') + f).constData(), owner, owner), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), owner, owner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(db).constData(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(),
+                          !root && c.owner == Owner::NotRunner ? c.folderMode & ~0222 : c.folderMode),
+                  0);
+        QStringList prefix;
+        if (c.readOnlyFileSystem)
+            prefix << QStringLiteral("unshare") << QStringLiteral("-m") << QStringLiteral("/bin/sh")
+                   << QStringLiteral("-c")
+                   << QStringLiteral(
+                          "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"")
+                   << folder;
+        if (root)
+            prefix << QStringLiteral("setpriv") << QStringLiteral("--reuid=65534")
+                   << QStringLiteral("--regid=65534") << QStringLiteral("--clear-groups");
+        const auto as = [&](const QString &program, const QStringList &args, const QByteArray &input = {}) {
+            if (prefix.isEmpty()) return run(program, args, input, env_);
+            return run(prefix.first(), prefix.mid(1) + QStringList{program} + args, input, env_);
+        };
+        const Result read = as(QStringLiteral(KORVA_SQL_BIN), {QStringLiteral("run"), db}, figures);
+        Result report{0, {}, {}};
+        const QString csv = out + QStringLiteral("/case-%1.csv").arg(n);
+        if (c.host)
+            report = as(QStringLiteral(KORVA_HOST_BIN),
+                        {QStringLiteral("--report"), QStringLiteral("--db"), db, QStringLiteral("--date"),
+                         QStringLiteral("2026-12-16"), QStringLiteral("--csv"), csv});
+        if (c.outcome == Outcome::Committed) {
+            EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+            EXPECT_EQ(read.out, c.shows) << read.err.toStdString();
+            if (c.host) {
+                EXPECT_EQ(report.exitCode, 0) << report.err.toStdString();
+            }
+        } else {
+            EXPECT_EQ(read.exitCode, 1);
+            EXPECT_TRUE(read.out.isEmpty()) << read.out.toStdString();
+            EXPECT_TRUE(read.err.contains(QString::fromUtf8(c.says))) << read.err.toStdString();
+            EXPECT_EQ(read.err.count(QLatin1Char('\n')), 1) << "one line: " << read.err.toStdString();
+            EXPECT_FALSE(read.err.contains(QStringLiteral("--create-demo-db"))) << read.err.toStdString();
+            if (c.host) {
+                EXPECT_EQ(report.exitCode, 1);
+                EXPECT_TRUE(report.err.contains(QString::fromUtf8(c.says))) << report.err.toStdString();
+                EXPECT_FALSE(QFile::exists(csv));
+            }
+        }
+        // Whatever the run made beside the file belongs to the file's owner, who can use it.
+        for (const QString &f : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            if (companions.contains(f)) continue;
+            const QFileInfo made(folder + QLatin1Char('/') + f);
+            EXPECT_EQ(made.ownerId(), owner) << f.toStdString();
+            EXPECT_TRUE(made.permissions() & QFile::WriteOwner) << f.toStdString();
+        }
+        if (c.owner == Owner::OtherUser) {
+            // The owner writes on.
+            const Result written = run(QStringLiteral("setpriv"),
+                                       {QStringLiteral("--reuid=1"), QStringLiteral("--regid=1"),
+                                        QStringLiteral("--clear-groups"), QStringLiteral(KORVA_SQL_BIN),
+                                        QStringLiteral("run"), QStringLiteral("--write"), db},
+                                       "update korva_mat.camara set descricao = descricao", env_);
+            EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+        }
+        endWriter();
+        ::chmod(QFile::encodeName(folder).constData(), 0755); // the temporary folder goes when the test ends
+        if (c.says == std::string("holds a transaction that a writer left unfinished")) {
+            // What the message says to run undoes the writer's transaction once.
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+            const Result undone =
+                sql({QStringLiteral("run"), QStringLiteral("--write"), db}, "select 1 from dual");
+            EXPECT_EQ(undone.exitCode, 0) << undone.err.toStdString();
+            EXPECT_EQ(as(QStringLiteral(KORVA_SQL_BIN), {QStringLiteral("run"), db}, figures).out, committed);
+        }
     }
-
-    // A writer in the middle of a transaction: the report reads what was committed, at once.
-    QSqlDatabase writer =
-        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tools-writer"));
-    writer.setDatabaseName(db_);
-    ASSERT_TRUE(writer.open());
-    {
-        QSqlQuery q(writer);
-        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
-        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE \"korva_mat.camara\" SET descricao = 'NÃO GRAVADO'")));
-        const QString csv = out + QStringLiteral("/busy.csv");
-        const Result result =
-            host({QStringLiteral("--report"), QStringLiteral("--db"), db_, QStringLiteral("--date"),
-                  QStringLiteral("2026-12-16"), QStringLiteral("--csv"), csv});
-        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-        QFile file(csv);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_FALSE(file.readAll().contains("NÃO GRAVADO"));
-        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
-    }
-    writer = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("tools-writer"));
 }
 #endif
 
@@ -1063,6 +1297,47 @@ TEST_F(ToolsTest, SignalsDuringARunWithoutWindows)
         << said.toStdString();
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("/big.csv")));
     EXPECT_TRUE(staged().isEmpty()) << staged().join(' ').toStdString();
+}
+#endif
+
+} // namespace
+
+namespace
+{
+
+#ifndef _WIN32 // a file name with a colon
+// A database's name is a file's name: "file:x.db" is the file of that name, never SQLite's URI of x.db, in
+// both programs; the live log protected from the outputs is that file's.
+TEST_F(ToolsTest, ADatabaseNameIsNeverTakenForAUri)
+{
+    ASSERT_NO_FATAL_FAILURE(makeDemo(1, 20));
+    const QString named = dir_.filePath(QStringLiteral("file:x.db"));
+    ASSERT_TRUE(QFile::copy(db_, named));
+    ASSERT_TRUE(QFile::rename(db_, dir_.filePath(QStringLiteral("x.db"))));
+    setChamberDescriptions(named, QStringLiteral("DO ARQUIVO NOMEADO"));
+    const auto inDir = [&](const QString &program, const QStringList &args, const QByteArray &input = {}) {
+        return run(QStringLiteral("/bin/sh"),
+                   QStringList{QStringLiteral("-c"), QStringLiteral("cd \"$0\" && exec \"$@\""), dir_.path(),
+                               program} +
+                       args,
+                   input, env_);
+    };
+    const Result read =
+        inDir(QStringLiteral(KORVA_SQL_BIN), {QStringLiteral("run"), QStringLiteral("file:x.db")},
+              "select distinct descricao from korva_mat.camara");
+    EXPECT_EQ(read.out, QStringLiteral("descricao\nDO ARQUIVO NOMEADO\n")) << read.err.toStdString();
+    const QStringList report{QStringLiteral("--report"), QStringLiteral("--db"), QStringLiteral("file:x.db"),
+                             QStringLiteral("--date"), QStringLiteral("2026-12-16")};
+    const Result written = inDir(QStringLiteral(KORVA_HOST_BIN),
+                                 report + QStringList{QStringLiteral("--csv"), QStringLiteral("a.csv")});
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    QFile csv(dir_.filePath(QStringLiteral("a.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readAll().contains("DO ARQUIVO NOMEADO"));
+    const Result log = inDir(QStringLiteral(KORVA_HOST_BIN),
+                             report + QStringList{QStringLiteral("--csv"), QStringLiteral("file:x.db-wal")});
+    EXPECT_EQ(log.exitCode, 2) << log.err.toStdString();
+    EXPECT_TRUE(log.err.contains(QStringLiteral("banco de dados"))) << log.err.toStdString();
 }
 #endif
 

@@ -24,6 +24,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <limits>
 #endif
 
 using namespace rw;
@@ -570,6 +571,63 @@ TEST_F(ReportDevices, PagesGoToThePdfAsTheyAreLaidOut)
             run(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-i"),
                                               QStringLiteral("-stdout"), QStringLiteral("-q"), streamed});
         EXPECT_EQ(bookmarks.count(QStringLiteral("<item page=")), 40);
+    }
+}
+
+// A company's picture of any size prints in its box: one wider or taller than cairo takes (32,767 pixels) is
+// scaled to its box first, as is any picture finer than the file needs. A text whose font cannot be made
+// fails the file, naming it, instead of leaving its place empty.
+TEST_F(ReportDevices, PicturesOfAnySizeAndTextsThatCannotBeDrawn)
+{
+    const auto pictureOf = [](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(0, 128, 0));
+        rw::PageItem picture;
+        picture.kind = rw::PageItem::Kind::Image;
+        picture.rect = QRectF(5, 0.5, 31, 16.4);
+        picture.image = image;
+        return picture;
+    };
+    struct Case {
+        int width, height;
+    };
+    for (const Case &c : {Case{40000, 20}, Case{20, 33000}, Case{40, 20}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        rw::Document document;
+        document.pageSizeMm = QSizeF(297, 210);
+        rw::Page page;
+        page.number = 1;
+        page.items = {pictureOf(c.width, c.height)};
+        document.pages = {page};
+        const QString pdf = path(QStringLiteral("picture.pdf"));
+        rw::writePdf(document, pdf, QStringLiteral("picture"));
+        // 31 x 16.4 mm at 300 dpi: 367 x 194 pixels at most.
+        const QStringList rows =
+            run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'));
+        ASSERT_GE(rows.size(), 3);
+        const QStringList columns = rows[2].simplified().split(QLatin1Char(' '));
+        ASSERT_GE(columns.size(), 5) << rows.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(columns[3].toInt(), std::min(c.width, 367));
+        EXPECT_EQ(columns[4].toInt(), std::min(c.height, 194));
+    }
+
+    rw::Document document;
+    document.pageSizeMm = QSizeF(297, 210);
+    rw::PageItem text;
+    text.kind = rw::PageItem::Kind::Text;
+    text.text = QStringLiteral("Total");
+    text.rect = QRectF(20, 20, 60, 5);
+    text.font.pointSize = std::numeric_limits<double>::quiet_NaN(); // no font is made at this size
+    rw::Page page;
+    page.number = 1;
+    page.items = {text};
+    document.pages = {page};
+    try {
+        rw::writePdf(document, path(QStringLiteral("text.pdf")), QStringLiteral("t"),
+                     QStringLiteral("noite.pdf"));
+        ADD_FAILURE() << "a text that could not be drawn left the file without it";
+    } catch (const std::runtime_error &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("noite.pdf"))) << e.what();
     }
 }
 

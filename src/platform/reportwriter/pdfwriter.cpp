@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QtMath>
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -68,7 +69,7 @@ public:
         ascent_ = e.ascent;
         lineHeight_ = e.height;
     }
-    bool valid() const { return cairo_scaled_font_status(primary_.get()) == CAIRO_STATUS_SUCCESS; }
+    cairo_status_t status() const { return cairo_scaled_font_status(primary_.get()); }
     double ascent() const { return ascent_; }
     double lineHeight() const { return lineHeight_; }
 
@@ -208,7 +209,11 @@ public:
         options_.reset(cairo_font_options_create());
         cairo_surface_get_font_options(surface, options_.get());
     }
-    cairo_t *context() const { return cr_.get(); }
+    // The first failure of a page: cairo's own, or a picture or text that could not be drawn.
+    cairo_status_t status() const
+    {
+        return failure_ != CAIRO_STATUS_SUCCESS ? failure_ : cairo_status(cr_.get());
+    }
 
     void page(const Page &page)
     {
@@ -324,7 +329,11 @@ private:
         if (i.text.isEmpty()) return;
         cairo_t *cr = cr_.get();
         PdfFont &f = font(i.font);
-        if (!f.valid()) return;
+        if (const cairo_status_t st = f.status(); st != CAIRO_STATUS_SUCCESS) {
+            // A text that cannot be drawn fails the file rather than vanish from it.
+            failure_ = st;
+            return;
+        }
         const QRectF r = QRectF(i.rect.topLeft() * kPointsPerMm, i.rect.size() * kPointsPerMm);
         const bool multiline = i.text.contains(QLatin1Char('\n'));
         const QStringList lines = multiline ? i.text.split(QLatin1Char('\n')) : QStringList{i.text};
@@ -374,22 +383,37 @@ private:
         const qint64 key = i.image.cacheKey();
         auto it = images_.find(key);
         if (it == images_.end()) {
-            // One surface per picture, written once however many pages show it (and losslessly).
-            const QImage argb = i.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            // One surface per picture, written once however many pages show it (and losslessly). A picture
+            // finer than 300 dpi in its box is scaled to that first: cairo takes no side over 32,767 pixels,
+            // and a finer one only makes the file larger.
+            const QSize box(std::max(1, qCeil(i.rect.width() / 25.4 * 300)),
+                            std::max(1, qCeil(i.rect.height() / 25.4 * 300)));
+            const QSize keep(std::min(i.image.width(), box.width()),
+                             std::min(i.image.height(), box.height()));
+            const QImage argb = (keep == i.image.size()
+                                     ? i.image
+                                     : i.image.scaled(keep, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
             SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, argb.width(), argb.height()));
+            unsigned char *data = cairo_image_surface_get_data(s.get());
+            if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS || !data || argb.isNull()) {
+                failure_ = argb.isNull() ? CAIRO_STATUS_NO_MEMORY : cairo_surface_status(s.get());
+                if (failure_ == CAIRO_STATUS_SUCCESS) failure_ = CAIRO_STATUS_NULL_POINTER;
+                return;
+            }
             cairo_surface_flush(s.get());
             const int stride = cairo_image_surface_get_stride(s.get());
-            unsigned char *data = cairo_image_surface_get_data(s.get());
             for (int y = 0; y < argb.height(); ++y)
                 std::memcpy(data + y * stride, argb.constScanLine(y), static_cast<size_t>(argb.width()) * 4);
             cairo_surface_mark_dirty(s.get());
             it = images_.emplace(key, std::move(s)).first;
         }
         cairo_t *cr = cr_.get();
+        const int width = cairo_image_surface_get_width(it->second.get()),
+                  height = cairo_image_surface_get_height(it->second.get());
         cairo_save(cr);
         cairo_translate(cr, i.rect.x() * kPointsPerMm, i.rect.y() * kPointsPerMm);
-        cairo_scale(cr, i.rect.width() * kPointsPerMm / i.image.width(),
-                    i.rect.height() * kPointsPerMm / i.image.height());
+        cairo_scale(cr, i.rect.width() * kPointsPerMm / width, i.rect.height() * kPointsPerMm / height);
         cairo_set_source_surface(cr, it->second.get(), 0, 0);
         cairo_paint(cr);
         restore();
@@ -405,6 +429,7 @@ private:
     cairo_scaled_font_t *pendingFont_ = nullptr;
     std::vector<cairo_glyph_t> pending_;
     std::unordered_map<qint64, SurfacePtr> images_;
+    cairo_status_t failure_ = CAIRO_STATUS_SUCCESS; // what made a picture or a text impossible
 };
 
 // The file under cairo's many small writes: gathered here, written in large blocks.
@@ -479,7 +504,7 @@ void PdfFile::addPage(const Page &page)
 {
     if (s_->failed) return;
     s_->painter->page(page);
-    if (cairo_status_t st = cairo_status(s_->painter->context()); st != CAIRO_STATUS_SUCCESS) s_->fail(st);
+    if (cairo_status_t st = s_->painter->status(); st != CAIRO_STATUS_SUCCESS) s_->fail(st);
 }
 
 void PdfFile::finish(const std::vector<OutlineNode> &outline)

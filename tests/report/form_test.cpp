@@ -467,13 +467,14 @@ TEST_F(ReportFormTest, TrendMarksItsDaysAgainstTheTargetBand)
         return found;
     };
     // Defaults 0.4 to 2.5 %: chamber 10 on the 9th is partial (half a head checked of one, its usual share is
-    // 3 of 3.5) and outside the band, chamber 30 has no check, chamber 40 lost 0.125 % and chamber 60 gained
-    // 0.75 %.
+    // 3 of 3.5) and outside the band, chamber 30 has no check (its carcass's 90 + 90 kg hot went unchecked),
+    // chamber 40 lost 0.125 % and chamber 60 gained 0.75 %.
     {
         OwnedForm<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
-        EXPECT_EQ(situations(*form),
-                  (QStringList{QStringLiteral("parcial, fora da meta"), QStringLiteral("sem conferência"),
-                               QStringLiteral("fora da meta"), QStringLiteral("ganho de peso")}));
+        EXPECT_EQ(
+            situations(*form),
+            (QStringList{QStringLiteral("parcial, fora da meta"), QStringLiteral("sem conferência (180 kg)"),
+                         QStringLiteral("fora da meta"), QStringLiteral("ganho de peso")}));
     }
     // A band from the settings: 0.1 to 2.5 % takes chamber 40 in.
     QFile ini(config.filePath(QStringLiteral("korva.ini")));
@@ -483,8 +484,8 @@ TEST_F(ReportFormTest, TrendMarksItsDaysAgainstTheTargetBand)
     {
         OwnedForm<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
         EXPECT_EQ(situations(*form),
-                  (QStringList{QStringLiteral("parcial, fora da meta"), QStringLiteral("sem conferência"),
-                               QStringLiteral("ganho de peso")}));
+                  (QStringList{QStringLiteral("parcial, fora da meta"),
+                               QStringLiteral("sem conferência (180 kg)"), QStringLiteral("ganho de peso")}));
     }
 }
 

@@ -18,8 +18,8 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <map>
 #include <ctime>
+#include <map>
 
 namespace
 {
@@ -77,16 +77,17 @@ int main(int argc, char **argv)
             gains += e.direction == report::TrendDirection::Gain ? 1 : 0;
         }
         std::printf("chamber %s: limits %.3f / %.3f / %.3f%s, alarms %d, %.0f kg\n", qPrintable(chamber),
-                    s.limits.lower, s.limits.centre, s.limits.upper, s.limits.provisional ? " (provisional)" : "",
-                    s.alarms, s.alarmKg);
+                    s.limits.lower, s.limits.centre, s.limits.upper,
+                    s.limits.provisional ? " (provisional)" : "", s.alarms, s.alarmKg);
     }
     for (const report::TrendDay &d : m.days)
         alarmDays += d.signal == report::TrendDirection::High ? 1 : 0;
     const double chamberYears = m.chambers.size() * days / 365.0;
-    std::printf("trend %d days up to %s: %zu chambers (%d with provisional limits), %zu rows, %zu history rows, "
-                "statement and model cpu=%.3f s\n",
-                days, qPrintable(end.toString(Qt::ISODate)), m.chambers.size(), provisional, m.days.size(),
-                m.history.size(), cpu);
+    std::printf(
+        "trend %d days up to %s: %zu chambers (%d with provisional limits), %zu rows, %zu history rows, "
+        "statement and model cpu=%.3f s\n",
+        days, qPrintable(end.toString(Qt::ISODate)), m.chambers.size(), provisional, m.days.size(),
+        m.history.size(), cpu);
     std::printf("alarm episodes: %d = %.2f per chamber-year (days in an alarm: %d); queda episodes: %d; "
                 "gain episodes: %d\n",
                 alarms, chamberYears > 0 ? alarms / chamberYears : 0.0, alarmDays, lows, gains);

@@ -17,7 +17,6 @@
 #include "text/numberformat.h"
 #include "xlsx/xlsxwriter.h"
 
-#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -92,51 +91,20 @@ void writeSignals(const report::TrendModel &trend, const QString &fileName, cons
             csv.addEmpty();
     };
     const auto isoDay = [](const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
-    for (const report::TrendSummary *s : trend.overview()) {
-        using report::TrendDirection;
-        const report::TrendEpisode *e = s->openEpisode(TrendDirection::High);
-        if (!e) e = s->openEpisode(TrendDirection::Gain);
-        const report::TrendDay *last = s->lastDay;
-        const bool unchecked = last && !last->checked;
-        if (!e && !unchecked) continue;
-        QString type, rule;
-        QDate onset, detection;
-        double kg = 0;
-        if (e) {
-            type = report::directionText(e->direction);
-            rule = e->rule;
-            onset = e->onset;
-            detection = e->detection;
-            kg = e->kg;
-        } else {
-            // The days without checks up to the last: since the first of them.
-            type = QStringLiteral("sem conferência");
-            onset = detection = last->day;
-            // The run of unchecked rows that ends on the last day.
-            std::vector<const report::TrendDay *> own;
-            for (const report::TrendDay &d : trend.days)
-                if (d.chamber == s->chamber && d.day <= last->day) own.push_back(&d);
-            std::sort(own.begin(), own.end(),
-                      [](const report::TrendDay *a, const report::TrendDay *b) { return a->day < b->day; });
-            kg = 0;
-            for (auto it = own.rbegin(); it != own.rend() && !(*it)->checked; ++it) {
-                onset = (*it)->day;
-                kg += (*it)->uncheckedHot;
-            }
-        }
-        const report::TrendLimits &l = s->limits;
-        csv.addText(s->chamber);
-        csv.addText(s->description);
-        csv.addText(type);
-        csv.addText(rule);
-        csv.addText(isoDay(onset));
-        csv.addText(isoDay(detection));
-        number(last && last->checked, last ? last->percent : 0, 2);
+    for (const report::TrendSignalRow &r : report::signalRows(trend)) {
+        const report::TrendLimits &l = r.chamber->limits;
+        csv.addText(r.chamber->chamber);
+        csv.addText(r.chamber->description);
+        csv.addText(r.type);
+        csv.addText(r.rule);
+        csv.addText(isoDay(r.onset));
+        csv.addText(isoDay(r.detection));
+        number(r.lastDayChecked, r.lastDayPercent, 2);
         number(l.valid, l.centre, 2);
         number(l.valid, l.lower, 2);
         number(l.valid, l.upper, 2);
-        number(true, kg, 0);
-        number(trend.pricePerKg > 0, kg * trend.pricePerKg, 2);
+        number(true, r.kg, 0);
+        number(trend.pricePerKg > 0, r.kg * trend.pricePerKg, 2);
         csv.endRow();
     }
     csv.finish();

@@ -448,6 +448,43 @@ std::vector<const TrendSummary *> TrendModel::overview() const
     return out;
 }
 
+std::vector<TrendSignalRow> signalRows(const TrendModel &m)
+{
+    std::vector<TrendSignalRow> rows;
+    for (const TrendSummary *s : m.overview()) {
+        const TrendEpisode *e = s->openEpisode(TrendDirection::High);
+        if (!e) e = s->openEpisode(TrendDirection::Gain);
+        const TrendDay *last = s->lastDay;
+        if (!e && !(last && !last->checked)) continue;
+        TrendSignalRow r;
+        r.chamber = s;
+        r.lastDayChecked = last && last->checked;
+        r.lastDayPercent = r.lastDayChecked ? last->percent : 0;
+        if (e) {
+            r.type = directionText(e->direction);
+            r.rule = e->rule;
+            r.onset = e->onset;
+            r.detection = e->detection;
+            r.kg = e->kg;
+        } else {
+            // The unchecked days that end the range, back to the last checked one.
+            std::vector<const TrendDay *> own;
+            for (const TrendDay &d : m.days)
+                if (d.chamber == s->chamber && d.day <= last->day) own.push_back(&d);
+            std::sort(own.begin(), own.end(),
+                      [](const TrendDay *a, const TrendDay *b) { return a->day < b->day; });
+            r.type = QStringLiteral("sem conferência");
+            r.detection = last->day;
+            for (auto it = own.rbegin(); it != own.rend() && !(*it)->checked; ++it) {
+                r.onset = (*it)->day;
+                r.kg += (*it)->uncheckedHot;
+            }
+        }
+        rows.push_back(r);
+    }
+    return rows;
+}
+
 TrendPrevious previousPeriod(const TrendModel &m)
 {
     TrendPrevious p;

@@ -171,6 +171,21 @@ private:
     TrendSummary plant_;
 };
 
+// A row of the signals file: a chamber with an alarm or a weight gain going on at the range's last day (an
+// alarm first), else whose last day went unchecked ("sem conferência": since the first of the unchecked days
+// that end the range, their hot weight as its kg).
+struct TrendSignalRow {
+    const TrendSummary *chamber = nullptr;
+    QString type; // "alta", "ganho de peso", "sem conferência"
+    QString rule;
+    QDate onset, detection;
+    double kg = 0;
+    bool lastDayChecked = false;
+    double lastDayPercent = 0;
+};
+// The rows, the chambers in the overview's order.
+std::vector<TrendSignalRow> signalRows(const TrendModel &m);
+
 // The plant over the period of the same length just before the range: mean loss per cent and loss kg over
 // its complete days (from the history read), and whether it had any.
 struct TrendPrevious {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 namespace
@@ -68,15 +70,16 @@ struct Planted {
     Kind kind = Complete;
 };
 
-std::vector<QVariantMap> chamberDays(const QDate &first, const std::vector<Planted> &days)
+std::vector<QVariantMap> chamberDays(const QDate &first, const std::vector<Planted> &days,
+                                     const QString &chamber = QStringLiteral("103"))
 {
     std::vector<QVariantMap> rows;
     for (size_t i = 0; i < days.size(); ++i) {
         const Planted &d = days[i];
         const double hot = d.kind == Planted::Partial ? 4000 : 10000;
         const double checked = d.kind == Planted::Partial ? 40 : d.kind == Planted::Unchecked ? 0 : 100;
-        rows.push_back(trendRow(QStringLiteral("103"), first.addDays(static_cast<qint64>(i)), 100, checked,
-                                hot, d.kind == Planted::Unchecked ? 0 : hot * (1 - d.percent / 100)));
+        rows.push_back(trendRow(chamber, first.addDays(static_cast<qint64>(i)), 100, checked, hot,
+                                d.kind == Planted::Unchecked ? 0 : hot * (1 - d.percent / 100)));
     }
     return rows;
 }
@@ -275,6 +278,70 @@ TEST(TrendModel, LimitsComeFromAStatedBaseline)
     model.load(four, kRangeFirst, kRangeFirst.addDays(3));
     EXPECT_FALSE(model.summary(QStringLiteral("103")).limits.valid);
     EXPECT_TRUE(model.summary(QStringLiteral("103")).episodes.empty());
+}
+
+// The signals file's rows: what goes on at the range's last day, each chamber once; a partial last day after
+// an alarm that ended brings no row (nor that older alarm).
+TEST(TrendModel, TheSignalsFileTellsWhatGoesOnAtTheLastDay)
+{
+    const std::vector<Planted> spikeThenPartial =
+        steady(10) + std::vector<Planted>{{3.5}} + steady(8) + std::vector<Planted>{{3.5, Planted::Partial}};
+    const struct {
+        const char *chamber;
+        std::vector<Planted> days; // 20 days from the range's first
+    } chambers[] = {
+        {"101", steady(9) + repeat(11, {1.4})},
+        {"102", spikeThenPartial},
+        {"103", steady(19) + std::vector<Planted>{{-0.5}}},
+        {"104", steady(18) + repeat(2, {0, Planted::Unchecked})},
+        {"105", steady(20)},
+    };
+    std::vector<QVariantMap> history, range;
+    for (const auto &c : chambers) {
+        const QString code = QString::fromLatin1(c.chamber);
+        for (const QVariantMap &r : chamberDays(kBaseFirst, steady(30), code))
+            history.push_back(r);
+        for (const QVariantMap &r : chamberDays(kRangeFirst, c.days, code))
+            range.push_back(r);
+    }
+    rw::RowsDataSource historyRows(history), rangeRows(range);
+    report::TrendModel model;
+    model.load(rangeRows, kRangeFirst, kRangeFirst.addDays(19), &historyRows);
+    const std::vector<report::TrendSignalRow> rows = report::signalRows(model);
+    const struct {
+        const char *chamber, *type, *rule;
+        int onset, detection;
+        double kg;
+        bool checked;
+        double percent;
+    } expected[] = {
+        // 1.4 % from day 9: eight days above the centre line by day 16; 11 days * 30 kg above it.
+        {"101", "alta", "8 dias seguidos acima da linha central", 9, 16, 330, true, 1.4},
+        // 50 kg gained on the last day.
+        {"103", "ganho de peso", "peso frio acima do quente", 19, 19, 50, true, -0.5},
+        // The last two days unchecked: 2 * 10,000 kg hot.
+        {"104", "sem conferência", "", 18, 19, 20000, false, 0},
+    };
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (const auto &x : expected) {
+        SCOPED_TRACE(x.chamber);
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const report::TrendSignalRow &r) {
+            return r.chamber->chamber == QString::fromLatin1(x.chamber);
+        });
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ(row->type, QString::fromUtf8(x.type));
+        EXPECT_EQ(row->rule, QString::fromUtf8(x.rule));
+        EXPECT_EQ(row->onset, kRangeFirst.addDays(x.onset));
+        EXPECT_EQ(row->detection, kRangeFirst.addDays(x.detection));
+        EXPECT_NEAR(row->kg, x.kg, 1e-6);
+        EXPECT_EQ(row->lastDayChecked, x.checked);
+        EXPECT_NEAR(row->lastDayPercent, x.percent, 1e-9);
+    }
+    EXPECT_EQ(rows.front().chamber->chamber, QStringLiteral("101")) << "the overview's order: alarms first";
+    // 102's spike is in its episodes, over.
+    const report::TrendSummary &s102 = model.summary(QStringLiteral("102"));
+    ASSERT_EQ(s102.episodes.size(), 1u);
+    EXPECT_FALSE(s102.episodes[0].open);
 }
 
 // A night job runs the last 30 days every night: an episode going on keeps its first day, also once the

@@ -1125,6 +1125,13 @@ void buildRelatorioTendencia(rw::Report &r, const TrendModel &model)
             episodes[k]->visible = shown;
             if (!shown) continue;
             const TrendEpisode &e = s.episodes[k];
+            if (k + 1 == episodes.size() && s.episodes.size() > episodes.size()) {
+                episodes[k]->caption =
+                    QStringLiteral("... e mais %1 episódios").arg(s.episodes.size() - episodes.size() + 1);
+                episodes[k]->font.color = black();
+                episodes[k]->font.bold = false;
+                continue;
+            }
             episodes[k]->caption = episodeText(model, e);
             episodes[k]->font.color = e.direction == TrendDirection::High   ? red()
                                       : e.direction == TrendDirection::Gain ? kGain

@@ -701,16 +701,32 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
           0, top0 + 1, 200, legend ? 9 : 8, Align::Left, true, false,
           legend ? QString() : QStringLiteral("ppTendenciaGrafico"));
     double lo = std::min(0.0, s.target.minPercent), hi = s.target.maxPercent;
-    for (const TrendDay &d : s.days)
-        if (d.checked && d.hot > 0) lo = std::min(lo, d.percent), hi = std::max(hi, d.percent);
-    for (const QString &chamber : s.chambers)
-        if (const TrendLimits &l = s.summary(chamber).limits; l.valid)
-            lo = std::min(lo, l.lower), hi = std::max(hi, l.upper);
+    const TrendLimits &own = only.isEmpty() ? TrendLimits{} : s.summary(only).limits;
+    if (own.valid) {
+        // A chamber's own chart: its limits with room around them; a day beyond is drawn at the edge with
+        // its value.
+        const double room = std::max(0.05, (own.upper - own.lower) * 0.6);
+        lo = own.lower - room;
+        hi = own.upper + room;
+    } else {
+        for (const TrendDay &d : s.days)
+            if (d.checked && d.hot > 0) lo = std::min(lo, d.percent), hi = std::max(hi, d.percent);
+        for (const QString &chamber : s.chambers)
+            if (const TrendLimits &l = s.summary(chamber).limits; l.valid)
+                lo = std::min(lo, l.lower), hi = std::max(hi, l.upper);
+    }
     const double step = niceStep(hi - lo, std::max(2, std::min(10, static_cast<int>((bottom - top) / 5))));
     lo = std::floor(lo / step) * step;
     hi = std::max(lo + step, std::ceil(hi / step) * step);
     const auto x = [&](const QDate &day) { return left + (s.from.daysTo(day) + 0.5) * (right - left) / n; };
-    const auto y = [&](double percent) { return bottom - (percent - lo) / (hi - lo) * (bottom - top); };
+    const auto y = [&](double percent) {
+        return bottom - (std::clamp(percent, lo, hi) - lo) / (hi - lo) * (bottom - top);
+    };
+    if (own.valid)
+        for (const TrendDay &d : s.days)
+            if (d.chamber == only && d.checked && d.hot > 0 && (d.percent < lo || d.percent > hi))
+                label(band, percentText(d.percent), x(d.day) - 6, d.percent > hi ? top - 3.2 : bottom - 3.2,
+                      12, 6, Align::Center, true);
 
     addBox(
         band,
@@ -907,7 +923,7 @@ double drawOverview(Band *band, const TrendModel &s, double top, int rows)
             QString::number(t.alarms),
             t.alarms ? kgText(t.alarmKg) : QString(),
             t.gainEpisodes ? kgText(t.gainKg) : QString(),
-            moneyText(s, t.alarmKg + t.gainKg),
+            t.alarms || t.gainEpisodes ? moneyText(s, t.alarmKg + t.gainKg) : QString(),
             going,
         };
         for (int k = 0; k < values.size(); ++k) {

@@ -529,11 +529,13 @@ QColor seriesColour(const QString &code)
     return colours[chamberIndex(code) % 12];
 }
 
-enum class Mark { Square, Circle, Triangle, Diamond, Cross };
+// Eight shapes: eight chambers in a row never share one.
+enum class Mark { Square, Circle, Triangle, Diamond, Cross, Plus, Asterisk, Bowtie };
+constexpr int kMarks = 8;
 
 Mark markOf(const QString &code)
 {
-    return static_cast<Mark>(chamberIndex(code) % 5);
+    return static_cast<Mark>(chamberIndex(code) % kMarks);
 }
 
 // A step of 1, 2, 2.5 or 5 times a power of ten that gives at most so many intervals.
@@ -594,6 +596,19 @@ void addMark(Band *band, Mark mark, QPointF p, const QColor &colour, bool filled
         addSegment(band, p + QPointF(-r, -r), p + QPointF(r, r), colour, filled ? 1.0 : 0.6);
         addSegment(band, p + QPointF(-r, r), p + QPointF(r, -r), colour, filled ? 1.0 : 0.6);
         return;
+    case Mark::Plus:
+        addSegment(band, p + QPointF(-r * 1.3, 0), p + QPointF(r * 1.3, 0), colour, filled ? 1.0 : 0.6);
+        addSegment(band, p + QPointF(0, -r * 1.3), p + QPointF(0, r * 1.3), colour, filled ? 1.0 : 0.6);
+        return;
+    case Mark::Asterisk:
+        addSegment(band, p + QPointF(-r, -r), p + QPointF(r, r), colour, filled ? 0.8 : 0.5);
+        addSegment(band, p + QPointF(-r, r), p + QPointF(r, -r), colour, filled ? 0.8 : 0.5);
+        addSegment(band, p + QPointF(0, -r * 1.3), p + QPointF(0, r * 1.3), colour, filled ? 0.8 : 0.5);
+        return;
+    case Mark::Bowtie:
+        outline << p + QPointF(-r, -r) << p + QPointF(r, r) << p + QPointF(r, -r) << p + QPointF(-r, r)
+                << p + QPointF(-r, -r);
+        break;
     }
     addPath(band, outline, colour, filled ? 0.9 : 0.6);
     if (filled) addBox(band, QRectF(p.x() - r / 2, p.y() - r / 2, r, r), colour);

@@ -701,6 +701,33 @@ TEST(TrendSettings, BandFromKorvaIni)
         EXPECT_EQ(min, c.min) << c.ini;
         EXPECT_EQ(max, c.max) << c.ini;
     }
+    // The baseline (15 to 120 days, or a period whose both ends are dates in order) and the price.
+    const struct {
+        const char *ini;
+        int days;
+        QDate from, to;
+        double price;
+    } baselines[] = {
+        {"", 30, {}, {}, 0},
+        {"[Trend]\nbaseline_days=60\nprice_per_kg=21.5\n", 60, {}, {}, 21.5},
+        {"[Trend]\nbaseline_days=14\nprice_per_kg=21,50\n", 30, {}, {}, 0}, // a comma is no decimal here
+        {"[Trend]\nbaseline_days=121\nprice_per_kg=-1\n", 30, {}, {}, 0},
+        {"[Trend]\nbaseline_from=2026-01-01\nbaseline_to=2026-03-31\n", 30, QDate(2026, 1, 1),
+         QDate(2026, 3, 31), 0},
+        {"[Trend]\nbaseline_from=2026-03-31\nbaseline_to=2026-01-01\n", 30, {}, {}, 0},
+        {"[Trend]\nbaseline_from=2026-01-01\n", 30, {}, {}, 0},
+    };
+    for (const auto &c : baselines) {
+        QFile ini(config.filePath(QStringLiteral("korva.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(c.ini);
+        ini.close();
+        EXPECT_EQ(config::DeploymentSettings::trendBaselineDays(), c.days) << c.ini;
+        const auto [from, to] = config::DeploymentSettings::trendBaselinePeriod();
+        EXPECT_EQ(from, c.from) << c.ini;
+        EXPECT_EQ(to, c.to) << c.ini;
+        EXPECT_EQ(config::DeploymentSettings::trendPricePerKg(), c.price) << c.ini;
+    }
 }
 
 // A spreadsheet application reads each layout's workbook as the same rows the run's CSV holds: LibreOffice

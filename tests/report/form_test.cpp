@@ -718,7 +718,11 @@ TEST(TrendSettings, BandFromKorvaIni)
         {"[Trend]\nbaseline_from=2026-01-01\n", 30, {}, {}, 0},
     };
     for (const auto &c : baselines) {
-        QFile ini(config.filePath(QStringLiteral("korva.ini")));
+        // A folder of its own: the settings are cached by file, and two cases may write as many bytes in the
+        // same second.
+        QTemporaryDir own;
+        qputenv("KORVA_CONFIG_DIR", own.path().toUtf8());
+        QFile ini(own.filePath(QStringLiteral("korva.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(c.ini);
         ini.close();

@@ -73,22 +73,38 @@ void writeCsv(db::Query &q, const rowfiles::FileShape &names, const QString &fil
     csv.finish();
 }
 
-// The chambers whose signal reaches the trend's last day: code, description, the signal's first day, its
-// rule, and the weight lost above the centre line since then.
+// One row per chamber with an alarm or a weight gain going on at the trend's last day (an alarm first), else
+// whose last day went unchecked: what, since when (the episode's first day, which stays while it goes on),
+// detected when, the last day's per cent against the chamber's limits, and the kg (R$ at the plant's price).
 void writeSignals(const report::TrendModel &trend, const QString &fileName, const QString &target)
 {
     files::CsvWriter csv(fileName, target);
     for (const char *title :
-         {"CODIGO_CAMARA", "DESCRICAO_CAMARA", "SINAL_DESDE", "REGRA", "KG_ACIMA_LINHA_CENTRAL"})
+         {"CODIGO_CAMARA", "DESCRICAO_CAMARA", "TIPO", "REGRA", "INICIO", "DETECCAO", "PERCENTUAL_ULTIMO_DIA",
+          "LINHA_CENTRAL", "LIMITE_INFERIOR", "LIMITE_SUPERIOR", "KG", "VALOR_RS"})
         csv.addText(QString::fromLatin1(title));
     csv.endRow();
-    for (const report::TrendSummary *s : trend.overview()) {
-        if (!s->signalsOnLastDay) continue;
-        csv.addText(s->chamber);
-        csv.addText(s->description);
-        csv.addDateTime(text::wallClock(s->signalSince));
-        csv.addText(s->signalRule);
-        csv.addNumber(text::roundHalfAwayFromZero(s->signalKg, 1));
+    const auto number = [&csv](bool known, double value, int decimals) {
+        if (known)
+            csv.addNumber(text::roundHalfAwayFromZero(value, decimals));
+        else
+            csv.addEmpty();
+    };
+    const auto isoDay = [](const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
+    for (const report::TrendSignalRow &r : report::signalRows(trend)) {
+        const report::TrendLimits &l = r.chamber->limits;
+        csv.addText(r.chamber->chamber);
+        csv.addText(r.chamber->description);
+        csv.addText(r.type);
+        csv.addText(r.rule);
+        csv.addText(isoDay(r.onset));
+        csv.addText(isoDay(r.detection));
+        number(r.lastDayChecked, r.lastDayPercent, 2);
+        number(l.valid, l.centre, 2);
+        number(l.valid, l.lower, 2);
+        number(l.valid, l.upper, 2);
+        number(true, r.kg, 0);
+        number(trend.pricePerKg > 0, r.kg * trend.pricePerKg, 2);
         csv.endRow();
     }
     csv.finish();
@@ -122,7 +138,8 @@ ReportOutcome RelatorioArquivos(const ReportRequest &request)
     parameters.layout = request.layout;
     parameters.order = request.order;
     if (const auto problem = report::requestProblem(parameters)) refuse(*problem);
-    if (request.pdf.isEmpty() && request.xlsx.isEmpty() && request.csv.isEmpty())
+    if (request.pdf.isEmpty() && request.xlsx.isEmpty() && request.csv.isEmpty() &&
+        request.signalsCsv.isEmpty())
         refuse(QStringLiteral("Nenhum arquivo de saída foi indicado (PDF, XLSX ou CSV)."));
     if (!request.signalsCsv.isEmpty() && !parameters.isTrend())
         refuse(QStringLiteral("O arquivo de sinais é da tendência."));

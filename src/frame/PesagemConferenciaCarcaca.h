@@ -76,9 +76,11 @@ typedef struct KorvaTrendRequest {
     const char *csv;
 } KorvaTrendRequest;
 KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivos(const KorvaTrendRequest *request);
-/* As KorvaTendenciaArquivos, and with the same all-or-none rule, a CSV of the chambers whose control signal
- * reaches the range's last day (CODIGO_CAMARA, DESCRICAO_CAMARA, SINAL_DESDE, REGRA, KG_ACIMA_LINHA_CENTRAL);
- * a header row alone when none does. NULL signals: as KorvaTendenciaArquivos. */
+/* As KorvaTendenciaArquivos, and with the same all-or-none rule, a CSV of one row per chamber with an alarm
+ * or a weight gain going on at the range's last day, else whose last day went unchecked (CODIGO_CAMARA,
+ * DESCRICAO_CAMARA, TIPO, REGRA, INICIO, DETECCAO, PERCENTUAL_ULTIMO_DIA, LINHA_CENTRAL, LIMITE_INFERIOR,
+ * LIMITE_SUPERIOR, KG, VALOR_RS); a header row alone when none does. It may be the only file asked for. NULL
+ * signals: as KorvaTendenciaArquivos. */
 KORVA_API int32_t KORVA_CALL KorvaTendenciaArquivosSinais(const KorvaTrendRequest *request,
                                                           const char *signals);
 

@@ -539,8 +539,8 @@ QString reportProblem(const QCommandLineParser &parser, const OptionSet &opt, co
         return QStringLiteral("--report needs --db PATH, the database to read (the demo database is "
                               "read only when named: --db %1)")
             .arg(defaultDatabasePath());
-    if (o.batch.pdf.isEmpty() && o.batch.xlsx.isEmpty() && o.batch.csv.isEmpty())
-        return QStringLiteral("--report needs at least one of --pdf, --xlsx, --csv");
+    if (o.batch.pdf.isEmpty() && o.batch.xlsx.isEmpty() && o.batch.csv.isEmpty() && o.batch.signals.isEmpty())
+        return QStringLiteral("--report needs at least one of --pdf, --xlsx, --csv, --signals");
     return QString();
 }
 

@@ -475,6 +475,40 @@ QString kgText(double value)
     return text::formatFloat(QStringLiteral("#,0"), value);
 }
 
+// R$ of so many kg at the plant's price; empty without a price.
+QString moneyText(const TrendModel &m, double kg)
+{
+    return m.pricePerKg > 0
+               ? QStringLiteral("R$ ") + text::formatFloat(QStringLiteral("#,0.00"), kg * m.pricePerKg)
+               : QString();
+}
+
+// "1.234 kg" and, with a price, " (R$ 9.876,00)".
+QString kgMoneyText(const TrendModel &m, double kg)
+{
+    const QString money = moneyText(m, kg);
+    return kgText(kg) + QStringLiteral(" kg") +
+           (money.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(money));
+}
+
+QString dayText(const QDate &d)
+{
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+// An episode in a line: "alta: início 01/12/2026, detecção 06/12/2026, em curso; 6 dias seguidos em alta;
+// 1.234 kg acima da linha central".
+QString episodeText(const TrendModel &m, const TrendEpisode &e)
+{
+    const QString what = e.direction == TrendDirection::High  ? QStringLiteral("acima da linha central")
+                         : e.direction == TrendDirection::Low ? QStringLiteral("abaixo da linha central")
+                                                              : QStringLiteral("de ganho");
+    return QStringLiteral("%1: início %2, detecção %3, %4; %5; %6 %7")
+        .arg(directionText(e.direction), dayText(e.onset), dayText(e.detection),
+             e.open ? QStringLiteral("em curso") : QStringLiteral("fim ") + dayText(e.end), e.rule,
+             kgMoneyText(m, e.kg), what);
+}
+
 // A chamber's place in the palette and among the marks, fixed by its code (a chamber keeps its colour and
 // mark whichever others are in the report).
 int chamberIndex(const QString &code)
@@ -495,11 +529,13 @@ QColor seriesColour(const QString &code)
     return colours[chamberIndex(code) % 12];
 }
 
-enum class Mark { Square, Circle, Triangle, Diamond, Cross };
+// Eight shapes: eight chambers in a row never share one.
+enum class Mark { Square, Circle, Triangle, Diamond, Cross, Plus, Asterisk, Bowtie };
+constexpr int kMarks = 8;
 
 Mark markOf(const QString &code)
 {
-    return static_cast<Mark>(chamberIndex(code) % 5);
+    return static_cast<Mark>(chamberIndex(code) % kMarks);
 }
 
 // A step of 1, 2, 2.5 or 5 times a power of ten that gives at most so many intervals.
@@ -560,6 +596,19 @@ void addMark(Band *band, Mark mark, QPointF p, const QColor &colour, bool filled
         addSegment(band, p + QPointF(-r, -r), p + QPointF(r, r), colour, filled ? 1.0 : 0.6);
         addSegment(band, p + QPointF(-r, r), p + QPointF(r, -r), colour, filled ? 1.0 : 0.6);
         return;
+    case Mark::Plus:
+        addSegment(band, p + QPointF(-r * 1.3, 0), p + QPointF(r * 1.3, 0), colour, filled ? 1.0 : 0.6);
+        addSegment(band, p + QPointF(0, -r * 1.3), p + QPointF(0, r * 1.3), colour, filled ? 1.0 : 0.6);
+        return;
+    case Mark::Asterisk:
+        addSegment(band, p + QPointF(-r, -r), p + QPointF(r, r), colour, filled ? 0.8 : 0.5);
+        addSegment(band, p + QPointF(-r, r), p + QPointF(r, -r), colour, filled ? 0.8 : 0.5);
+        addSegment(band, p + QPointF(0, -r * 1.3), p + QPointF(0, r * 1.3), colour, filled ? 0.8 : 0.5);
+        return;
+    case Mark::Bowtie:
+        outline << p + QPointF(-r, -r) << p + QPointF(r, r) << p + QPointF(r, -r) << p + QPointF(-r, r)
+                << p + QPointF(-r, -r);
+        break;
     }
     addPath(band, outline, colour, filled ? 0.9 : 0.6);
     if (filled) addBox(band, QRectF(p.x() - r / 2, p.y() - r / 2, r, r), colour);
@@ -594,6 +643,7 @@ struct Point {
     QDate day; // the day, or its week's middle (within the range)
     double percent = 0;
     bool partial = false, outside = false, gain = false, flagged = false;
+    TrendDirection signal = TrendDirection::None;
 };
 
 // The chamber's points: complete days, and partial ones apart; a gap (an empty point list between) where
@@ -610,7 +660,9 @@ std::vector<std::vector<Point>> chamberLines(const TrendModel &m, const QString 
             if (!weekly && !lines.back().empty()) lines.emplace_back();
             continue;
         }
-        Point p{d.day, d.percent, d.partial, d.outside, d.gain, d.outside || d.beyondLimits};
+        Point p{d.day,     d.percent, d.partial,
+                d.outside, d.gain,    d.outside || d.signal == TrendDirection::High,
+                d.signal};
         if (d.partial) {
             if (!weekly) partials.push_back(p);
             continue;
@@ -632,7 +684,8 @@ std::vector<std::vector<Point>> chamberLines(const TrendModel &m, const QString 
                     false,
                     percent < m.target.minPercent || percent > m.target.maxPercent,
                     sums.second < 0,
-                    false};
+                    false,
+                    TrendDirection::None};
             lines.back().push_back(p);
         }
     return lines;
@@ -663,16 +716,32 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
           0, top0 + 1, 200, legend ? 9 : 8, Align::Left, true, false,
           legend ? QString() : QStringLiteral("ppTendenciaGrafico"));
     double lo = std::min(0.0, s.target.minPercent), hi = s.target.maxPercent;
-    for (const TrendDay &d : s.days)
-        if (d.checked && d.hot > 0) lo = std::min(lo, d.percent), hi = std::max(hi, d.percent);
-    for (const QString &chamber : s.chambers)
-        if (const TrendLimits &l = s.summary(chamber).limits; l.valid)
-            lo = std::min(lo, l.lower), hi = std::max(hi, l.upper);
+    const TrendLimits &own = only.isEmpty() ? TrendLimits{} : s.summary(only).limits;
+    if (own.valid) {
+        // A chamber's own chart: its limits with room around them; a day beyond is drawn at the edge with
+        // its value.
+        const double room = std::max(0.05, (own.upper - own.lower) * 0.6);
+        lo = own.lower - room;
+        hi = own.upper + room;
+    } else {
+        for (const TrendDay &d : s.days)
+            if (d.checked && d.hot > 0) lo = std::min(lo, d.percent), hi = std::max(hi, d.percent);
+        for (const QString &chamber : s.chambers)
+            if (const TrendLimits &l = s.summary(chamber).limits; l.valid)
+                lo = std::min(lo, l.lower), hi = std::max(hi, l.upper);
+    }
     const double step = niceStep(hi - lo, std::max(2, std::min(10, static_cast<int>((bottom - top) / 5))));
     lo = std::floor(lo / step) * step;
     hi = std::max(lo + step, std::ceil(hi / step) * step);
     const auto x = [&](const QDate &day) { return left + (s.from.daysTo(day) + 0.5) * (right - left) / n; };
-    const auto y = [&](double percent) { return bottom - (percent - lo) / (hi - lo) * (bottom - top); };
+    const auto y = [&](double percent) {
+        return bottom - (std::clamp(percent, lo, hi) - lo) / (hi - lo) * (bottom - top);
+    };
+    if (own.valid)
+        for (const TrendDay &d : s.days)
+            if (d.chamber == only && d.checked && d.hot > 0 && (d.percent < lo || d.percent > hi))
+                label(band, percentText(d.percent), x(d.day) - 6, d.percent > hi ? top - 3.2 : bottom - 3.2,
+                      12, 6, Align::Center, true);
 
     addBox(
         band,
@@ -750,6 +819,12 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
                     addGainMark(band, at);
                 else if (p.outside)
                     addBox(band, QRectF(at.x() - 1.5, at.y() - 1.5, 3, 3), red());
+                // A day within a signal, inside the target band or not: ringed, red for more loss, grey
+                // for less.
+                if (p.signal == TrendDirection::High)
+                    addRing(band, at, red(), 2.6);
+                else if (p.signal == TrendDirection::Low)
+                    addRing(band, at, QColor(120, 120, 120), 2.6);
                 addMark(band, mark, at, colour, true);
             }
             lastPoint = points.back();
@@ -796,6 +871,9 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
     addBox(band, QRectF(legendLeft + 1.5, legendTop + 0.1, 3, 3), red());
     label(band, QStringLiteral("fora da meta"), legendLeft + 7, legendTop, 40, 6.5);
     legendTop += 3.6;
+    addRing(band, QPointF(legendLeft + 3, legendTop + 1.6), red(), 2.6);
+    label(band, QStringLiteral("dia em alarme (alta)"), legendLeft + 7, legendTop, 40, 6.5);
+    legendTop += 3.6;
     addGainMark(band, QPointF(legendLeft + 3, legendTop + 1.6), 1.8);
     label(band, QStringLiteral("ganho de peso"), legendLeft + 7, legendTop, 40, 6.5);
     if (!weekly) {
@@ -830,22 +908,25 @@ double drawOverview(Band *band, const TrendModel &s, double top, int rows)
         double left, width;
         Align align;
     };
-    const Column columns[] = {{"Câmara", 0, 50, Align::Left},
-                              {"Média %", 52, 16, Align::Right},
-                              {"Acima", 70, 13, Align::Right},
-                              {"Abaixo", 84, 13, Align::Right},
-                              {"Ganhos", 98, 13, Align::Right},
-                              {"Sem conf.", 112, 15, Align::Right},
-                              {"Parciais", 128, 14, Align::Right},
-                              {"Sinal desde", 144, 20, Align::Left},
-                              {"kg acima da LC", 165, 24, Align::Right},
-                              {"Regra", 192, 92, Align::Left}};
+    const Column columns[] = {{"Câmara", 0, 44, Align::Left},        {"Média %", 45, 13, Align::Right},
+                              {"Acima", 59, 10, Align::Right},       {"Abaixo", 70, 11, Align::Right},
+                              {"Ganhos", 82, 11, Align::Right},      {"Sem conf.", 94, 14, Align::Right},
+                              {"Parciais", 109, 13, Align::Right},   {"Alarmes", 123, 13, Align::Right},
+                              {"kg em alta", 137, 18, Align::Right}, {"kg ganho", 156, 16, Align::Right},
+                              {"R$", 173, 22, Align::Right},         {"Em curso", 197, 87, Align::Left}};
     double y = top + 4.5;
     for (const Column &c : columns)
         label(band, QString::fromUtf8(c.caption), c.left, y, c.width, 7, c.align, true);
     y += lineHeight;
     hRule(band, 0, y - 0.3, 284.3);
     const auto line = [&](const TrendSummary &t, const QString &name, bool bold, const QString &rowName) {
+        // What goes on at the range's last day: an alarm first, then a gain.
+        const TrendEpisode *open = t.openEpisode(TrendDirection::High);
+        if (!open) open = t.openEpisode(TrendDirection::Gain);
+        const QString going = open
+                                  ? QStringLiteral("%1 desde %2 (%3)")
+                                        .arg(directionText(open->direction), dayText(open->onset), open->rule)
+                                  : QString();
         const QStringList values = {
             name,
             t.days > 0 ? percentText(t.meanPercent) : QStringLiteral("-"),
@@ -854,14 +935,19 @@ double drawOverview(Band *band, const TrendModel &s, double top, int rows)
             QString::number(t.gains),
             QString::number(t.unchecked),
             QString::number(t.partial),
-            t.hasSignal() ? t.signalSince.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
-            t.hasSignal() ? kgText(t.signalKg) : QString(),
-            t.signalRule,
+            QString::number(t.alarms),
+            t.alarms ? kgText(t.alarmKg) : QString(),
+            t.gainEpisodes ? kgText(t.gainKg) : QString(),
+            t.alarms || t.gainEpisodes ? moneyText(s, t.alarmKg + t.gainKg) : QString(),
+            going,
         };
         for (int k = 0; k < values.size(); ++k) {
-            auto *l = label(band, values[k], columns[k].left, y, columns[k].width, 7, columns[k].align, bold,
-                            false, k == 0 ? rowName : QString());
-            if (t.hasSignal() && k >= 7) l->font.color = t.signalKg >= 0 ? red() : kGain;
+            auto *l =
+                label(band, values[k], columns[k].left, y, columns[k].width, 7, columns[k].align,
+                      bold || (k >= 7 && (t.alarms || t.gainEpisodes)), false, k == 0 ? rowName : QString());
+            if ((k == 7 || k == 8) && t.alarms) l->font.color = red();
+            if (k == 9 && t.gainEpisodes) l->font.color = kGain;
+            if (k == 11 && open) l->font.color = open->direction == TrendDirection::High ? red() : kGain;
         }
         y += lineHeight;
     };
@@ -880,6 +966,31 @@ double drawOverview(Band *band, const TrendModel &s, double top, int rows)
     }
     hRule(band, 0, y - 0.3, 284.3);
     line(s.plant(), QStringLiteral("Total da planta"), true, QStringLiteral("ppResumoPlanta"));
+    // The period of the same length just before, for the plant.
+    const TrendPrevious before = previousPeriod(s);
+    const TrendSummary &plant = s.plant();
+    QString compare =
+        QStringLiteral("Período anterior (%1 a %2): ").arg(dayText(before.from), dayText(before.to));
+    if (before.valid)
+        compare += QStringLiteral("média %1 %, quebra %2 kg; este período: média %3 %, quebra %4 kg")
+                       .arg(percentText(before.meanPercent), kgText(before.loss),
+                            percentText(plant.meanPercent), kgText(plant.loss));
+    else
+        compare += QStringLiteral("sem dias conferidos.");
+    if (plant.uncheckedHot > 0)
+        compare += QStringLiteral("   kg sem conferência: %1").arg(kgText(plant.uncheckedHot));
+    label(band, compare, 0, y, 284.3, 7, Align::Left, false, false, QStringLiteral("ppTendenciaComparacao"));
+    y += lineHeight;
+    label(band,
+          QStringLiteral(
+              "Regras por câmara: limites (LSC/LIC) = média ± 2,66 amplitudes móveis médias dos dias "
+              "da base; alarme (alta): dia acima do LSC, %1 dias seguidos acima da linha central ou "
+              "%2 em alta; ganho de peso: peso frio acima do quente; queda: o mesmo do lado baixo, "
+              "sem alarme.")
+              .arg(s.rules.sideRun)
+              .arg(s.rules.trendRun),
+          0, y, 284.3, 6.5, Align::Left, false, true, QStringLiteral("ppTendenciaRegras"));
+    y += lineHeight;
     return y;
 }
 
@@ -891,7 +1002,7 @@ void drawTitle(Band *band, const TrendModel &s)
     const double body = 210 - 2 * 6.35 - 30.5 - 4.763 - 1;
     const int chambers = static_cast<int>(s.chambers.size());
     const double chart = chambers > 10 ? 70 : 96;
-    const int rows = std::min<int>(chambers, static_cast<int>((body - chart - 4.5 - 3 * 3.8 - 3) / 3.8));
+    const int rows = std::min<int>(chambers, static_cast<int>((body - chart - 4.5 - 5 * 3.8 - 3) / 3.8));
     drawChart(band, s, 0, chart);
     band->height = drawOverview(band, s, chart, rows) + 3;
 }
@@ -988,15 +1099,22 @@ void buildRelatorioTendencia(rw::Report &r, const TrendModel &model)
         const int row = r.dataSource()->current();
         const TrendDay *day =
             row >= 0 && row < static_cast<int>(model.days.size()) ? &model.days[row] : nullptr;
-        // A day without checks has no check weight, loss or per cent to print (not 0,00).
+        // A day without checks has no check weight, loss or per cent to print (not 0,00); its hot weight
+        // that went unchecked stands in its status.
         const bool figures = day && day->checked;
         check->visible = loss->visible = percent->visible = figures;
-        percent->font.color = !day                          ? black()
-                              : day->gain                   ? kGain
-                              : day->outside || day->signal ? red()
-                                                            : black();
+        const bool alarm = day && (day->outside || day->signal == TrendDirection::High);
+        percent->font.color = !day ? black() : day->gain ? kGain : alarm ? red() : black();
+        // Flagged rows in bold: they stand out in grey print too.
+        const bool flagged = day && (day->gain || alarm);
+        for (rw::Component *c : {check, loss, percent})
+            c->font.bold = flagged;
+        situation->font.bold = flagged;
         situation->font.color = day && !day->checked ? QColor(128, 128, 128) : percent->font.color;
-        situation->caption = day ? day->status() : QString();
+        situation->caption = !day ? QString()
+                             : day->checked
+                                 ? day->status()
+                                 : QStringLiteral("sem conferência (%1 kg)").arg(kgText(day->uncheckedHot));
     };
 
     // Each chamber's summary over its complete checked days, and what went wrong.
@@ -1006,29 +1124,53 @@ void buildRelatorioTendencia(rw::Report &r, const TrendModel &model)
         label(f, QString(), 6, 1.5, 278, 8, Align::Left, true, false, QStringLiteral("ppTendenciaResumo"));
     auto *more =
         label(f, QString(), 6, 5.5, 278, 7, Align::Left, false, false, QStringLiteral("ppTendenciaSinal"));
-    f->beforePrint = [&r, &model, summary, more] {
+    // Room for a year's episodes; a footer grows with the chamber's.
+    std::vector<rw::Label *> episodes;
+    for (int k = 0; k < 40; ++k)
+        episodes.push_back(label(f, QString(), 10, 9.5 + 3.6 * k, 274, 7, Align::Left, false, false,
+                                 QStringLiteral("ppTendenciaEpisodio")));
+    f->beforePrint = [&r, &model, summary, more, episodes, band = f] {
         const QString chamber = r.dataSource()->value(QStringLiteral("CODIGO_CAMARA")).toString();
         const TrendSummary &s = model.summary(chamber);
         QStringList counts;
         if (s.unchecked) counts << QStringLiteral("Dias sem conferência: %1").arg(s.unchecked);
         if (s.partial) counts << QStringLiteral("Dias parciais: %1").arg(s.partial);
         if (s.gains) counts << QStringLiteral("Ganhos de peso: %1").arg(s.gains);
-        QString signal;
-        if (s.limits.valid)
-            signal = QStringLiteral("Linha central: %1 %   Limites de controle: %2 a %3 %")
-                         .arg(percentText(s.limits.centre), percentText(s.limits.lower),
-                              percentText(s.limits.upper));
-        if (s.hasSignal())
-            // A signal that reaches the range's last day is going on; an earlier one was the latest.
-            signal +=
-                (s.signalsOnLastDay ? QStringLiteral("   Sinal desde %1 (%2): %3 kg %4 da linha central")
-                                    : QStringLiteral("   Último sinal a partir de %1 (%2): %3 kg %4 da linha "
-                                                     "central desde então"))
-                    .arg(s.signalSince.toString(QStringLiteral("dd/MM/yyyy")), s.signalRule,
-                         kgText(std::abs(s.signalKg)),
-                         s.signalKg >= 0 ? QStringLiteral("acima") : QStringLiteral("abaixo"));
-        more->caption = (counts.join(QStringLiteral("   ")) + QStringLiteral("   ") + signal).trimmed();
-        more->font.color = s.hasSignal() ? (s.signalKg >= 0 ? red() : kGain) : black();
+        if (s.uncheckedHot > 0)
+            counts << QStringLiteral("kg sem conferência: %1").arg(kgText(s.uncheckedHot));
+        const TrendLimits &l = s.limits;
+        QString limits = QStringLiteral("Sem limites de controle (menos de 5 dias completos)");
+        if (l.valid)
+            limits = QStringLiteral("LSC %1 %   LC %2 %   LIC %3 %   (base: %4 a %5, %6 dias%7)%8")
+                         .arg(percentText(l.upper), percentText(l.centre), percentText(l.lower),
+                              dayText(l.first), dayText(l.last))
+                         .arg(l.days)
+                         .arg(l.dropped ? QStringLiteral(", %1 fora dos limites retirados").arg(l.dropped)
+                                        : QString())
+                         .arg(l.provisional ? QStringLiteral("   limites provisórios") : QString());
+        more->caption = (counts.join(QStringLiteral("   ")) + QStringLiteral("   ") + limits).trimmed();
+        more->font.color = black();
+        // Each episode in the range on its own line.
+        for (size_t k = 0; k < episodes.size(); ++k) {
+            const bool shown = k < s.episodes.size();
+            episodes[k]->visible = shown;
+            if (!shown) continue;
+            const TrendEpisode &e = s.episodes[k];
+            if (k + 1 == episodes.size() && s.episodes.size() > episodes.size()) {
+                episodes[k]->caption =
+                    QStringLiteral("... e mais %1 episódios").arg(s.episodes.size() - episodes.size() + 1);
+                episodes[k]->font.color = black();
+                episodes[k]->font.bold = false;
+                continue;
+            }
+            episodes[k]->caption = episodeText(model, e);
+            episodes[k]->font.color = e.direction == TrendDirection::High   ? red()
+                                      : e.direction == TrendDirection::Gain ? kGain
+                                                                            : QColor(90, 90, 90);
+            episodes[k]->font.bold =
+                e.direction == TrendDirection::High || e.direction == TrendDirection::Gain;
+        }
+        band->height = 10 + 3.6 * std::min(s.episodes.size(), episodes.size()) + 0.5;
         if (s.days == 0) {
             summary->caption = QStringLiteral("Câmara %1: nenhum dia com conferência completa.").arg(chamber);
             return;

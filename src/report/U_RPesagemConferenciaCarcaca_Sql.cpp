@@ -359,7 +359,8 @@ QString sqlTendencia()
                               "                then 0.5 else 0 end) cabecas%1,\n"
                               "       sum(case when %2 > 0 then 0.5 else 0 end) conferidas%1,\n"
                               "       sum(case when %2 > 0 then %3 else 0 end) quente%1,\n"
-                              "       sum(case when %2 is null then 0 else %2 end) conferencia%1")
+                              "       sum(case when %2 is null then 0 else %2 end) conferencia%1,\n"
+                              "       sum(case when %2 > 0 then 0 else %3 end) sem_conferencia%1")
             .arg(b, check, hot);
     };
     const auto lastCheck = [](const char *band) {
@@ -378,13 +379,16 @@ QString sqlTendencia()
     return QStringLiteral(
                "select y.data_abate, y.codigo_camara, y.descricao_camara,\n"
                "       y.quantidade_cb_abate_camara, y.quantidade_conferida_camara,\n"
-               "       y.peso_abate_total_camara, y.peso_conferencia_total_camara,\n"
-               "       case when y.peso_conferencia_total_camara = 0 then 0\n"
+               "       y.peso_abate_total_camara,\n"
+               // A day without checks has no check weight, loss or per cent: null, not 0.
+               "       nullif(y.peso_conferencia_total_camara, 0) peso_conferencia_total_camara,\n"
+               "       case when y.peso_conferencia_total_camara = 0 then null\n"
                "            else y.peso_abate_total_camara - y.peso_conferencia_total_camara end "
                "quebra_camara,\n"
-               "       case when y.peso_conferencia_total_camara = 0 then 0\n"
+               "       case when y.peso_conferencia_total_camara = 0 then null\n"
                "            else (y.peso_abate_total_camara - y.peso_conferencia_total_camara) /\n"
                "                 nullif(y.peso_abate_total_camara, 0) * 100 end percentual_quebra_camara,\n"
+               "       y.peso_quente_sem_conferencia,\n"
                "       lp.id_linha_producao, lp.descricao descricao_linha,\n"
                "       trim(user) usuario_emissao,\n") +
            QString::fromLatin1(kFiltroCamara).arg(QStringLiteral("y"), QStringLiteral("descricao_camara")) +
@@ -393,12 +397,13 @@ QString sqlTendencia()
                           "       sum(g.cabecas) quantidade_cb_abate_camara,\n"
                           "       sum(g.conferidas) quantidade_conferida_camara,\n"
                           "       sum(g.quente) peso_abate_total_camara,\n"
-                          "       sum(g.conferencia) peso_conferencia_total_camara\n"
+                          "       sum(g.conferencia) peso_conferencia_total_camara,\n"
+                          "       sum(g.sem_conferencia) peso_quente_sem_conferencia\n"
                           "  from (\n"
                           "select p.data_abate,\n") +
            ofBand("id_endereco") + QStringLiteral(",\n") + ofBand("cabecas") + QStringLiteral(",\n") +
            ofBand("conferidas") + QStringLiteral(",\n") + ofBand("quente") + QStringLiteral(",\n") +
-           ofBand("conferencia") +
+           ofBand("conferencia") + QStringLiteral(",\n") + ofBand("sem_conferencia") +
            QStringLiteral("\n"
                           "  from (\n"
                           "select m.data_abate, m.id_endereco1, m.id_endereco2,\n") +

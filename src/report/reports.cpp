@@ -13,6 +13,8 @@
 
 #include <QScopeGuard>
 
+#include <tuple>
+
 namespace report
 {
 
@@ -54,12 +56,14 @@ Reports::Reports(QObject *owner) : QObject(owner), trend_(std::make_unique<Trend
     Q_RelatorioAnaliticoTodasPesagens = reportQuery(this, QStringLiteral("Q_RelatorioAnaliticoTodasPesagens"),
                                                     sqlRelatorioAnaliticoTodasPesagens());
     Q_Tendencia = reportQuery(this, QStringLiteral("Q_Tendencia"), sqlTendencia());
+    Q_TendenciaHistorico = reportQuery(this, QStringLiteral("Q_TendenciaHistorico"), sqlTendencia());
     sqlBaseAnalitico = Q_RelatorioAnalitico->sqlText();
     sqlBaseAnaliticoPesagens = Q_RelatorioAnaliticoTodasPesagens->sqlText();
     DBPipeline_RelatorioSintetico = std::make_unique<rw::QueryDataSource>(Q_RelatorioSintetico);
     DBPipeline_RelatorioAnalitico = std::make_unique<rw::QueryDataSource>(Q_RelatorioAnalitico);
     DBPipeline_RelatorioAnalitico1 = std::make_unique<rw::QueryDataSource>(Q_RelatorioAnaliticoTodasPesagens);
     DBPipeline_Tendencia = std::make_unique<rw::QueryDataSource>(Q_Tendencia);
+    DBPipeline_TendenciaHistorico = std::make_unique<rw::QueryDataSource>(Q_TendenciaHistorico);
 
     // Each report: its layout over its pipeline, its logo handler and the colour handler of its lines.
     const auto makeReport = [this](const QString &name, void (*build)(rw::Report &), rw::DataSource *pipeline,
@@ -88,6 +92,9 @@ Reports::Reports(QObject *owner) : QObject(owner), trend_(std::make_unique<Trend
     trend_->target = TrendTarget{minPercent, maxPercent};
     const auto [sideRun, trendRun] = config::DeploymentSettings::trendRunLengths();
     trend_->rules = TrendRules{sideRun, trendRun};
+    trend_->baseline.days = config::DeploymentSettings::trendBaselineDays();
+    std::tie(trend_->baseline.from, trend_->baseline.to) = config::DeploymentSettings::trendBaselinePeriod();
+    trend_->pricePerKg = config::DeploymentSettings::trendPricePerKg();
     ppRelatorioTendencia = new rw::Report(this);
     ppRelatorioTendencia->setObjectName(QStringLiteral("ppRelatorioTendencia"));
     buildRelatorioTendencia(*ppRelatorioTendencia, *trend_);
@@ -160,6 +167,18 @@ std::optional<Opened> Reports::openTrend(const Parameters &p, const std::functio
     if (whileReading) Q_Tendencia->setWhileRunning(whileReading);
     const auto done = qScopeGuard([this] { Q_Tendencia->setWhileRunning({}); });
     Q_Tendencia->open();
+    // The days before the range: only with rows in it.
+    Q_TendenciaHistorico->close();
+    if (!Q_Tendencia->isEmpty()) {
+        const auto [first, last] = trend_->historyRange(p.from, p.to);
+        Q_TendenciaHistorico->paramByName(QStringLiteral("id_linha_producao")).setAsFloat(p.line);
+        Q_TendenciaHistorico->paramByName(QStringLiteral("data_inicial")).setAsDate(first);
+        Q_TendenciaHistorico->paramByName(QStringLiteral("data_final")).setAsDate(last);
+        Q_TendenciaHistorico->paramByName(QStringLiteral("codigo_camara")).setAsFloat(p.camara);
+        if (whileReading) Q_TendenciaHistorico->setWhileRunning(whileReading);
+        const auto doneHistory = qScopeGuard([this] { Q_TendenciaHistorico->setWhileRunning({}); });
+        Q_TendenciaHistorico->open();
+    }
     // What the layout prints beside the rows: the range, the target band and the filters.
     rw::Report &r = *ppRelatorioTendencia;
     r.variables[QStringLiteral("DATA_INICIAL")] = text::wallClock(p.from);
@@ -168,7 +187,8 @@ std::optional<Opened> Reports::openTrend(const Parameters &p, const std::functio
     r.variables[QStringLiteral("META_MAXIMA")] = trend_->target.maxPercent;
     r.variables[QStringLiteral("ID_LINHA_PRODUCAO")] = p.line;
     r.variables[QStringLiteral("CODIGO_CAMARA")] = p.camara;
-    trend_->load(*DBPipeline_Tendencia, p.from, p.to);
+    trend_->load(*DBPipeline_Tendencia, p.from, p.to,
+                 Q_TendenciaHistorico->isActive() ? DBPipeline_TendenciaHistorico.get() : nullptr);
     if (Q_Tendencia->isEmpty()) return std::nullopt;
     return Opened{Q_Tendencia, ppRelatorioTendencia};
 }

@@ -50,6 +50,9 @@ public:
     db::Query *Q_RelatorioAnalitico;
     db::Query *Q_RelatorioAnaliticoTodasPesagens;
     db::Query *Q_Tendencia;
+    // The trend's statement over the days before its range: the baselines of the control limits, the runs
+    // going on when the range starts and the period before it.
+    db::Query *Q_TendenciaHistorico;
     rw::Report *ppRelatorioSintetico;
     rw::Report *ppRelatorioAnalitico;
     rw::Report *ppRelatorioAnaliticoTodasPesagens;
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<rw::QueryDataSource> DBPipeline_RelatorioAnalitico;
     std::unique_ptr<rw::QueryDataSource> DBPipeline_RelatorioAnalitico1;
     std::unique_ptr<rw::QueryDataSource> DBPipeline_Tendencia;
+    std::unique_ptr<rw::QueryDataSource> DBPipeline_TendenciaHistorico;
     std::unique_ptr<TrendModel> trend_;
 };
 

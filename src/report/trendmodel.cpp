@@ -20,18 +20,29 @@ QDate dateOf(const QVariant &v)
     return v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The median moving range to a limit's distance (Wheeler's constant for individuals charts).
-constexpr double kMedianRangeToLimit = 3.145;
+// The mean moving range to a limit's distance (3 / d2, d2 = 1.128 for ranges of two).
+constexpr double kMeanRangeToLimit = 2.66;
+// Fewer complete days than this give no limits at all, provisional or not.
 constexpr int kLeastDaysForLimits = 5;
 
+const QString kGainRule = QStringLiteral("peso frio acima do quente");
+
 } // namespace
+
+QString directionText(TrendDirection d)
+{
+    switch (d) {
+    case TrendDirection::High:
+        return QStringLiteral("alta");
+    case TrendDirection::Gain:
+        return QStringLiteral("ganho de peso");
+    case TrendDirection::Low:
+        return QStringLiteral("queda");
+    case TrendDirection::None:
+        break;
+    }
+    return {};
+}
 
 QString TrendDay::status() const
 {
@@ -42,7 +53,7 @@ QString TrendDay::status() const
         s << QStringLiteral("ganho de peso");
     else if (outside)
         s << QStringLiteral("fora da meta");
-    if (signal || beyondLimits) s << QStringLiteral("sinal");
+    if (signal == TrendDirection::High || signal == TrendDirection::Low) s << directionText(signal);
     return s.join(QStringLiteral(", "));
 }
 
@@ -50,6 +61,7 @@ std::vector<TrendDay> readTrend(rw::DataSource &rows, const TrendTarget &target)
 {
     std::vector<TrendDay> days;
     const int current = rows.current();
+    days.reserve(rows.count());
     for (int r = 0; r < rows.count(); ++r) {
         rows.moveTo(r);
         TrendDay d;
@@ -62,6 +74,7 @@ std::vector<TrendDay> readTrend(rw::DataSource &rows, const TrendTarget &target)
         d.check = rows.value(QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA")).toDouble();
         d.loss = rows.value(QStringLiteral("QUEBRA_CAMARA")).toDouble();
         d.percent = rows.value(QStringLiteral("PERCENTUAL_QUEBRA_CAMARA")).toDouble();
+        d.uncheckedHot = rows.value(QStringLiteral("PESO_QUENTE_SEM_CONFERENCIA")).toDouble();
         d.checked = d.check != 0;
         days.push_back(d);
     }
@@ -85,119 +98,259 @@ std::vector<TrendDay> readTrend(rw::DataSource &rows, const TrendTarget &target)
 namespace
 {
 
-TrendLimits limitsOf(const std::vector<double> &x)
+TrendLimits limitsOnce(const std::vector<double> &x)
 {
     TrendLimits l;
-    if (static_cast<int>(x.size()) < kLeastDaysForLimits) return l;
-    std::vector<double> ranges;
-    for (size_t i = 1; i < x.size(); ++i)
-        ranges.push_back(std::fabs(x[i] - x[i - 1]));
+    if (x.size() < 2) return l;
+    double sum = 0, ranges = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sum += x[i];
+        if (i > 0) ranges += std::fabs(x[i] - x[i - 1]);
+    }
     l.valid = true;
-    l.centre = median(x);
-    const double spread = kMedianRangeToLimit * median(ranges);
+    l.days = static_cast<int>(x.size());
+    l.centre = sum / x.size();
+    const double spread = kMeanRangeToLimit * ranges / (x.size() - 1);
     l.lower = l.centre - spread;
     l.upper = l.centre + spread;
     return l;
 }
 
-// Each day's signals on the high side (more loss) and on the low side: the rule that marked it first on that
-// side (empty: none).
-struct Signals {
-    std::vector<QString> high, low;
-    bool any(int i) const { return !high[i].isEmpty() || !low[i].isEmpty(); }
+} // namespace
+
+TrendLimits xmrLimits(const std::vector<double> &x)
+{
+    const TrendLimits first = limitsOnce(x);
+    if (!first.valid) return first;
+    // The days beyond the first limits went wrong: they are dropped once, and the limits taken again from
+    // the rest (their moving ranges between the days that stay, in order).
+    std::vector<double> kept;
+    for (double v : x)
+        if (v >= first.lower && v <= first.upper) kept.push_back(v);
+    if (kept.size() == x.size() || kept.size() < 2) return first;
+    TrendLimits l = limitsOnce(kept);
+    l.dropped = static_cast<int>(x.size() - kept.size());
+    return l;
+}
+
+namespace
+{
+
+// A rule that fired: its side, the run's first day (or the day beyond the limit) and the day it fired, as
+// indexes of the complete days.
+struct Firing {
+    int side; // 1 high, -1 low
+    int onset, detection;
+    QString rule;
 };
 
-Signals signalsOf(const std::vector<double> &x, const TrendLimits &l, const TrendRules &rules)
+// Each complete day's side of signal (1 high, -1 low, 0 none; the high side where both), and the rules that
+// fired.
+void signalsOf(const std::vector<double> &x, const TrendLimits &l, const TrendRules &rules,
+               std::vector<int> &high, std::vector<int> &low, std::vector<Firing> &firings)
 {
     const int n = static_cast<int>(x.size());
-    Signals s{std::vector<QString>(n), std::vector<QString>(n)};
-    const auto mark = [&](int side, int from, int to, const QString &why) {
-        std::vector<QString> &rule = side > 0 ? s.high : s.low;
+    high.assign(n, 0);
+    low.assign(n, 0);
+    const auto mark = [&](int side, int from, int to) {
+        std::vector<int> &m = side > 0 ? high : low;
         for (int i = from; i <= to; ++i)
-            if (rule[i].isEmpty()) rule[i] = why;
+            m[i] = 1;
     };
     const auto sideOf = [](double v, double centre) { return v > centre ? 1 : v < centre ? -1 : 0; };
     int sideStart = 0, riseStart = 0;
     for (int i = 0; i < n; ++i) {
-        if (x[i] > l.upper) mark(1, i, i, QStringLiteral("acima do limite de controle"));
-        if (x[i] < l.lower) mark(-1, i, i, QStringLiteral("abaixo do limite de controle"));
+        if (x[i] > l.upper) {
+            mark(1, i, i);
+            firings.push_back({1, i, i, QStringLiteral("acima do limite de controle")});
+        }
+        if (x[i] < l.lower) {
+            mark(-1, i, i);
+            firings.push_back({-1, i, i, QStringLiteral("abaixo do limite de controle")});
+        }
         const int side = sideOf(x[i], l.centre);
         if (side == 0 || i == 0 || side != sideOf(x[i - 1], l.centre)) sideStart = i;
-        if (side != 0 && i - sideStart + 1 >= rules.sideRun)
-            mark(side, sideStart, i,
-                 QStringLiteral("%1 dias seguidos %2 da linha central")
-                     .arg(rules.sideRun)
-                     .arg(side > 0 ? QStringLiteral("acima") : QStringLiteral("abaixo")));
+        const int sideLength = i - sideStart + 1;
+        if (side != 0 && sideLength >= rules.sideRun) {
+            mark(side, sideStart, i);
+            if (sideLength == rules.sideRun)
+                firings.push_back({side, sideStart, i,
+                                   QStringLiteral("%1 dias seguidos %2 da linha central")
+                                       .arg(rules.sideRun)
+                                       .arg(side > 0 ? QStringLiteral("acima") : QStringLiteral("abaixo"))});
+        }
         // Days each higher (or lower) than the one before, counted from the first that rose (or fell).
         const int step = i == 0 ? 0 : sideOf(x[i], x[i - 1]);
         const int stepBefore = i < 2 ? 0 : sideOf(x[i - 1], x[i - 2]);
         if (step == 0 || step != stepBefore) riseStart = i;
-        if (step != 0 && i - riseStart + 1 >= rules.trendRun)
-            mark(step, riseStart, i,
-                 QStringLiteral("%1 dias seguidos em %2")
-                     .arg(rules.trendRun)
-                     .arg(step > 0 ? QStringLiteral("alta") : QStringLiteral("queda")));
+        const int riseLength = i - riseStart + 1;
+        if (step != 0 && riseLength >= rules.trendRun) {
+            mark(step, riseStart, i);
+            if (riseLength == rules.trendRun)
+                firings.push_back({step, riseStart, i,
+                                   QStringLiteral("%1 dias seguidos em %2")
+                                       .arg(rules.trendRun)
+                                       .arg(step > 0 ? QStringLiteral("alta") : QStringLiteral("queda"))});
+        }
     }
-    return s;
-}
-
-// The latest signal: the first and last of the days in a row that signal on the side of the newest
-// signalling day (the high side where it signals on both); {-1, -1} for none.
-std::pair<int, int> latestSignal(const Signals &s)
-{
-    int end = static_cast<int>(s.high.size()) - 1;
-    while (end >= 0 && !s.any(end))
-        --end;
-    if (end < 0) return {-1, -1};
-    const std::vector<QString> &rule = s.high[end].isEmpty() ? s.low : s.high;
-    int start = end;
-    while (start > 0 && !rule[start - 1].isEmpty())
-        --start;
-    return {start, end};
 }
 
 } // namespace
 
-void applyControlRules(std::vector<TrendDay *> &days, const TrendRules &rules, const QDate &last,
-                       TrendSummary &summary)
+const TrendEpisode *TrendSummary::openEpisode(TrendDirection d) const
 {
-    std::vector<TrendDay *> complete;
-    std::vector<double> x;
-    for (TrendDay *d : days)
-        if (d->complete()) complete.push_back(d), x.push_back(d->percent);
-    TrendLimits l = limitsOf(x);
-    if (!l.valid) return;
-    Signals s = signalsOf(x, l, rules);
-    auto [start, end] = latestSignal(s);
-    // Limits taken over days that went wrong are wide and centred on the fault: where the latest signal has
-    // enough days before it, those days alone give the chamber's limits, and the rules are read again.
-    if (start >= kLeastDaysForLimits) {
-        l = limitsOf(std::vector<double>(x.begin(), x.begin() + start));
-        s = signalsOf(x, l, rules);
-        std::tie(start, end) = latestSignal(s);
-    }
-    summary.limits = l;
-    for (TrendDay *d : days)
-        d->beyondLimits = d->checked && d->hot > 0 && (d->percent > l.upper || d->percent < l.lower);
-    for (size_t i = 0; i < complete.size(); ++i)
-        complete[i]->signal = s.any(static_cast<int>(i));
-    if (start < 0) return;
-    summary.signalSince = complete[start]->day;
-    summary.signalRule = s.high[end].isEmpty() ? s.low[start] : s.high[start];
-    for (size_t i = start; i < complete.size(); ++i)
-        summary.signalKg += complete[i]->loss - complete[i]->hot * l.centre / 100;
-    const TrendDay *newest = days.empty() ? nullptr : days.back();
-    summary.signalsOnLastDay =
-        newest && newest->day == last &&
-        ((newest->complete() && end == static_cast<int>(complete.size()) - 1 && complete[end] == newest) ||
-         newest->beyondLimits);
+    for (const TrendEpisode &e : episodes)
+        if (e.direction == d && e.open) return &e;
+    return nullptr;
 }
 
-void TrendModel::load(rw::DataSource &rows, const QDate &first, const QDate &last)
+void applyControlRules(const std::vector<TrendDay *> &days, const std::vector<const TrendDay *> &baselineDays,
+                       const TrendRules &rules, const TrendBaseline &baseline, const QDate &first,
+                       const QDate &last, TrendSummary &summary)
+{
+    // The limits: the baseline's complete days, completed by the range's first ones when too few.
+    std::vector<double> base;
+    QDate baseFirst, baseLast;
+    for (const TrendDay *d : baselineDays) {
+        base.push_back(d->percent);
+        if (!baseFirst.isValid() || d->day < baseFirst) baseFirst = d->day;
+        if (!baseLast.isValid() || d->day > baseLast) baseLast = d->day;
+    }
+    bool provisional = false;
+    if (static_cast<int>(base.size()) < kLeastBaselineDays) {
+        provisional = true;
+        for (const TrendDay *d : days) {
+            if (static_cast<int>(base.size()) >= std::max(kLeastBaselineDays, baseline.days)) break;
+            if (d->day < first || !d->complete()) continue;
+            base.push_back(d->percent);
+            if (!baseFirst.isValid() || d->day < baseFirst) baseFirst = d->day;
+            if (!baseLast.isValid() || d->day > baseLast) baseLast = d->day;
+        }
+    }
+    TrendLimits l;
+    if (static_cast<int>(base.size()) >= kLeastDaysForLimits) l = xmrLimits(base);
+    l.provisional = l.valid && provisional;
+    l.first = baseFirst;
+    l.last = baseLast;
+    summary.limits = l;
+
+    std::vector<TrendDay *> complete;
+    std::vector<double> x;
+    for (TrendDay *d : days) {
+        d->signal = TrendDirection::None;
+        d->beyondLimits = false;
+        if (d->complete()) complete.push_back(d), x.push_back(d->percent);
+    }
+    std::vector<TrendEpisode> episodes;
+    const auto kgOf = [&](const TrendDay *d, TrendDirection dir) {
+        switch (dir) {
+        case TrendDirection::High:
+            return d->loss - d->hot * l.centre / 100;
+        case TrendDirection::Low:
+            return d->hot * l.centre / 100 - d->loss;
+        default:
+            return -d->loss;
+        }
+    };
+    if (l.valid) {
+        std::vector<int> high, low;
+        std::vector<Firing> firings;
+        signalsOf(x, l, rules, high, low, firings);
+        const int n = static_cast<int>(x.size());
+        for (int i = 0; i < n; ++i) {
+            complete[i]->beyondLimits = x[i] > l.upper || x[i] < l.lower;
+            // A gain is its own signal, never "less loss".
+            if (complete[i]->gain) low[i] = 0;
+        }
+        for (int side : {1, -1}) {
+            const std::vector<int> &m = side > 0 ? high : low;
+            const TrendDirection dir = side > 0 ? TrendDirection::High : TrendDirection::Low;
+            for (int i = 0; i < n;) {
+                if (!m[i]) {
+                    ++i;
+                    continue;
+                }
+                int j = i;
+                while (j + 1 < n && m[j + 1])
+                    ++j;
+                TrendEpisode e;
+                e.direction = dir;
+                e.onset = complete[i]->day;
+                e.end = complete[j]->day;
+                e.open = j == n - 1;
+                e.days = j - i + 1;
+                // The rule that fired first within it.
+                const Firing *earliest = nullptr;
+                for (const Firing &f : firings)
+                    if (f.side == side && f.onset >= i && f.detection <= j &&
+                        (!earliest || f.detection < earliest->detection))
+                        earliest = &f;
+                e.detection = earliest ? complete[earliest->detection]->day : e.onset;
+                e.rule = earliest ? earliest->rule : QString();
+                for (int k = i; k <= j; ++k) {
+                    complete[k]->signal = dir;
+                    e.kg += kgOf(complete[k], dir);
+                }
+                episodes.push_back(e);
+                i = j + 1;
+            }
+        }
+    }
+    // Gains: every checked day whose carcasses weigh more cold than hot, limits or not; days in a row of
+    // those (among the checked days) are one episode.
+    std::vector<TrendDay *> checked;
+    for (TrendDay *d : days)
+        if (d->checked) checked.push_back(d);
+    for (size_t i = 0; i < checked.size();) {
+        if (!checked[i]->gain) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j + 1 < checked.size() && checked[j + 1]->gain)
+            ++j;
+        TrendEpisode e;
+        e.direction = TrendDirection::Gain;
+        e.rule = kGainRule;
+        e.onset = e.detection = checked[i]->day;
+        e.end = checked[j]->day;
+        e.open = j == checked.size() - 1;
+        e.days = static_cast<int>(j - i + 1);
+        for (size_t k = i; k <= j; ++k) {
+            checked[k]->signal = TrendDirection::Gain;
+            e.kg += kgOf(checked[k], TrendDirection::Gain);
+        }
+        episodes.push_back(e);
+        i = j + 1;
+    }
+    // The range's: every episode that reaches into it, in date order.
+    std::stable_sort(episodes.begin(), episodes.end(),
+                     [](const TrendEpisode &a, const TrendEpisode &b) { return a.onset < b.onset; });
+    summary.episodes.clear();
+    for (const TrendEpisode &e : episodes) {
+        if (e.end < first || e.onset > last) continue;
+        summary.episodes.push_back(e);
+        if (e.direction == TrendDirection::High) summary.alarmKg += e.kg, ++summary.alarms;
+        if (e.direction == TrendDirection::Gain) summary.gainKg += e.kg, ++summary.gainEpisodes;
+    }
+}
+
+std::pair<QDate, QDate> TrendModel::historyRange(const QDate &first, const QDate &last) const
+{
+    const qint64 length = first.daysTo(last) + 1;
+    QDate start = first.addDays(-std::max<qint64>(length, 3 * baseline.days));
+    if (baseline.chosen() && baseline.from < start) start = baseline.from;
+    return {start, first.addDays(-1)};
+}
+
+void TrendModel::load(rw::DataSource &rows, const QDate &first, const QDate &last,
+                      rw::DataSource *historyRows)
 {
     from = first;
     to = last;
     days = readTrend(rows, target);
+    history.clear();
+    if (historyRows) history = readTrend(*historyRows, target);
     chambers.clear();
     summaries_.clear();
     plant_ = TrendSummary{};
@@ -214,9 +367,11 @@ void TrendModel::load(rw::DataSource &rows, const QDate &first, const QDate &las
         }
         const size_t k = at[d.chamber];
         ofChamber[k].push_back(&d);
+        if (d.day == to) summaries_[k].lastDay = &d;
         for (TrendSummary *s : {&summaries_[k], &plant_}) {
             if (!d.checked) {
                 ++s->unchecked;
+                s->uncheckedHot += d.uncheckedHot;
                 continue;
             }
             s->gains += d.gain ? 1 : 0;
@@ -233,10 +388,33 @@ void TrendModel::load(rw::DataSource &rows, const QDate &first, const QDate &las
             s->below += d.percent < target.minPercent ? 1 : 0;
         }
     }
+    // The history before the range, by chamber (only the chambers in the range).
+    std::vector<std::vector<TrendDay *>> before(chambers.size());
+    for (TrendDay &d : history) {
+        const auto it = at.find(d.chamber);
+        if (it != at.end() && d.day < first) before[it->second].push_back(&d);
+    }
+    const auto byDay = [](const TrendDay *a, const TrendDay *b) { return a->day < b->day; };
     for (size_t k = 0; k < summaries_.size(); ++k) {
-        std::sort(ofChamber[k].begin(), ofChamber[k].end(),
-                  [](const TrendDay *a, const TrendDay *b) { return a->day < b->day; });
-        applyControlRules(ofChamber[k], rules, to, summaries_[k]);
+        std::sort(ofChamber[k].begin(), ofChamber[k].end(), byDay);
+        std::sort(before[k].begin(), before[k].end(), byDay);
+        std::vector<TrendDay *> all = before[k];
+        all.insert(all.end(), ofChamber[k].begin(), ofChamber[k].end());
+        // The baseline: the chosen period's complete days, or the last complete days before the range.
+        std::vector<const TrendDay *> base;
+        if (baseline.chosen()) {
+            for (const TrendDay *d : all)
+                if (d->complete() && d->day >= baseline.from && d->day <= baseline.to) base.push_back(d);
+        } else {
+            for (auto it = before[k].rbegin(); it != before[k].rend(); ++it)
+                if ((*it)->complete() && static_cast<int>(base.size()) < baseline.days) base.push_back(*it);
+            std::reverse(base.begin(), base.end());
+        }
+        applyControlRules(all, base, rules, baseline, from, to, summaries_[k]);
+        plant_.alarmKg += summaries_[k].alarmKg;
+        plant_.gainKg += summaries_[k].gainKg;
+        plant_.alarms += summaries_[k].alarms;
+        plant_.gainEpisodes += summaries_[k].gainEpisodes;
     }
     for (TrendSummary *s : {&plant_}) {
         s->outside = s->above + s->below;
@@ -262,12 +440,66 @@ std::vector<const TrendSummary *> TrendModel::overview() const
     for (const TrendSummary &s : summaries_)
         out.push_back(&s);
     const auto key = [](const TrendSummary *s) {
-        const double cost = s->hasSignal() && s->signalKg > 0 ? s->signalKg : 0;
-        return std::make_tuple(-cost, -(s->outside + s->unchecked + s->gains), -s->meanPercent);
+        return std::make_tuple(-std::max(0.0, s->alarmKg), -s->gainKg,
+                               -(s->outside + s->unchecked + s->gains), -s->meanPercent);
     };
     std::stable_sort(out.begin(), out.end(),
                      [&](const TrendSummary *a, const TrendSummary *b) { return key(a) < key(b); });
     return out;
+}
+
+std::vector<TrendSignalRow> signalRows(const TrendModel &m)
+{
+    std::vector<TrendSignalRow> rows;
+    for (const TrendSummary *s : m.overview()) {
+        const TrendEpisode *e = s->openEpisode(TrendDirection::High);
+        if (!e) e = s->openEpisode(TrendDirection::Gain);
+        const TrendDay *last = s->lastDay;
+        if (!e && !(last && !last->checked)) continue;
+        TrendSignalRow r;
+        r.chamber = s;
+        r.lastDayChecked = last && last->checked;
+        r.lastDayPercent = r.lastDayChecked ? last->percent : 0;
+        if (e) {
+            r.type = directionText(e->direction);
+            r.rule = e->rule;
+            r.onset = e->onset;
+            r.detection = e->detection;
+            r.kg = e->kg;
+        } else {
+            // The unchecked days that end the range, back to the last checked one.
+            std::vector<const TrendDay *> own;
+            for (const TrendDay &d : m.days)
+                if (d.chamber == s->chamber && d.day <= last->day) own.push_back(&d);
+            std::sort(own.begin(), own.end(),
+                      [](const TrendDay *a, const TrendDay *b) { return a->day < b->day; });
+            r.type = QStringLiteral("sem conferência");
+            r.detection = last->day;
+            for (auto it = own.rbegin(); it != own.rend() && !(*it)->checked; ++it) {
+                r.onset = (*it)->day;
+                r.kg += (*it)->uncheckedHot;
+            }
+        }
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+TrendPrevious previousPeriod(const TrendModel &m)
+{
+    TrendPrevious p;
+    const qint64 length = m.from.daysTo(m.to) + 1;
+    p.from = m.from.addDays(-length);
+    p.to = m.from.addDays(-1);
+    for (const TrendDay &d : m.history) {
+        if (d.day < p.from || d.day > p.to || !d.complete()) continue;
+        ++p.days;
+        p.hot += d.hot;
+        p.loss += d.loss;
+    }
+    p.valid = p.days > 0;
+    p.meanPercent = p.hot > 0 ? p.loss / p.hot * 100 : 0;
+    return p;
 }
 
 } // namespace report

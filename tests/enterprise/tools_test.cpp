@@ -857,15 +857,17 @@ TEST_F(ToolsTest, TrendWithoutWindows)
     const Result written =
         host(base + range("2026-12-12", "2026-12-16") + QStringList{QStringLiteral("--signals"), signalsCsv});
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
-    // The chambers signalling on the last day: each has "sinal" in its status on that day in the trend's
-    // file.
+    // A row per chamber with an alarm or a gain going on at the last day, or whose last day went
+    // unchecked: its dates as YYYY-MM-DD, an unchecked last day as such in the trend's file.
     QFile signalsFile(signalsCsv);
     ASSERT_TRUE(signalsFile.open(QIODevice::ReadOnly));
     const QStringList signalLines =
         QString::fromUtf8(signalsFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_FALSE(signalLines.isEmpty());
-    EXPECT_EQ(signalLines[0],
-              QStringLiteral("CODIGO_CAMARA,DESCRICAO_CAMARA,SINAL_DESDE,REGRA,KG_ACIMA_LINHA_CENTRAL"));
+    EXPECT_EQ(
+        signalLines[0],
+        QStringLiteral("CODIGO_CAMARA,DESCRICAO_CAMARA,TIPO,REGRA,INICIO,DETECCAO,PERCENTUAL_ULTIMO_DIA,"
+                       "LINHA_CENTRAL,LIMITE_INFERIOR,LIMITE_SUPERIOR,KG,VALOR_RS"));
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines =
@@ -876,16 +878,31 @@ TEST_F(ToolsTest, TrendWithoutWindows)
                        "QUANTIDADE_CONFERIDA_CAMARA,PESO_ABATE_TOTAL_CAMARA,"
                        "PESO_CONFERENCIA_TOTAL_CAMARA,QUEBRA_CAMARA,PERCENTUAL_QUEBRA_CAMARA,SITUACAO"));
     EXPECT_GT(lines.size(), 20) << "five days of line 1's chambers";
+    const QRegularExpression isoDay(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     for (const QString &signal : signalLines.mid(1)) {
-        const QString chamber = signal.section(QLatin1Char(','), 0, 0);
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
-            return line.startsWith(QStringLiteral("2026-12-16 00:00:00,") + chamber + QLatin1Char(',')) &&
-                   line.contains(QStringLiteral("sinal"));
-        })) << signal.toStdString();
+        const QStringList cells = signal.split(QLatin1Char(','));
+        const QString chamber = cells.value(0), type = cells.value(2);
+        EXPECT_TRUE(type == QStringLiteral("alta") || type == QStringLiteral("ganho de peso") ||
+                    type == QStringLiteral("sem conferência"))
+            << signal.toStdString();
+        EXPECT_TRUE(cells.value(4).contains(isoDay) && cells.value(5).contains(isoDay))
+            << signal.toStdString();
+        if (type == QStringLiteral("sem conferência")) {
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+                return line.startsWith(QStringLiteral("2026-12-16 00:00:00,") + chamber + QLatin1Char(',')) &&
+                       line.endsWith(QStringLiteral(",sem conferência"));
+            })) << signal.toStdString();
+        }
     }
-    // The per cents rounded as printed (two decimals at most); each day's status where it has one.
+    // The per cents rounded as printed (two decimals at most), empty (not 0) on a day without checks, as
+    // its check weight and loss.
     for (const QString &line : lines.mid(1)) {
         const QStringList cells = line.split(QLatin1Char(','));
+        if (cells.value(9) == QStringLiteral("sem conferência")) {
+            EXPECT_TRUE(cells.value(6).isEmpty() && cells.value(7).isEmpty() && cells.value(8).isEmpty())
+                << line.toStdString();
+            continue;
+        }
         EXPECT_TRUE(cells.value(8).contains(QRegularExpression(QStringLiteral("^-?\\d+(\\.\\d{1,2})?$"))))
             << line.toStdString();
     }

@@ -467,13 +467,14 @@ TEST_F(ReportFormTest, TrendMarksItsDaysAgainstTheTargetBand)
         return found;
     };
     // Defaults 0.4 to 2.5 %: chamber 10 on the 9th is partial (half a head checked of one, its usual share is
-    // 3 of 3.5) and outside the band, chamber 30 has no check, chamber 40 lost 0.125 % and chamber 60 gained
-    // 0.75 %.
+    // 3 of 3.5) and outside the band, chamber 30 has no check (its carcass's 90 + 90 kg hot went unchecked),
+    // chamber 40 lost 0.125 % and chamber 60 gained 0.75 %.
     {
         OwnedForm<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
-        EXPECT_EQ(situations(*form),
-                  (QStringList{QStringLiteral("parcial, fora da meta"), QStringLiteral("sem conferência"),
-                               QStringLiteral("fora da meta"), QStringLiteral("ganho de peso")}));
+        EXPECT_EQ(
+            situations(*form),
+            (QStringList{QStringLiteral("parcial, fora da meta"), QStringLiteral("sem conferência (180 kg)"),
+                         QStringLiteral("fora da meta"), QStringLiteral("ganho de peso")}));
     }
     // A band from the settings: 0.1 to 2.5 % takes chamber 40 in.
     QFile ini(config.filePath(QStringLiteral("korva.ini")));
@@ -483,8 +484,8 @@ TEST_F(ReportFormTest, TrendMarksItsDaysAgainstTheTargetBand)
     {
         OwnedForm<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
         EXPECT_EQ(situations(*form),
-                  (QStringList{QStringLiteral("parcial, fora da meta"), QStringLiteral("sem conferência"),
-                               QStringLiteral("ganho de peso")}));
+                  (QStringList{QStringLiteral("parcial, fora da meta"),
+                               QStringLiteral("sem conferência (180 kg)"), QStringLiteral("ganho de peso")}));
     }
 }
 
@@ -699,6 +700,37 @@ TEST(TrendSettings, BandFromKorvaIni)
         const auto [min, max] = config::DeploymentSettings::trendLossBand();
         EXPECT_EQ(min, c.min) << c.ini;
         EXPECT_EQ(max, c.max) << c.ini;
+    }
+    // The baseline (15 to 120 days, or a period whose both ends are dates in order) and the price.
+    const struct {
+        const char *ini;
+        int days;
+        QDate from, to;
+        double price;
+    } baselines[] = {
+        {"", 30, {}, {}, 0},
+        {"[Trend]\nbaseline_days=60\nprice_per_kg=21.5\n", 60, {}, {}, 21.5},
+        {"[Trend]\nbaseline_days=14\nprice_per_kg=21,50\n", 30, {}, {}, 0}, // a comma is no decimal here
+        {"[Trend]\nbaseline_days=121\nprice_per_kg=-1\n", 30, {}, {}, 0},
+        {"[Trend]\nbaseline_from=2026-01-01\nbaseline_to=2026-03-31\n", 30, QDate(2026, 1, 1),
+         QDate(2026, 3, 31), 0},
+        {"[Trend]\nbaseline_from=2026-03-31\nbaseline_to=2026-01-01\n", 30, {}, {}, 0},
+        {"[Trend]\nbaseline_from=2026-01-01\n", 30, {}, {}, 0},
+    };
+    for (const auto &c : baselines) {
+        // A folder of its own: the settings are cached by file, and two cases may write as many bytes in the
+        // same second.
+        QTemporaryDir own;
+        qputenv("KORVA_CONFIG_DIR", own.path().toUtf8());
+        QFile ini(own.filePath(QStringLiteral("korva.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(c.ini);
+        ini.close();
+        EXPECT_EQ(config::DeploymentSettings::trendBaselineDays(), c.days) << c.ini;
+        const auto [from, to] = config::DeploymentSettings::trendBaselinePeriod();
+        EXPECT_EQ(from, c.from) << c.ini;
+        EXPECT_EQ(to, c.to) << c.ini;
+        EXPECT_EQ(config::DeploymentSettings::trendPricePerKg(), c.price) << c.ini;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "reportfixture.h"
 #include "reportwriter/datasource.h"
 #include "reportwriter/report.h"
+#include "text/numberformat.h"
 
 #include "enterprise/demodata.h"
 #include "reportwriter/devices.h"
@@ -388,8 +389,9 @@ TEST_F(ReportLayoutTest, PdfIsA4LandscapeWithEmbeddedFontsAndTheTotals)
 // count.
 TEST(TrendLayoutTest, ThePlantMonthAsAManagerReadsIt)
 {
-    rw::RowsDataSource rows(PlantMonth::rows());
+    rw::RowsDataSource rows(PlantMonth::rows()), history(PlantMonth::history());
     report::TrendModel model;
+    model.pricePerKg = 20;
     rw::Report r;
     report::buildRelatorioTendencia(r, model);
     r.setDataSource(&rows);
@@ -397,7 +399,7 @@ TEST(TrendLayoutTest, ThePlantMonthAsAManagerReadsIt)
     r.variables[QStringLiteral("DATA_FINAL")] = QDateTime(PlantMonth::last(), QTime(0, 0));
     r.variables[QStringLiteral("META_MINIMA")] = 0.4;
     r.variables[QStringLiteral("META_MAXIMA")] = 2.5;
-    model.load(rows, PlantMonth::first(), PlantMonth::last());
+    model.load(rows, PlantMonth::first(), PlantMonth::last(), &history);
     const rw::Document &doc = r.generate();
     ASSERT_GE(doc.pages.size(), 3u);
 
@@ -409,7 +411,8 @@ TEST(TrendLayoutTest, ThePlantMonthAsAManagerReadsIt)
     QStringList firstPage;
     for (const rw::PageItem &i : first.items)
         if (i.kind == rw::PageItem::Kind::Text) firstPage << i.text;
-    EXPECT_TRUE(firstPage.contains(QStringLiteral("21/11/2026")));
+    EXPECT_TRUE(firstPage.contains(QStringLiteral("alta desde 21/11/2026 (acima do limite de controle)")))
+        << firstPage.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(firstPage.contains(QStringLiteral("Total da planta")));
 
     // 107's line breaks at its four unchecked days; their marks stand on the axis.
@@ -433,11 +436,17 @@ TEST(TrendLayoutTest, ThePlantMonthAsAManagerReadsIt)
         }
     EXPECT_EQ(crosses107, 2 * 4) << "two strokes for each unchecked day";
 
-    // 106's partial day outside the band (04/12) is ringed red, its mark hollow.
-    int redRings = 0;
+    // 106's partial day outside the band (04/12) is ringed red, its mark hollow; the days in an alarm
+    // (103's from 21/11, 108's 08/12) have a wider red ring, inside the band too.
+    int redRings = 0, alarmRings = 0, alarmDays = 0;
     for (const rw::PageItem &i : first.items)
-        if (i.kind == rw::PageItem::Kind::Polyline && i.color == kRed && i.points.size() == 5) ++redRings;
+        if (i.kind == rw::PageItem::Kind::Polyline && i.color == kRed && i.points.size() == 5)
+            ++(i.rect.width() > 4.5 ? alarmRings : redRings);
+    for (const report::TrendDay &d : model.days)
+        alarmDays += d.signal == report::TrendDirection::High ? 1 : 0;
     EXPECT_EQ(redRings, 1 + 1) << "the partial day, and the legend's";
+    EXPECT_EQ(alarmDays, 25 + 1);
+    EXPECT_EQ(alarmRings, alarmDays + 1) << "each day in an alarm, and the legend's";
     // 105's gain has its own mark (a triangle, not the filled square of a loss outside the band): in grey
     // print the two differ by their shape.
     int gainMarks = 0;
@@ -448,8 +457,8 @@ TEST(TrendLayoutTest, ThePlantMonthAsAManagerReadsIt)
 
     // Table: no figures on a day without checks; statuses; continuation pages headed again.
     QStringList statuses = textsOf(doc, QStringLiteral("ppTendenciaSituacao"));
-    EXPECT_EQ(statuses.count(QStringLiteral("sem conferência")), 4);
-    EXPECT_EQ(statuses.count(QStringLiteral("ganho de peso, sinal")), 1);
+    EXPECT_EQ(statuses.count(QStringLiteral("sem conferência (33.000 kg)")), 4) << "the hot weight unchecked";
+    EXPECT_EQ(statuses.count(QStringLiteral("ganho de peso")), 1);
     for (size_t p = 1; p < doc.pages.size(); ++p) {
         const std::vector<Line> lines = linesOf(doc.pages[p], 6.35 + 30.5, 210);
         ASSERT_FALSE(lines.empty());
@@ -474,10 +483,25 @@ TEST(TrendLayoutTest, ThePlantMonthAsAManagerReadsIt)
         QFile::copy(file, qEnvironmentVariable("KORVA_KEEP_PDF"));
     const QString text = hosttools::output(QStringLiteral("pdftotext"),
                                            {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    for (const char *s : {"Resumo por câmara", "Sinal desde", "21/11/2026", "Meta:", "0,40", "2,50",
-                          "sem conferência", "ganho de peso", "Total da planta", "Linha central: 1,21 %",
-                          "Sinal desde 21/11/2026", "Último sinal a partir de 08/12/2026"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
+    // Each chamber's baseline and limits, its episodes with their kg and R$ at R$ 20 a kg, the period before
+    // and the rules.
+    const report::TrendSummary &s108 = model.summary(QStringLiteral("108"));
+    ASSERT_EQ(s108.episodes.size(), 1u);
+    const QString spike =
+        QStringLiteral("alta: início 08/12/2026, detecção 08/12/2026, fim 08/12/2026; acima do "
+                       "limite de controle; %1 kg (R$ %2) acima da linha central")
+            .arg(text::formatFloat(QStringLiteral("#,0"), s108.episodes[0].kg),
+                 text::formatFloat(QStringLiteral("#,0.00"), s108.episodes[0].kg * 20));
+    for (const QString &s :
+         {QStringLiteral("Resumo por câmara"), QStringLiteral("alta desde 21/11/2026"),
+          QStringLiteral("Meta:"), QStringLiteral("0,40"), QStringLiteral("2,50"),
+          QStringLiteral("sem conferência"), QStringLiteral("ganho de peso"),
+          QStringLiteral("Total da planta"), QStringLiteral("LC 1,21 %"),
+          QStringLiteral("base: 17/10/2026 a 15/11/2026, 30 dias"),
+          QStringLiteral("alta: início 21/11/2026, detecção 21/11/2026, em curso"), spike,
+          QStringLiteral("Período anterior (17/10/2026 a 15/11/2026)"), QStringLiteral("Regras por câmara")})
+        EXPECT_TRUE(text.contains(s)) << s.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("limites provisórios")));
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pag\\.:\\s+2 de %1").arg(doc.pages.size()))))
         << "the page count";
 }

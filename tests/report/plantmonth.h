@@ -1,7 +1,8 @@
 #pragma once
 
 // A plant's month of the trend statement's rows, made by code: eight chambers (101-108) over 30 slaughter
-// days from 16/11/2026, each about 1.3-1.45 % with a small day-to-day spread, and what goes wrong:
+// days from 16/11/2026 (and the 30 days before, as usual), each about 1.3-1.45 % with a small day-to-day
+// spread, and what goes wrong:
 //   103  1.2 % until 20/11, then rising every day by 0.12 points from 21/11 to 04/12, then level (a cooler
 //        failing)
 //   105  gains weight on 01/12 (-0.5 %)
@@ -27,22 +28,25 @@ inline QVariantMap trendRow(const QString &chamber, const QDate &day, double hea
             {QStringLiteral("PESO_ABATE_TOTAL_CAMARA"), hot},
             {QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA"), check},
             {QStringLiteral("QUEBRA_CAMARA"), loss},
-            {QStringLiteral("PERCENTUAL_QUEBRA_CAMARA"), hot == 0 || check == 0 ? 0 : loss / hot * 100}};
+            {QStringLiteral("PERCENTUAL_QUEBRA_CAMARA"), hot == 0 || check == 0 ? 0 : loss / hot * 100},
+            {QStringLiteral("PESO_QUENTE_SEM_CONFERENCIA"), check == 0 ? hot : 0.0}};
 }
 
 struct PlantMonth {
     static QDate first() { return QDate(2026, 11, 16); }
     static QDate last() { return QDate(2026, 12, 15); }
 
-    // The loss per cent of a chamber on the day'th day of the month (0 = 16/11).
+    // The loss per cent of a chamber on the day'th day of the month (0 = 16/11; before it, the 30 days of
+    // the history, as usual).
     static double percent(int chamber, int day)
     {
         static const double spread[] = {-0.02, 0, 0.02, -0.01, 0.01};
-        const double usual = 1.3 + 0.02 * (chamber - 101) + spread[(day * 2 + chamber * 3) % 5];
+        const auto cycle = [](int k) { return ((k % 5) + 5) % 5; };
+        const double usual = 1.3 + 0.02 * (chamber - 101) + spread[cycle(day * 2 + chamber * 3)];
         switch (chamber) {
         case 103: {
             static const double before[] = {1.22, 1.20, 1.23, 1.21, 1.19};
-            if (day < 5) return before[day];
+            if (day < 5) return before[cycle(day)];
             return 1.2 + 0.12 * std::min(day - 4, 14) + (day > 18 ? spread[day % 5] / 2 : 0);
         }
         case 105:
@@ -54,6 +58,19 @@ struct PlantMonth {
         default:
             return usual;
         }
+    }
+
+    // The 30 days before the month, every chamber as usual (103 as before its rise): the baselines.
+    static std::vector<QVariantMap> history()
+    {
+        std::vector<QVariantMap> out;
+        for (int chamber = 101; chamber <= 108; ++chamber)
+            for (int day = -30; day < 0; ++day) {
+                const double hot = 30000 + 500 * (chamber - 101);
+                out.push_back(trendRow(QString::number(chamber), first().addDays(day), 60, 60, hot,
+                                       hot * (1 - percent(chamber, day) / 100)));
+            }
+        return out;
     }
 
     // In chamber, then day order, as the trend statement gives them.

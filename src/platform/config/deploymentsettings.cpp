@@ -1,5 +1,6 @@
 #include "config/deploymentsettings.h"
 #include "config/privatefile.h"
+#include "text/dateformat.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,6 +130,31 @@ std::pair<int, int> DeploymentSettings::trendRunLengths()
         return ok && n >= 5 && n <= 30 ? n : fallback;
     };
     return {read("Trend/run_one_side_days", defaults.first), read("Trend/run_rising_days", defaults.second)};
+}
+
+int DeploymentSettings::trendBaselineDays()
+{
+    bool ok = true;
+    const QString t = value("Trend/baseline_days").trimmed();
+    const int n = t.isEmpty() ? 30 : t.toInt(&ok);
+    return ok && n >= 15 && n <= 120 ? n : 30;
+}
+
+std::pair<QDate, QDate> DeploymentSettings::trendBaselinePeriod()
+{
+    const QDate from = text::isoDate(value("Trend/baseline_from").trimmed());
+    const QDate to = text::isoDate(value("Trend/baseline_to").trimmed());
+    if (!from.isValid() || !to.isValid() || from > to) return {};
+    return {from, to};
+}
+
+double DeploymentSettings::trendPricePerKg()
+{
+    bool ok = true;
+    const QString t = value("Trend/price_per_kg").trimmed();
+    // A dot decimal, whatever the machine's locale.
+    const double v = t.isEmpty() ? 0 : t.toDouble(&ok);
+    return ok && std::isfinite(v) && v > 0 ? v : 0;
 }
 
 QString DeploymentSettings::serverName()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -35,6 +36,13 @@ public:
     // run_one_side_days, default 8) and steadily rising or falling (run_rising_days, default 6), each 5
     // to 30.
     static std::pair<int, int> trendRunLengths();
+    // Each chamber's baseline for its control limits: its last [Trend] baseline_days complete days before the
+    // range (default 30, 15 to 120), or the period baseline_from to baseline_to (YYYY-MM-DD, both, the first
+    // not after the last; else the default).
+    static int trendBaselineDays();
+    static std::pair<QDate, QDate> trendBaselinePeriod();
+    // [Trend] price_per_kg, R$ a kg of carcass: 0 when not set, no number or not above 0.
+    static double trendPricePerKg();
 
     // KORVA_USER_PASSWORD / KORVA_ROLE_PASSWORD, else the key user_password / role_password of the secrets
     // file. Throws SettingsError when the file can be read by others than its owner.

@@ -332,10 +332,14 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
         L_Localizar->setGeometry(7 + box + 5, 21, count, 22);
     }
     QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    if (watched == owner && event->type() == QEvent::WindowStateChange && !owner->isMinimized() &&
-        isVisible() && isMinimized()) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        show();
+    // The owner back on the screen or clicked: the preview comes back over it. The window manager does not
+    // always tell the toolkit that the owner left the iconic state (openbox restores it with a plain map),
+    // so its showing or activation counts too; activating the preview has the window manager de-iconify it
+    // even where the toolkit missed that it was iconic.
+    const bool ownerBack = (event->type() == QEvent::WindowStateChange && !owner->isMinimized()) ||
+                           event->type() == QEvent::Show || event->type() == QEvent::WindowActivate;
+    if (watched == owner && ownerBack && isVisible()) {
+        if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
         raise();
         activateWindow();
     }

@@ -70,8 +70,9 @@ TEST(Desktop, ThePreviewFitsTheScreen)
     });
 }
 
-// A minimised modal preview takes its owner along, so that no form is left looking alive but dead; restoring
-// the owner (the task bar, as the window manager does it) brings the preview back.
+// A modal preview minimised by the window manager (its minimise button) takes its owner along, so that no
+// form is left looking alive but dead; the owner brought back (its task bar entry, a click) brings the
+// preview back. Read from the server: the window manager does not always tell the toolkit.
 TEST(Desktop, AMinimisedModalPreviewGoesAndComesBackWithItsOwner)
 {
     QWidget owner;
@@ -85,13 +86,15 @@ TEST(Desktop, AMinimisedModalPreviewGoesAndComesBackWithItsOwner)
     onNextModal([&](QWidget *w) {
         auto *p = qobject_cast<TF_Preview *>(w);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
-        p->showMinimized();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return p->isMinimized() && owner.isMinimized(); }, 3000))
+        ASSERT_TRUE(framedGeometry(p)) << "the window manager framed no preview";
+        windowManagerDoes("windowminimize", p);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return iconicOnServer(p); }, 3000))
+            << "the preview was not minimised";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return iconicOnServer(&owner); }, 3000))
             << "the owner stays on the screen, taking no input";
-        owner.showNormal(); // as a click on its task bar entry has the window manager do
-        owner.activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !owner.isMinimized(); }, 3000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !p->isMinimized() && p->isVisible(); }, 3000))
+        windowManagerDoes("windowactivate", &owner);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !iconicOnServer(&owner); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !iconicOnServer(p) && p->isVisible(); }, 3000))
             << "the owner is back, its preview not";
         ran = true;
         p->close();

@@ -5,6 +5,7 @@
 #include "reportwriter/pagemodel.h"
 #include "text/numberformat.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -300,12 +301,12 @@ void TF_Preview::Execute(rw::Report *report)
         rw::Viewer *viewer;
         ~Stop() { viewer->stopGeneration(); }
     } stop{ppViewer1};
-    // Minimised, the modal preview takes its owner along (which takes no input meanwhile and would look
-    // hung); the owner restored brings it back.
-    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    if (owner) owner->installEventFilter(this);
-    const auto forgetOwner = qScopeGuard([this, owner] {
-        if (owner) owner->removeEventFilter(this);
+    // Minimised, the modal preview takes the windows it blocks along (they take no input meanwhile and would
+    // look hung); one of them brought back or clicked brings it back.
+    qApp->installEventFilter(this);
+    const auto forget = qScopeGuard([this] {
+        qApp->removeEventFilter(this);
+        leftWithMe_.clear();
     });
     exec();
 }
@@ -313,9 +314,15 @@ void TF_Preview::Execute(rw::Report *report)
 void TF_Preview::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !isVisible()) return;
-    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    if (owner && owner->isVisible() && !owner->isMinimized()) owner->showMinimized();
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !isVisible() || !isModal()) return;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w == this || !w->isVisible() || w->isMinimized() || w->testAttribute(Qt::WA_DontShowOnScreen) ||
+            (type != Qt::Window && type != Qt::Dialog))
+            continue;
+        leftWithMe_.push_back({w, false});
+        w->showMinimized();
+    }
 }
 
 bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
@@ -331,17 +338,28 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
         E_Localizar->setGeometry(7, 21, box, 22);
         L_Localizar->setGeometry(7 + box + 5, 21, count, 22);
     }
-    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    // The owner back on the screen or clicked: the preview comes back over it. The window manager does not
-    // always tell the toolkit that the owner left the iconic state (openbox restores it with a plain map),
-    // so its showing or activation counts too; activating the preview has the window manager de-iconify it
-    // even where the toolkit missed that it was iconic.
-    const bool ownerBack = (event->type() == QEvent::WindowStateChange && !owner->isMinimized()) ||
-                           event->type() == QEvent::Show || event->type() == QEvent::WindowActivate;
-    if (watched == owner && ownerBack && isVisible()) {
-        if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
-        raise();
-        activateWindow();
+    if (!leftWithMe_.empty() && isVisible()) {
+        // A window left with the preview counts as back once the server has unmapped it and maps it again
+        // (the window manager does not always report the state change; an exposure while the minimising is
+        // still under way does not count), or when it is activated (a click on it).
+        for (auto &left : leftWithMe_) {
+            if (!left.window) continue;
+            const bool itsWindow = watched == left.window->windowHandle();
+            if (itsWindow && event->type() == QEvent::Expose) {
+                const bool exposed = left.window->windowHandle()->isExposed();
+                if (!exposed) left.wentAway = true;
+                if (!exposed || !left.wentAway) continue;
+            } else if (!(watched == left.window && event->type() == QEvent::WindowActivate)) {
+                continue;
+            }
+            leftWithMe_.clear();
+            if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+            // Activation has the window manager de-iconify the preview even where the toolkit missed that
+            // it was iconic.
+            raise();
+            activateWindow();
+            break;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

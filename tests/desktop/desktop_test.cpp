@@ -1,6 +1,7 @@
 // The preview on a real X server with a window manager (Xvfb + openbox, tests/support/with-desktop.sh), on
 // the screen sizes the plants have: what the offscreen platform cannot show (frames, minimising, activation).
 
+#include "app/application.h"
 #include "app/qtuiservices.h"
 #include "forms/C_Form5.h"
 #include "forms/C_Print_Form5.h"
@@ -70,37 +71,41 @@ TEST(Desktop, ThePreviewFitsTheScreen)
     });
 }
 
-// A modal preview minimised by the window manager (its minimise button) takes its owner along, so that no
-// form is left looking alive but dead; the owner brought back (its task bar entry, a click) brings the
-// preview back. Read from the server: the window manager does not always tell the toolkit.
-TEST(Desktop, AMinimisedModalPreviewGoesAndComesBackWithItsOwner)
+// A modal preview minimised by the window manager (its minimise button) takes the form it blocks along, so
+// that no form is left looking alive but dead; the form brought back (its task bar entry, a click) brings the
+// preview back. Both as the library opens it (owned by the application's hidden window, the form beside it)
+// and owned by the form. Read from the server: the window manager does not always tell the toolkit.
+TEST(Desktop, AMinimisedModalPreviewGoesAndComesBackWithTheForm)
 {
-    QWidget owner;
-    owner.setWindowTitle(QStringLiteral("owner"));
-    owner.resize(400, 300);
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
-    SmallReport r;
-    TF_Preview preview(&owner);
-    bool ran = false;
-    onNextModal([&](QWidget *w) {
-        auto *p = qobject_cast<TF_Preview *>(w);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
-        ASSERT_TRUE(framedGeometry(p)) << "the window manager framed no preview";
-        windowManagerDoes("windowminimize", p);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return iconicOnServer(p); }, 3000))
-            << "the preview was not minimised";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return iconicOnServer(&owner); }, 3000))
-            << "the owner stays on the screen, taking no input";
-        windowManagerDoes("windowactivate", &owner);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !iconicOnServer(&owner); }, 3000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !iconicOnServer(p) && p->isVisible(); }, 3000))
-            << "the owner is back, its preview not";
-        ran = true;
-        p->close();
-    });
-    preview.Execute(&r.report);
-    EXPECT_TRUE(ran);
+    for (const bool ownedByTheForm : {false, true}) {
+        SCOPED_TRACE(ownedByTheForm ? "owned by the form" : "owned by the application's window");
+        QWidget form;
+        form.setWindowTitle(QStringLiteral("form"));
+        form.resize(400, 300);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        SmallReport r;
+        TF_Preview preview(ownedByTheForm ? &form : app::Application::instance().ownerWindow());
+        bool ran = false;
+        onNextModal([&](QWidget *w) {
+            auto *p = qobject_cast<TF_Preview *>(w);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+            ASSERT_TRUE(framedGeometry(p)) << "the window manager framed no preview";
+            windowManagerDoes("windowminimize", p);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return iconicOnServer(p); }, 3000))
+                << "the preview was not minimised";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return iconicOnServer(&form); }, 3000))
+                << "the form stays on the screen, taking no input";
+            windowManagerDoes("windowactivate", &form);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !iconicOnServer(&form); }, 3000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !iconicOnServer(p) && p->isVisible(); }, 3000))
+                << "the form is back, its preview not";
+            ran = true;
+            p->close();
+        });
+        preview.Execute(&r.report);
+        EXPECT_TRUE(ran);
+    }
 }
 
 // Forms open centred on the screen (a second one of a kind steps aside instead of covering the first);

@@ -284,14 +284,29 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     };
 }
 
+// The frame the window manager will put around the preview (it is known only once the window is mapped): the
+// widest one it put around the application's other windows, and at least a usual title bar and border.
+QMargins TF_Preview::expectedFrame()
+{
+    QMargins frame(4, 30, 4, 8);
+    for (const QWindow *w : QGuiApplication::topLevelWindows()) {
+        if (!w->isVisible() || w->flags().testFlag(Qt::FramelessWindowHint)) continue;
+        const QMargins m = w->frameMargins();
+        frame = QMargins(std::max(frame.left(), m.left()), std::max(frame.top(), m.top()),
+                         std::max(frame.right(), m.right()), std::max(frame.bottom(), m.bottom()));
+    }
+    return frame;
+}
+
 void TF_Preview::Execute(rw::Report *report)
 {
     ppViewer1->setReport(report);
-    // Restored from maximised, the window comes back centred on its screen (and no larger than it).
+    // Restored from maximised, the window comes back centred on its screen, its frame included (no larger
+    // than the screen's work area, its title bar on it).
     if (const QScreen *where = screen()) {
-        const QRect available = where->availableGeometry();
-        QRect normal(QPoint(), size().boundedTo(available.size()));
-        normal.moveCenter(available.center());
+        const QRect room = where->availableGeometry().marginsRemoved(expectedFrame());
+        QRect normal(QPoint(), size().boundedTo(room.size()));
+        normal.moveCenter(room.center());
         setGeometry(normal);
     }
     setWindowState(windowState() | Qt::WindowMaximized);

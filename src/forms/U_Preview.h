@@ -89,6 +89,7 @@ protected:
     void ppViewer1StatusChange();
 
 private:
+    static QMargins expectedFrame();
     void rebuildOutline();
     void addThumbnails();
     void renderSomeThumbnails();

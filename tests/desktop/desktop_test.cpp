@@ -69,6 +69,21 @@ TEST(Desktop, ThePreviewFitsTheScreen)
             return !p->isMaximized() && available.contains(p->frameGeometry());
         })) << rectText(p->frameGeometry()).toStdString();
     });
+    // Maximised and restored again by the window manager (a double click on the title bar): the frame, as
+    // the server has it, stays on the screen, so that the title bar can still be taken.
+    whileOpen(r.report, [](TF_Preview *p) {
+        const QRect available = p->screen()->availableGeometry();
+        SCOPED_TRACE(rectText(available).toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return maximisedOnServer(p); }));
+        const std::optional<QMargins> frame = windowManagerFrame(p);
+        ASSERT_TRUE(frame && frame->top() > 0) << "no title bar";
+        doubleClickAt(QPoint(available.center().x(), p->geometry().top() - frame->top() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !maximisedOnServer(p); }, 3000)) << "not restored";
+        std::optional<QRect> outer;
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return (outer = framedGeometry(p)) && available.contains(*outer); }, 3000))
+            << (outer ? rectText(*outer).toStdString() : "not framed");
+    });
 }
 
 // A modal preview minimised by the window manager (its minimise button) takes the form it blocks along, so

@@ -35,6 +35,9 @@ TF_Preview *F_Preview = nullptr;
 namespace
 {
 
+// The narrowest screen on which the side panel starts shown (beside a page still readable at its width).
+constexpr int kWidthForSidePanel = 1000;
+
 const char *const kZoomItems[] = {
     "Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%", "75%", "100%", "150%"};
 
@@ -266,7 +269,10 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
                 else
                     findText(E_Localizar->text());
             }));
-    connect(B_Painel, &QToolButton::toggled, SidePanel, &QWidget::setVisible);
+    connect(B_Painel, &QToolButton::toggled, this, [this](bool shown) {
+        SidePanel->setVisible(shown);
+        if (shown) widenSidePanel();
+    });
     connect(ppViewer1, &rw::Viewer::pagesChanged, this, [this] {
         outlineTimer_->start();
         addThumbnails();
@@ -304,6 +310,8 @@ void TF_Preview::Execute(rw::Report *report)
     // Restored from maximised, the window comes back centred on its screen, its frame included (no larger
     // than the screen's work area, its title bar on it).
     if (const QScreen *where = screen()) {
+        // On a small screen the side panel starts hidden: the page gets the width to be read.
+        B_Painel->setChecked(where->availableGeometry().width() >= kWidthForSidePanel);
         const QRect room = where->availableGeometry().marginsRemoved(expectedFrame());
         QRect normal(QPoint(), size().boundedTo(room.size()));
         normal.moveCenter(room.center());
@@ -548,9 +556,15 @@ void TF_Preview::rebuildOutline()
     }
     // The panel widens to show the longest entry whole, up to a third of the window; a longer one shows
     // whole in its tip.
+    outlineWidth_ = widest + Outline->indentation() + 2 * Outline->frameWidth() +
+                    Outline->verticalScrollBar()->sizeHint().width() + 24;
+    widenSidePanel();
+}
+
+void TF_Preview::widenSidePanel()
+{
     auto *splitter = qobject_cast<QSplitter *>(SidePanel->parentWidget());
-    const int wanted = widest + Outline->indentation() + 2 * Outline->frameWidth() +
-                       Outline->verticalScrollBar()->sizeHint().width() + 24;
+    const int wanted = outlineWidth_;
     if (splitter && SidePanel->isVisible() && SidePanel->width() < wanted) {
         QList<int> sizes = splitter->sizes();
         const int total = sizes.value(0) + sizes.value(1);

@@ -91,6 +91,7 @@ protected:
 private:
     static QMargins expectedFrame();
     void rebuildOutline();
+    void widenSidePanel();
     void addThumbnails();
     void renderSomeThumbnails();
     void showMatch(int index);
@@ -103,6 +104,7 @@ private:
     QTimer *outlineTimer_;
     QTimer *thumbnailTimer_;
     int thumbnailsRendered_ = 0;
+    int outlineWidth_ = 0; // what the outline's longest entry needs
     struct LeftWindow {
         QPointer<QWidget> window;
         bool wentAway; // the server has unmapped it since

@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,25 @@ TEST(Desktop, AMinimisedModalPreviewGoesAndComesBackWithTheForm)
         preview.Execute(&r.report);
         EXPECT_TRUE(ran);
     }
+}
+
+// On a small screen the page gets the window's width (the side panel starts hidden), and the panel button
+// still shows it.
+TEST(Desktop, OnASmallScreenThePageGetsTheWidth)
+{
+    SmallReport r;
+    whileOpen(r.report, [](TF_Preview *p) {
+        const QRect available = p->screen()->availableGeometry();
+        SCOPED_TRACE(rectText(available).toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->isMaximized(); }));
+        const bool small = available.width() < 1000;
+        EXPECT_EQ(p->SidePanel->isVisible(), !small);
+        if (small) {
+            EXPECT_GE(p->ppViewer1->width(), available.width() - 40);
+            p->B_Painel->click();
+            EXPECT_TRUE(p->SidePanel->isVisible());
+        }
+    });
 }
 
 // Forms open centred on the screen (a second one of a kind steps aside instead of covering the first);

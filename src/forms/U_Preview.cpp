@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -161,6 +162,7 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     E_Localizar->setToolTip(QStringLiteral("Localizar um texto no relatório (Ctrl+F, F3, Shift+F3)"));
     E_Localizar->setClearButtonEnabled(true);
     E_Localizar->setGeometry(7, 21, 120, 22);
+    E_Localizar->installEventFilter(this);
     L_Localizar = navyLabel(Panel4, QStringLiteral("L_Localizar"), QString());
     L_Localizar->setGeometry(132, 21, 154, 22);
     bar->addWidget(Panel4);
@@ -360,6 +362,13 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
         const int box = std::max(60, w - 7 - 5 - count - 4);
         E_Localizar->setGeometry(7, 21, box, 22);
         L_Localizar->setGeometry(7 + box + 5, 21, count, 22);
+    }
+    if (watched == E_Localizar && event->type() == QEvent::ShortcutOverride) {
+        // The window's shortcuts win over the search box's own (Ctrl+Z zooms, it does not undo the text):
+        // the override left unaccepted, the key goes to the shortcut.
+        const QKeySequence typed(static_cast<QKeyEvent *>(event)->keyCombination());
+        for (const QAction *a : actions())
+            if (a->isEnabled() && a->shortcut() == typed) return true;
     }
     if (!leftWithMe_.empty() && isVisible()) {
         // A window left with the preview counts as back once the server has unmapped it and maps it again

@@ -12,6 +12,9 @@
 #include "windowframe.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -141,6 +144,25 @@ TEST(Desktop, OnASmallScreenThePageGetsTheWidth)
             p->B_Painel->click();
             EXPECT_TRUE(p->SidePanel->isVisible());
         }
+    });
+}
+
+// The preview's shortcuts win over the search box's own (Ctrl+Z zooms instead of undoing the search text),
+// typed on the keyboard of the server.
+TEST(Desktop, ThePreviewsShortcutsWinInTheSearchBox)
+{
+    SmallReport r;
+    whileOpen(r.report, [](TF_Preview *p) {
+        p->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+        p->E_Localizar->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->E_Localizar->hasFocus(); }));
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("Linha")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->E_Localizar->text() == QLatin1String("Linha"); }));
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+z")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return p->AdrockComboBox1->hasFocus(); }, 3000))
+            << "Ctrl+Z did not go to the zoom";
+        EXPECT_EQ(p->E_Localizar->text(), QStringLiteral("Linha"));
     });
 }
 

@@ -78,9 +78,11 @@ TDataModule_Library::TDataModule_Library(QObject *owner) : QObject(owner)
     // Qt's own dialogs (print, save file) in the session's language too.
     siLangDispatcher_Main->followWithQtTexts({QStringLiteral("pt_BR"), QStringLiteral("es"), QString()});
 
-    // Standard message boxes take their captions from the translated windows (the active one first).
-    app::setMessageTextProvider(
-        [](const QString &key) { return lang::LangComponent::sessionMessageText(key); });
+    // Standard message boxes take their captions from the translated window that is active.
+    app::setMessageTextProvider([](const QString &key) {
+        const lang::LangComponent *c = lang::LangComponent::active();
+        return c ? c->messageText(key) : QString();
+    });
 
     Database1 = new db::Database(QStringLiteral("Data_Base"), this);
     Database1->setObjectName(QStringLiteral("Database1"));

@@ -2,7 +2,6 @@
 // languages: wholly on the screen with their frames, dialogs over the form, no caption cut.
 
 #include "../report/reportfixture.h"
-#include "app/uiservices.h"
 #include "forms/C_Form5.h"
 #include "forms/U_RelatorioExportar.h"
 #include "lang/langcomponent.h"
@@ -15,7 +14,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QScreen>
 
 #include <memory>
@@ -108,41 +106,6 @@ TEST_F(ReportFormDesktop, FormAndDialogsFitTheScreenInEachLanguage)
         EXPECT_TRUE(overTheMiddle(exportDialog->geometry(), form->geometry()))
             << "the export dialog opens over its form: " << rectText(exportDialog->geometry()).toStdString()
             << " over " << rectText(form->geometry()).toStdString();
-    }
-}
-
-// Every message box of a session speaks its language: over a dialog without texts of its own (the trend's
-// range) and after a dialog closed with no translated window active (the export's question).
-TEST_F(ReportFormDesktop, MessageBoxesSpeakTheSessionsLanguage)
-{
-    const struct {
-        int language;
-        const char *warning, *yes, *no;
-    } cases[] = {
-        {1, "Warning", "&Yes", "&No"}, {2, "Advertencia", "&Sí", "&No"}, {3, "Warning", "&Yes", "&No"}};
-    // As the library's data module installs it.
-    app::setMessageTextProvider(&lang::LangComponent::sessionMessageText);
-    const auto uninstall = qScopeGuard([] { app::setMessageTextProvider({}); });
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.language);
-        std::unique_ptr<TF_RPesagemConferenciaCarcaca> form(createForm<TF_RPesagemConferenciaCarcaca>());
-        form->siLang_F_Print_Form5->apply(c.language);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        TF_TendenciaPeriodo range(day(), form.get());
-        range.findChild<lang::LangComponent *>(QStringLiteral("siLang_F_TendenciaPeriodo"))
-            ->apply(c.language);
-        range.show();
-        range.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&range));
-        ui_.messages.clear();
-        app::messageDlg(QStringLiteral("31/02"), app::MsgIcon::Warning, app::Ok);
-        ASSERT_EQ(ui_.messages.size(), 1u);
-        EXPECT_EQ(ui_.messages[0].caption, QString::fromUtf8(c.warning));
-        range.close();
-        form->hide(); // nothing translated shown or active: the export's question after its dialog closed
-        EXPECT_EQ(app::messageText(QStringLiteral("Yes")), QString::fromUtf8(c.yes));
-        EXPECT_EQ(app::messageText(QStringLiteral("No")), QString::fromUtf8(c.no));
     }
 }
 

@@ -159,17 +159,4 @@ LangComponent *LangComponent::active()
     return last && last->form_ && last->form_->isVisible() ? last : nullptr;
 }
 
-QString LangComponent::sessionMessageText(const QString &key)
-{
-    // The active window's texts first; a window without a message-box table (a small dialog), or no
-    // translated window active (a box after a dialog closed), takes them from a shown window that has one,
-    // else from any: every box of the session speaks its language.
-    if (const LangComponent *c = active(); c && c->messages_.contains(key)) return c->messageText(key);
-    for (const bool mustBeShown : {true, false})
-        for (const LangComponent *c : registry())
-            if (c->messages_.contains(key) && (!mustBeShown || (c->form_ && c->form_->isVisible())))
-                return c->messageText(key);
-    return {};
-}
-
 } // namespace lang

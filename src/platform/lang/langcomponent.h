@@ -59,8 +59,6 @@ public:
     // The component of the window that is active now (or was the last translated window activated and is
     // still shown), or nullptr.
     static LangComponent *active();
-    // A message box's caption or button text (by key) in the session's language; empty when no window has it.
-    static QString sessionMessageText(const QString &key);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

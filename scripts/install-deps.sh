@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core poppler-utils clang-format python3 python3-openpyxl
   libreoffice-calc-nogui
-  xvfb openbox x11-utils cups printer-driver-cups-pdf
+  xvfb openbox x11-utils xdotool cups printer-driver-cups-pdf
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -5,10 +5,12 @@
 #include "reportwriter/pagemodel.h"
 #include "text/numberformat.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +35,9 @@ TF_Preview *F_Preview = nullptr;
 
 namespace
 {
+
+// The narrowest screen on which the side panel starts shown (beside a page still readable at its width).
+constexpr int kWidthForSidePanel = 1000;
 
 const char *const kZoomItems[] = {
     "Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%", "75%", "100%", "150%"};
@@ -157,6 +162,7 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     E_Localizar->setToolTip(QStringLiteral("Localizar um texto no relatório (Ctrl+F, F3, Shift+F3)"));
     E_Localizar->setClearButtonEnabled(true);
     E_Localizar->setGeometry(7, 21, 120, 22);
+    E_Localizar->installEventFilter(this);
     L_Localizar = navyLabel(Panel4, QStringLiteral("L_Localizar"), QString());
     L_Localizar->setGeometry(132, 21, 154, 22);
     bar->addWidget(Panel4);
@@ -265,7 +271,10 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
                 else
                     findText(E_Localizar->text());
             }));
-    connect(B_Painel, &QToolButton::toggled, SidePanel, &QWidget::setVisible);
+    connect(B_Painel, &QToolButton::toggled, this, [this](bool shown) {
+        SidePanel->setVisible(shown);
+        if (shown) widenSidePanel();
+    });
     connect(ppViewer1, &rw::Viewer::pagesChanged, this, [this] {
         outlineTimer_->start();
         addThumbnails();
@@ -283,14 +292,31 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner, Qt::Window)
     };
 }
 
+// The frame the window manager will put around the preview (it is known only once the window is mapped): the
+// widest one it put around the application's other windows, and at least a usual title bar and border.
+QMargins TF_Preview::expectedFrame()
+{
+    QMargins frame(4, 30, 4, 8);
+    for (const QWindow *w : QGuiApplication::topLevelWindows()) {
+        if (!w->isVisible() || w->flags().testFlag(Qt::FramelessWindowHint)) continue;
+        const QMargins m = w->frameMargins();
+        frame = QMargins(std::max(frame.left(), m.left()), std::max(frame.top(), m.top()),
+                         std::max(frame.right(), m.right()), std::max(frame.bottom(), m.bottom()));
+    }
+    return frame;
+}
+
 void TF_Preview::Execute(rw::Report *report)
 {
     ppViewer1->setReport(report);
-    // Restored from maximised, the window comes back centred on its screen (and no larger than it).
+    // Restored from maximised, the window comes back centred on its screen, its frame included (no larger
+    // than the screen's work area, its title bar on it).
     if (const QScreen *where = screen()) {
-        const QRect available = where->availableGeometry();
-        QRect normal(QPoint(), size().boundedTo(available.size()));
-        normal.moveCenter(available.center());
+        // On a small screen the side panel starts hidden: the page gets the width to be read.
+        B_Painel->setChecked(where->availableGeometry().width() >= kWidthForSidePanel);
+        const QRect room = where->availableGeometry().marginsRemoved(expectedFrame());
+        QRect normal(QPoint(), size().boundedTo(room.size()));
+        normal.moveCenter(room.center());
         setGeometry(normal);
     }
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -300,12 +326,12 @@ void TF_Preview::Execute(rw::Report *report)
         rw::Viewer *viewer;
         ~Stop() { viewer->stopGeneration(); }
     } stop{ppViewer1};
-    // Minimised, the modal preview takes its owner along (which takes no input meanwhile and would look
-    // hung); the owner restored brings it back.
-    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    if (owner) owner->installEventFilter(this);
-    const auto forgetOwner = qScopeGuard([this, owner] {
-        if (owner) owner->removeEventFilter(this);
+    // Minimised, the modal preview takes the windows it blocks along (they take no input meanwhile and would
+    // look hung); one of them brought back or clicked brings it back.
+    qApp->installEventFilter(this);
+    const auto forget = qScopeGuard([this] {
+        qApp->removeEventFilter(this);
+        leftWithMe_.clear();
     });
     exec();
 }
@@ -313,9 +339,15 @@ void TF_Preview::Execute(rw::Report *report)
 void TF_Preview::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !isVisible()) return;
-    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    if (owner && owner->isVisible() && !owner->isMinimized()) owner->showMinimized();
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !isVisible() || !isModal()) return;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w == this || !w->isVisible() || w->isMinimized() || w->testAttribute(Qt::WA_DontShowOnScreen) ||
+            (type != Qt::Window && type != Qt::Dialog))
+            continue;
+        leftWithMe_.push_back({w, false});
+        w->showMinimized();
+    }
 }
 
 bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
@@ -331,13 +363,35 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
         E_Localizar->setGeometry(7, 21, box, 22);
         L_Localizar->setGeometry(7 + box + 5, 21, count, 22);
     }
-    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    if (watched == owner && event->type() == QEvent::WindowStateChange && !owner->isMinimized() &&
-        isVisible() && isMinimized()) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        show();
-        raise();
-        activateWindow();
+    if (watched == E_Localizar && event->type() == QEvent::ShortcutOverride) {
+        // The window's shortcuts win over the search box's own (Ctrl+Z zooms, it does not undo the text):
+        // the override left unaccepted, the key goes to the shortcut.
+        const QKeySequence typed(static_cast<QKeyEvent *>(event)->keyCombination());
+        for (const QAction *a : actions())
+            if (a->isEnabled() && a->shortcut() == typed) return true;
+    }
+    if (!leftWithMe_.empty() && isVisible()) {
+        // A window left with the preview counts as back once the server has unmapped it and maps it again
+        // (the window manager does not always report the state change; an exposure while the minimising is
+        // still under way does not count), or when it is activated (a click on it).
+        for (auto &left : leftWithMe_) {
+            if (!left.window) continue;
+            const bool itsWindow = watched == left.window->windowHandle();
+            if (itsWindow && event->type() == QEvent::Expose) {
+                const bool exposed = left.window->windowHandle()->isExposed();
+                if (!exposed) left.wentAway = true;
+                if (!exposed || !left.wentAway) continue;
+            } else if (!(watched == left.window && event->type() == QEvent::WindowActivate)) {
+                continue;
+            }
+            leftWithMe_.clear();
+            if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+            // Activation has the window manager de-iconify the preview even where the toolkit missed that
+            // it was iconic.
+            raise();
+            activateWindow();
+            break;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -511,9 +565,15 @@ void TF_Preview::rebuildOutline()
     }
     // The panel widens to show the longest entry whole, up to a third of the window; a longer one shows
     // whole in its tip.
+    outlineWidth_ = widest + Outline->indentation() + 2 * Outline->frameWidth() +
+                    Outline->verticalScrollBar()->sizeHint().width() + 24;
+    widenSidePanel();
+}
+
+void TF_Preview::widenSidePanel()
+{
     auto *splitter = qobject_cast<QSplitter *>(SidePanel->parentWidget());
-    const int wanted = widest + Outline->indentation() + 2 * Outline->frameWidth() +
-                       Outline->verticalScrollBar()->sizeHint().width() + 24;
+    const int wanted = outlineWidth_;
     if (splitter && SidePanel->isVisible() && SidePanel->width() < wanted) {
         QList<int> sizes = splitter->sizes();
         const int total = sizes.value(0) + sizes.value(1);

@@ -4,6 +4,7 @@
 #include "reportwriter/viewer.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QComboBox;
 class QLabel;
@@ -68,7 +69,7 @@ public:
     bool executed() const { return Executed; }
 
 protected:
-    // Minimised, the modal preview minimises its owner; the owner restored restores it.
+    // Minimised, the modal preview minimises the windows it blocks; one of them back restores it.
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -88,7 +89,9 @@ protected:
     void ppViewer1StatusChange();
 
 private:
+    static QMargins expectedFrame();
     void rebuildOutline();
+    void widenSidePanel();
     void addThumbnails();
     void renderSomeThumbnails();
     void showMatch(int index);
@@ -101,6 +104,12 @@ private:
     QTimer *outlineTimer_;
     QTimer *thumbnailTimer_;
     int thumbnailsRendered_ = 0;
+    int outlineWidth_ = 0; // what the outline's longest entry needs
+    struct LeftWindow {
+        QPointer<QWidget> window;
+        bool wentAway; // the server has unmapped it since
+    };
+    std::vector<LeftWindow> leftWithMe_;
 };
 
 extern TF_Preview *F_Preview;

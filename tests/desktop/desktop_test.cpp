@@ -1,6 +1,7 @@
 // The preview on a real X server with a window manager (Xvfb + openbox, tests/support/with-desktop.sh), on
 // the screen sizes the plants have: what the offscreen platform cannot show (frames, minimising, activation).
 
+#include "app/application.h"
 #include "app/qtuiservices.h"
 #include "forms/C_Form5.h"
 #include "forms/C_Print_Form5.h"
@@ -11,8 +12,13 @@
 #include "windowframe.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -68,36 +74,96 @@ TEST(Desktop, ThePreviewFitsTheScreen)
             return !p->isMaximized() && available.contains(p->frameGeometry());
         })) << rectText(p->frameGeometry()).toStdString();
     });
+    // Maximised and restored again by the window manager (a double click on the title bar): the frame, as
+    // the server has it, stays on the screen, so that the title bar can still be taken.
+    whileOpen(r.report, [](TF_Preview *p) {
+        const QRect available = p->screen()->availableGeometry();
+        SCOPED_TRACE(rectText(available).toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return maximisedOnServer(p); }));
+        const std::optional<QMargins> frame = windowManagerFrame(p);
+        ASSERT_TRUE(frame && frame->top() > 0) << "no title bar";
+        doubleClickAt(QPoint(available.center().x(), p->geometry().top() - frame->top() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !maximisedOnServer(p); }, 3000)) << "not restored";
+        std::optional<QRect> outer;
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return (outer = framedGeometry(p)) && available.contains(*outer); }, 3000))
+            << (outer ? rectText(*outer).toStdString() : "not framed");
+    });
 }
 
-// A minimised modal preview takes its owner along, so that no form is left looking alive but dead; restoring
-// the owner (the task bar, as the window manager does it) brings the preview back.
-TEST(Desktop, AMinimisedModalPreviewGoesAndComesBackWithItsOwner)
+// A modal preview minimised by the window manager (its minimise button) takes the form it blocks along, so
+// that no form is left looking alive but dead; the form brought back (its task bar entry, a click) brings the
+// preview back. Both as the library opens it (owned by the application's hidden window, the form beside it)
+// and owned by the form. Read from the server: the window manager does not always tell the toolkit.
+TEST(Desktop, AMinimisedModalPreviewGoesAndComesBackWithTheForm)
 {
-    QWidget owner;
-    owner.setWindowTitle(QStringLiteral("owner"));
-    owner.resize(400, 300);
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    for (const bool ownedByTheForm : {false, true}) {
+        SCOPED_TRACE(ownedByTheForm ? "owned by the form" : "owned by the application's window");
+        QWidget form;
+        form.setWindowTitle(QStringLiteral("form"));
+        form.resize(400, 300);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        SmallReport r;
+        TF_Preview preview(ownedByTheForm ? &form : app::Application::instance().ownerWindow());
+        bool ran = false;
+        onNextModal([&](QWidget *w) {
+            auto *p = qobject_cast<TF_Preview *>(w);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+            ASSERT_TRUE(framedGeometry(p)) << "the window manager framed no preview";
+            windowManagerDoes("windowminimize", p);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return iconicOnServer(p); }, 3000))
+                << "the preview was not minimised";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return iconicOnServer(&form); }, 3000))
+                << "the form stays on the screen, taking no input";
+            windowManagerDoes("windowactivate", &form);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !iconicOnServer(&form); }, 3000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !iconicOnServer(p) && p->isVisible(); }, 3000))
+                << "the form is back, its preview not";
+            ran = true;
+            p->close();
+        });
+        preview.Execute(&r.report);
+        EXPECT_TRUE(ran);
+    }
+}
+
+// On a small screen the page gets the window's width (the side panel starts hidden), and the panel button
+// still shows it.
+TEST(Desktop, OnASmallScreenThePageGetsTheWidth)
+{
     SmallReport r;
-    TF_Preview preview(&owner);
-    bool ran = false;
-    onNextModal([&](QWidget *w) {
-        auto *p = qobject_cast<TF_Preview *>(w);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
-        p->showMinimized();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return p->isMinimized() && owner.isMinimized(); }, 3000))
-            << "the owner stays on the screen, taking no input";
-        owner.showNormal(); // as a click on its task bar entry has the window manager do
-        owner.activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !owner.isMinimized(); }, 3000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !p->isMinimized() && p->isVisible(); }, 3000))
-            << "the owner is back, its preview not";
-        ran = true;
-        p->close();
+    whileOpen(r.report, [](TF_Preview *p) {
+        const QRect available = p->screen()->availableGeometry();
+        SCOPED_TRACE(rectText(available).toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->isMaximized(); }));
+        const bool small = available.width() < 1000;
+        EXPECT_EQ(p->SidePanel->isVisible(), !small);
+        if (small) {
+            EXPECT_GE(p->ppViewer1->width(), available.width() - 40);
+            p->B_Painel->click();
+            EXPECT_TRUE(p->SidePanel->isVisible());
+        }
     });
-    preview.Execute(&r.report);
-    EXPECT_TRUE(ran);
+}
+
+// The preview's shortcuts win over the search box's own (Ctrl+Z zooms instead of undoing the search text),
+// typed on the keyboard of the server.
+TEST(Desktop, ThePreviewsShortcutsWinInTheSearchBox)
+{
+    SmallReport r;
+    whileOpen(r.report, [](TF_Preview *p) {
+        p->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+        p->E_Localizar->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->E_Localizar->hasFocus(); }));
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("Linha")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->E_Localizar->text() == QLatin1String("Linha"); }));
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+z")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return p->AdrockComboBox1->hasFocus(); }, 3000))
+            << "Ctrl+Z did not go to the zoom";
+        EXPECT_EQ(p->E_Localizar->text(), QStringLiteral("Linha"));
+    });
 }
 
 // Forms open centred on the screen (a second one of a kind steps aside instead of covering the first);

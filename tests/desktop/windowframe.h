@@ -41,3 +41,40 @@ inline QString rectText(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
+
+// Whether the window manager holds the window iconic (ICCCM WM_STATE), read from the server: what the user
+// sees, whatever the toolkit believes.
+inline bool iconicOnServer(QWidget *w)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("WM_STATE")});
+    if (!xprop.waitForFinished(5000)) return false;
+    return QString::fromLatin1(xprop.readAllStandardOutput()).contains(QStringLiteral("Iconic"));
+}
+
+// Asks the window manager what a user's click does: xdotool's windowminimize (the title bar's minimise
+// button), windowactivate (a click on the window or its task bar entry).
+inline void windowManagerDoes(const char *action, QWidget *w)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QString::fromLatin1(action), QString::number(w->winId())});
+}
+
+// Whether the window manager holds the window maximised (_NET_WM_STATE), read from the server.
+inline bool maximisedOnServer(QWidget *w)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_WM_STATE")});
+    if (!xprop.waitForFinished(5000)) return false;
+    return QString::fromLatin1(xprop.readAllStandardOutput()).contains(QStringLiteral("MAXIMIZED"));
+}
+
+// A double click at a point of the screen (on a title bar: the window manager maximises or restores).
+inline void doubleClickAt(QPoint where)
+{
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(where.x()), QString::number(where.y()),
+                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                       QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+}

@@ -311,6 +311,8 @@ TEST(PreviewAids, TheOutlineShowsALongChamberNameWhole)
         EXPECT_TRUE(QTest::qWaitFor([&] { return p->Outline->topLevelItemCount() == 3; }));
         QTreeWidgetItem *item = p->Outline->topLevelItem(0);
         EXPECT_EQ(item->toolTip(0), item->text(0));
+        p->B_Painel->setChecked(true); // hidden at first on a small screen
+        EXPECT_TRUE(p->SidePanel->isVisible());
         const int needed = p->Outline->fontMetrics().horizontalAdvance(item->text(0));
         EXPECT_GE(p->Outline->viewport()->width(), needed) << "the entry is cut";
         EXPECT_LE(p->SidePanel->width(), p->width() / 3 + 1);

@@ -10,7 +10,9 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPageRanges>
 #include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -689,6 +691,24 @@ TEST_F(ReportDevices, PrinterDeviceAndBadDevices)
     f.report.print();
     EXPECT_TRUE(QFile::exists(f.report.printerOutputFileName));
     EXPECT_EQ(printed, 1);
+    // A page list naming no page of the report prints nothing, and says so (an empty job says nothing).
+    f.report.showPrintDialog = true;
+    ui_.printDialogAnswer = true;
+    ui_.printChoice = [](QPrinter *p) {
+        p->setPrintRange(QPrinter::PageRange);
+        p->setPageRanges(QPageRanges::fromString(QStringLiteral("7,9")));
+    };
+    QFile::remove(f.report.printerOutputFileName);
+    try {
+        f.report.print();
+        ADD_FAILURE() << "printed pages the report does not have";
+    } catch (const std::runtime_error &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("7,9"))) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(f.report.printerOutputFileName));
+    EXPECT_EQ(printed, 1);
+    ui_.printChoice = nullptr;
+    f.report.showPrintDialog = false;
     // Printing to a file follows the output files' rules: never over the open database, whole or not at all.
     const QString database = path(QStringLiteral("aberto.db"));
     {

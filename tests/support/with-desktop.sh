@@ -10,7 +10,7 @@
 set -euo pipefail
 size=$1
 shift
-for tool in Xvfb openbox xprop; do
+for tool in Xvfb openbox xprop xdotool; do
   command -v "$tool" >/dev/null || { echo "with-desktop: $tool is not installed (scripts/install-deps.sh)" >&2; exit 77; }
 done
 

@@ -6,10 +6,13 @@
 
 #include <QFile>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace rw
@@ -45,12 +48,12 @@ QPageLayout layoutFor(const QSizeF &paperMm)
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
-void paintAll(QPainter &painter, const Document &document, int resolution, int from, int to)
+void paintAll(QPainter &painter, const Document &document, int resolution, const QPageRanges &chosen)
 {
     const double scale = resolution / 72.0;
     bool first = true;
     for (const Page &p : document.pages) {
-        if (p.number < from || (to > 0 && p.number > to)) continue;
+        if (!chosen.isEmpty() && !chosen.contains(p.number)) continue;
         if (!first) static_cast<QPagedPaintDevice *>(painter.device())->newPage();
         first = false;
         painter.save();
@@ -58,6 +61,24 @@ void paintAll(QPainter &painter, const Document &document, int resolution, int f
         paintPage(painter, p);
         painter.restore();
     }
+}
+
+// Qt's print dialog also hands the page list to CUPS as the job's "page-ranges" option, kept among the
+// engine's CUPS options (a private property key of Qt's CUPS support).
+void dropQueuePageRanges(QPrinter &printer)
+{
+    const auto cupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    QPrintEngine *engine = printer.printEngine();
+    const QVariant value = engine->property(cupsOptions);
+    if (!value.isValid()) return;
+    QStringList options = value.toStringList(); // name, value, name, value...
+    for (qsizetype i = 0; i + 1 < options.size();) {
+        if (options[i] == QLatin1String("page-ranges"))
+            options.remove(i, 2);
+        else
+            i += 2;
+    }
+    engine->setProperty(cupsOptions, options);
 }
 
 } // namespace
@@ -81,9 +102,20 @@ bool printDocument(const Document &document, const PageSetup &page, bool showDia
     const QString target =
         printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
     if (!target.isEmpty()) printer.setOutputFileName(output.add(target));
+    // The pages chosen ("2,5", "3-4") are painted here, each once; the job then holds just them, so the
+    // printer is told to print all of it (the queue would otherwise pick from the picked pages again).
+    const QPageRanges chosen =
+        printer.printRange() == QPrinter::PageRange ? printer.pageRanges() : QPageRanges();
+    if (!chosen.isEmpty() && std::none_of(document.pages.begin(), document.pages.end(),
+                                          [&](const Page &p) { return chosen.contains(p.number); }))
+        throw std::runtime_error(
+            QStringLiteral("O relatório não tem as páginas %1.").arg(chosen.toString()).toStdString());
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setPageRanges(QPageRanges());
+    dropQueuePageRanges(printer);
     QPainter painter;
     if (!painter.begin(&printer)) throw std::runtime_error("The printer is not available");
-    paintAll(painter, document, printer.resolution(), std::max(1, printer.fromPage()), printer.toPage());
+    paintAll(painter, document, printer.resolution(), chosen);
     if (!painter.end()) throw std::runtime_error("The printer did not take the report");
     if (!target.isEmpty()) output.commit();
     return true;

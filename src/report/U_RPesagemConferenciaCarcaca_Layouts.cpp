@@ -984,7 +984,8 @@ double drawOverview(Band *band, const TrendModel &s, double top, int rows)
     label(band,
           QStringLiteral(
               "Regras por câmara: limites (LSC/LIC) = média ± 2,66 amplitudes móveis médias dos dias "
-              "da base; alarme (alta): dia acima do LSC, %1 dias seguidos acima da linha central ou "
+              "da base, mais numa base curta (3,13 com 30 dias, t de Student); alarme (alta): dia acima do "
+              "LSC, %1 dias seguidos acima da linha central ou "
               "%2 em alta; ganho de peso: peso frio acima do quente; queda: o mesmo do lado baixo, "
               "sem alarme.")
               .arg(s.rules.sideRun)

@@ -903,11 +903,9 @@ double drawOverview(Band *band, const TrendModel &s, double top, int rows)
     y += lineHeight;
     label(band,
           QStringLiteral(
-              "Regras por câmara: limites (LSC/LIC) = média ± 2,66 amplitudes móveis médias dos dias "
-              "da base, mais numa base curta (3,13 com 30 dias, t de Student); alarme (alta): dia acima do "
-              "LSC, %1 dias seguidos acima da linha central ou "
-              "%2 em alta; ganho de peso: peso frio acima do quente; queda: o mesmo do lado baixo, "
-              "sem alarme.")
+              "Regras por câmara: limites (LSC/LIC) = média ± 2,66 amplitudes móveis médias da base (mais se "
+              "curta); alarme (alta): dia acima do LSC, %1 dias seguidos acima da linha central ou "
+              "%2 em alta; ganho de peso: peso frio acima do quente; queda: o mesmo abaixo, sem alarme.")
               .arg(s.rules.sideRun)
               .arg(s.rules.trendRun),
           0, y, 284.3, 6.5, Align::Left, false, true, QStringLiteral("ppTendenciaRegras"));

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake make pkg-config
   qt6-base-dev libqt6sql6-sqlite libgl-dev qt6-translations-l10n
-  libcairo2-dev libsqlite3-dev libxlsxwriter-dev libminizip-dev libintelrdfpmath-dev locales tzdata
+  libcairo2-dev libsqlite3-dev libxlsxwriter-dev libminizip-dev libintelrdfpmath-dev libboost-math-dev locales tzdata
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core poppler-utils clang-format python3 python3-openpyxl
   libreoffice-calc-nogui

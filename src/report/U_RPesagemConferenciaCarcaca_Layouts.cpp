@@ -1,5 +1,7 @@
 #include "report/U_RPesagemConferenciaCarcaca_Layouts.h"
 
+#include "report/trendchart.h"
+
 #include "reportwriter/datasource.h"
 #include "reportwriter/report.h"
 #include "text/numberformat.h"
@@ -539,15 +541,6 @@ Mark markOf(const QString &code)
 }
 
 // A step of 1, 2, 2.5 or 5 times a power of ten that gives at most so many intervals.
-double niceStep(double span, int intervals = 10)
-{
-    const double raw = span / intervals;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
-        if (m * power >= raw) return m * power;
-    return 10 * power;
-}
-
 void addBox(Band *band, const QRectF &box, const QColor &colour)
 {
     auto *s = band->add<rw::Shape>();
@@ -635,62 +628,6 @@ void addGainMark(Band *band, QPointF p, double r = 2.4)
 }
 const QColor kBandFill(222, 240, 222);
 
-// Past this many days the chart shows weeks (the table stays daily).
-constexpr int kDailyChartDays = 60;
-
-// A point of a chamber's line: a day, or a week of days weighted by their hot weight.
-struct Point {
-    QDate day; // the day, or its week's middle (within the range)
-    double percent = 0;
-    bool partial = false, outside = false, gain = false, flagged = false;
-    TrendDirection signal = TrendDirection::None;
-};
-
-// The chamber's points: complete days, and partial ones apart; a gap (an empty point list between) where
-// days without checks lie between two points.
-std::vector<std::vector<Point>> chamberLines(const TrendModel &m, const QString &chamber, bool weekly,
-                                             std::vector<Point> &partials, std::vector<QDate> &unchecked)
-{
-    std::vector<std::vector<Point>> lines(1);
-    std::map<QDate, std::pair<double, double>> weeks; // Monday: hot, loss
-    for (const TrendDay &d : m.days) {
-        if (d.chamber != chamber) continue;
-        if (!d.checked) {
-            unchecked.push_back(d.day);
-            if (!weekly && !lines.back().empty()) lines.emplace_back();
-            continue;
-        }
-        Point p{d.day,     d.percent, d.partial,
-                d.outside, d.gain,    d.outside || d.signal == TrendDirection::High,
-                d.signal};
-        if (d.partial) {
-            if (!weekly) partials.push_back(p);
-            continue;
-        }
-        if (!d.complete()) continue;
-        if (weekly) {
-            const QDate monday = d.day.addDays(1 - d.day.dayOfWeek());
-            weeks[monday].first += d.hot;
-            weeks[monday].second += d.loss;
-        } else {
-            lines.back().push_back(p);
-        }
-    }
-    if (weekly)
-        for (const auto &[monday, sums] : weeks) {
-            const double percent = sums.first > 0 ? sums.second / sums.first * 100 : 0;
-            Point p{std::clamp(monday.addDays(3), m.from, m.to),
-                    percent,
-                    false,
-                    percent < m.target.minPercent || percent > m.target.maxPercent,
-                    sums.second < 0,
-                    false,
-                    TrendDirection::None};
-            lines.back().push_back(p);
-        }
-    return lines;
-}
-
 // The chart: loss per cent per day (per week past 60 days), one line per chamber through its complete days,
 // broken where days were not checked (marked on the axis); the target band shaded, the zero line firm;
 // complete days as filled marks of the chamber's shape and colour, partial ones hollow, red behind a day
@@ -700,9 +637,10 @@ std::vector<std::vector<Point>> chamberLines(const TrendModel &m, const QString 
 // chambers' days and limits so that the chambers' charts compare at a glance.
 void drawChart(Band *band, const TrendModel &s, double top0, double height, const QString &only = {})
 {
-    const double left = 16, right = 232, top = top0 + 9, bottom = top0 + height - 12;
-    const int n = std::max<qint64>(1, s.from.daysTo(s.to) + 1);
-    const bool weekly = n > kDailyChartDays;
+    const ChartGeometry g = chartGeometry(s, top0, height, only);
+    const double left = g.left, right = g.right, top = g.top, bottom = g.bottom;
+    const double lo = g.lo, hi = g.hi, step = g.step;
+    const bool weekly = g.weekly;
     const std::vector<QString> chambers = only.isEmpty() ? s.chambers : std::vector<QString>{only};
     const bool single = chambers.size() == 1;
     const bool legend = only.isEmpty();
@@ -715,31 +653,13 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
                             weekly ? QStringLiteral("semana") : QStringLiteral("dia")),
           0, top0 + 1, 200, legend ? 9 : 8, Align::Left, true, false,
           legend ? QString() : QStringLiteral("ppTendenciaGrafico"));
-    double lo = std::min(0.0, s.target.minPercent), hi = s.target.maxPercent;
-    const TrendLimits &own = only.isEmpty() ? TrendLimits{} : s.summary(only).limits;
-    if (own.valid) {
-        // A chamber's own chart: its limits with room around them; a day beyond is drawn at the edge with
-        // its value.
-        const double room = std::max(0.05, (own.upper - own.lower) * 0.6);
-        lo = own.lower - room;
-        hi = own.upper + room;
-    } else {
+    const bool own = !only.isEmpty() && s.summary(only).limits.valid;
+    const auto x = [&g](const QDate &day) { return g.x(day); };
+    const auto y = [&g](double percent) { return g.y(percent); };
+    // A day beyond a chamber's own scale: drawn at the edge with its value.
+    if (own)
         for (const TrendDay &d : s.days)
-            if (d.checked && d.hot > 0) lo = std::min(lo, d.percent), hi = std::max(hi, d.percent);
-        for (const QString &chamber : s.chambers)
-            if (const TrendLimits &l = s.summary(chamber).limits; l.valid)
-                lo = std::min(lo, l.lower), hi = std::max(hi, l.upper);
-    }
-    const double step = niceStep(hi - lo, std::max(2, std::min(10, static_cast<int>((bottom - top) / 5))));
-    lo = std::floor(lo / step) * step;
-    hi = std::max(lo + step, std::ceil(hi / step) * step);
-    const auto x = [&](const QDate &day) { return left + (s.from.daysTo(day) + 0.5) * (right - left) / n; };
-    const auto y = [&](double percent) {
-        return bottom - (std::clamp(percent, lo, hi) - lo) / (hi - lo) * (bottom - top);
-    };
-    if (own.valid)
-        for (const TrendDay &d : s.days)
-            if (d.chamber == only && d.checked && d.hot > 0 && (d.percent < lo || d.percent > hi))
+            if (d.chamber == only && d.checked && d.hot > 0 && g.beyondScale(d.percent))
                 label(band, percentText(d.percent), x(d.day) - 6, d.percent > hi ? top - 3.2 : bottom - 3.2,
                       12, 6, Align::Center, true);
 
@@ -764,8 +684,8 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
                   Align::Center);
         }
     } else {
-        const int every = std::max(1, (n + 14) / 15);
-        for (int i = 0; i < n; i += every) {
+        const int every = std::max(1, (g.days + 14) / 15);
+        for (int i = 0; i < g.days; i += every) {
             const QDate day = s.from.addDays(i);
             addSegment(band, QPointF(x(day), bottom), QPointF(x(day), bottom + 1), Qt::black, 0.5);
             label(band, day.toString(QStringLiteral("dd/MM")), x(day) - 6, bottom + 1.5, 12, 7,
@@ -800,20 +720,20 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
     for (const QString &chamber : chambers) {
         const QColor colour = seriesColour(chamber);
         const Mark mark = markOf(chamber);
-        std::vector<Point> partials;
+        std::vector<ChartPoint> partials;
         std::vector<QDate> unchecked;
         const auto lines = chamberLines(s, chamber, weekly, partials, unchecked);
         int part = 0;
         QPointF lastPoint;
-        for (const std::vector<Point> &line : lines) {
+        for (const std::vector<ChartPoint> &line : lines) {
             if (line.empty()) continue;
             QPolygonF points;
-            for (const Point &p : line)
+            for (const ChartPoint &p : line)
                 points << QPointF(x(p.day), y(p.percent));
             // One point: its mark alone.
             addPath(band, points, colour, points.size() < 2 ? 0 : 1.2,
                     prefix + chamber + (part++ ? QStringLiteral("_%1").arg(part) : QString()));
-            for (const Point &p : line) {
+            for (const ChartPoint &p : line) {
                 const QPointF at(x(p.day), y(p.percent));
                 if (p.gain)
                     addGainMark(band, at);
@@ -829,7 +749,7 @@ void drawChart(Band *band, const TrendModel &s, double top0, double height, cons
             }
             lastPoint = points.back();
         }
-        for (const Point &p : partials) {
+        for (const ChartPoint &p : partials) {
             const QPointF at(x(p.day), y(p.percent));
             if (p.gain)
                 addGainMark(band, at);
@@ -983,10 +903,9 @@ double drawOverview(Band *band, const TrendModel &s, double top, int rows)
     y += lineHeight;
     label(band,
           QStringLiteral(
-              "Regras por câmara: limites (LSC/LIC) = média ± 2,66 amplitudes móveis médias dos dias "
-              "da base; alarme (alta): dia acima do LSC, %1 dias seguidos acima da linha central ou "
-              "%2 em alta; ganho de peso: peso frio acima do quente; queda: o mesmo do lado baixo, "
-              "sem alarme.")
+              "Regras por câmara: limites (LSC/LIC) = média ± 2,66 amplitudes móveis médias da base (mais se "
+              "curta); alarme (alta): dia acima do LSC, %1 dias seguidos acima da linha central ou "
+              "%2 em alta; ganho de peso: peso frio acima do quente; queda: o mesmo abaixo, sem alarme.")
               .arg(s.rules.sideRun)
               .arg(s.rules.trendRun),
           0, y, 284.3, 6.5, Align::Left, false, true, QStringLiteral("ppTendenciaRegras"));

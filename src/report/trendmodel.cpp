@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -20,8 +23,8 @@ QDate dateOf(const QVariant &v)
     return v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date();
 }
 
-// The mean moving range to a limit's distance (3 / d2, d2 = 1.128 for ranges of two).
-constexpr double kMeanRangeToLimit = 2.66;
+// d2 for ranges of two: the mean moving range over sigma.
+constexpr double kD2 = 1.128;
 // Fewer complete days than this give no limits at all, provisional or not.
 constexpr int kLeastDaysForLimits = 5;
 
@@ -98,6 +101,24 @@ std::vector<TrendDay> readTrend(rw::DataSource &rows, const TrendTarget &target)
 namespace
 {
 
+} // namespace
+
+double limitFactor(int n)
+{
+    if (n < 2) return 0;
+    // A new day against limits taken from n days is a prediction: the baseline's mean and its sigma
+    // (from n - 1 moving ranges, about 0.62 (n - 1) degrees of freedom) are estimates, so the limits lie
+    // t * sqrt(1 + 1/n) sigma out, t at the one-sided probability of 3 sigma of a normal (0.135 %). With
+    // many days this is 3 / d2 = 2.66 mean moving ranges; with 30 days it is 3.13, which keeps a healthy
+    // chamber's days beyond the limits as rare as the 3-sigma rule means them to be.
+    static const double p = boost::math::cdf(boost::math::normal(), 3.0);
+    const double t = boost::math::quantile(boost::math::students_t(0.62 * (n - 1)), p);
+    return t * std::sqrt(1 + 1.0 / n) / kD2;
+}
+
+namespace
+{
+
 TrendLimits limitsOnce(const std::vector<double> &x)
 {
     TrendLimits l;
@@ -110,7 +131,7 @@ TrendLimits limitsOnce(const std::vector<double> &x)
     l.valid = true;
     l.days = static_cast<int>(x.size());
     l.centre = sum / x.size();
-    const double spread = kMeanRangeToLimit * ranges / (x.size() - 1);
+    const double spread = limitFactor(static_cast<int>(x.size())) * ranges / (x.size() - 1);
     l.lower = l.centre - spread;
     l.upper = l.centre + spread;
     return l;

@@ -73,8 +73,8 @@ struct TrendDay {
 };
 
 // A chamber's control limits (an individuals chart, XmR) over its baseline's complete days: the centre line
-// is their mean loss per cent, the limits lie 2.66 mean moving ranges from it. Days beyond those limits are
-// dropped from the baseline once and the limits computed again once.
+// is their mean loss per cent, the limits lie limitFactor(days) mean moving ranges from it. Days beyond those
+// limits are dropped from the baseline once and the limits computed again once.
 struct TrendLimits {
     bool valid = false;
     bool provisional = false; // the range's own first days completed a baseline under 15 days
@@ -84,6 +84,10 @@ struct TrendLimits {
     int dropped = 0;   // baseline days dropped as beyond the first limits
 };
 
+// How many mean moving ranges the limits lie from the centre line when they come from n days: 2.66 (3 sigma)
+// for many days, wider for few, as prediction limits for a new day (Student's t at the probability of 3
+// sigma, the moving ranges' degrees of freedom 0.62 (n - 1)); 0 under 2 days.
+double limitFactor(int n);
 // The limits of these per cents (in date order): none under two values.
 TrendLimits xmrLimits(const std::vector<double> &percents);
 

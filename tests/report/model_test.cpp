@@ -84,8 +84,8 @@ std::vector<QVariantMap> chamberDays(const QDate &first, const std::vector<Plant
     return rows;
 }
 
-// n days alternating 1.0 and 1.2 %: mean 1.1 %, every moving range 0.2, so the limits lie 2.66 * 0.2 = 0.532
-// from the centre: 0.568 to 1.632 %.
+// n days alternating 1.0 and 1.2 %: mean 1.1 %, every moving range 0.2, so 30 of them put the limits
+// 3.1325 * 0.2 = 0.6265 from the centre: 0.4735 to 1.7265 %.
 std::vector<Planted> steady(int n)
 {
     std::vector<Planted> v;
@@ -117,6 +117,24 @@ std::vector<Planted> repeat(int n, Planted p)
     return std::vector<Planted>(n, p);
 }
 
+// The limits' distance in mean moving ranges from n baseline days, against Student's t quantiles worked out
+// apart (the Cornish-Fisher series of Abramowitz and Stegun 26.7.5 at 3 sigma, 0.62 (n - 1) degrees of
+// freedom, times sqrt(1 + 1/n) / 1.128): wide for a short baseline, 2.66 for a long one.
+TEST(TrendModel, LimitFactorWidensForAShortBaseline)
+{
+    const struct {
+        int days;
+        double factor, tolerance;
+    } cases[] = {{15, 3.796, 0.02},
+                 {30, 3.1325, 0.003},
+                 {60, 2.877, 0.002},
+                 {120, 2.764, 0.002},
+                 {100000, 2.6597, 0.001}};
+    for (const auto &c : cases)
+        EXPECT_NEAR(report::limitFactor(c.days), c.factor, c.tolerance) << c.days;
+    EXPECT_EQ(report::limitFactor(1), 0);
+}
+
 // Each kind of event planted after a steady baseline, its episodes worked out by hand. The day numbers count
 // from the range's first day (0 = 31/10/2026).
 TEST(TrendModel, PlantedEventsGiveTheirEpisodes)
@@ -137,13 +155,14 @@ TEST(TrendModel, PlantedEventsGiveTheirEpisodes)
         std::vector<Expected> episodes;
         int uncheckedDays;
     } cases[] = {
-        // 3.5 % on day 10, beyond 1.632: (3.5 - 1.1) % of 10,000 kg.
+        // 3.5 % on day 10, beyond 1.7265: (3.5 - 1.1) % of 10,000 kg.
         {"one-day spike",
          steady(10) + std::vector<Planted>{{3.5}} + steady(9),
          {{Dir::High, 10, 10, 10, "acima do limite de controle", 240}},
          0},
-        // Rising from day 9 (1.05, above the steady 1.0 of day 8); the sixth rise (1.30, day 14) fires;
-        // beyond the limit from 1.65 on. Above the centre line: (-0.05 + 0 + 0.05 + ... + 0.60) % of
+        // Rising from day 9 (1.05, above the steady 1.0 of day 8); the sixth rise (1.30, day 14) fires
+        // (1.70 at the end stays inside the limits). Above the centre line: (-0.05 + 0 + 0.05 + ... + 0.60) %
+        // of
         // 10,000 kg = 77 * 5 kg.
         {"drift", steady(9) + drift, {{Dir::High, 9, 14, -1, "6 dias seguidos em alta", 385}}, 0},
         // 1.4 % from day 9 on (after a steady 1.0), inside the limits: the eighth day above the centre
@@ -182,8 +201,8 @@ TEST(TrendModel, PlantedEventsGiveTheirEpisodes)
         const report::TrendSummary &s = model.summary(QStringLiteral("103"));
         ASSERT_TRUE(s.limits.valid);
         EXPECT_NEAR(s.limits.centre, 1.1, 1e-9);
-        EXPECT_NEAR(s.limits.upper, 1.632, 1e-9);
-        EXPECT_NEAR(s.limits.lower, 0.568, 1e-9);
+        EXPECT_NEAR(s.limits.upper, 1.1 + 0.2 * report::limitFactor(30), 1e-9);
+        EXPECT_NEAR(s.limits.lower, 1.1 - 0.2 * report::limitFactor(30), 1e-9);
         EXPECT_FALSE(s.limits.provisional);
         EXPECT_EQ(s.limits.first, kBaseFirst);
         EXPECT_EQ(s.limits.last, kRangeFirst.addDays(-1));
@@ -225,7 +244,7 @@ TEST(TrendModel, PlantedEventsGiveTheirEpisodes)
 TEST(TrendModel, LimitsComeFromAStatedBaseline)
 {
     // 29 steady days and a last one at 3.5 %. First limits: mean (31.8 + 3.5) / 30, moving ranges 28 * 0.2
-    // + 2.5 = 8.1 over 29: 1.1767 + 2.66 * 0.2793 = 1.92; 3.5 lies beyond and is dropped. Again over the 29
+    // + 2.5 = 8.1 over 29: 1.1767 + 3.1325 * 0.2793 = 2.05; 3.5 lies beyond and is dropped. Again over the 29
     // steady days (15 at 1.0, 14 at 1.2): mean 31.8 / 29, moving ranges 0.2.
     std::vector<Planted> base = steady(29) + std::vector<Planted>{{3.5}};
     // Before them, 5 days at 2 % that are not among the 30 last complete ones, then a partial and an
@@ -245,7 +264,7 @@ TEST(TrendModel, LimitsComeFromAStatedBaseline)
     EXPECT_EQ(l.dropped, 1);
     EXPECT_EQ(l.days, 29);
     EXPECT_NEAR(l.centre, 31.8 / 29, 1e-9);
-    EXPECT_NEAR(l.upper - l.centre, 0.532, 1e-9);
+    EXPECT_NEAR(l.upper - l.centre, 0.2 * report::limitFactor(29), 1e-9);
     EXPECT_EQ(model.summary(QStringLiteral("103")).alarms, 0);
 
     // A chosen period, the baseline's last 16 days (8 at 1.0, 7 at 1.2 and the 3.5 dropped): mean 16.4 / 15,
@@ -414,11 +433,11 @@ TEST(TrendModel, ThePlantMonth)
 
     // 103: rising from 21/11 (1.32 %, above its upper limit from the history's 1.22 1.20 1.23 1.21 1.19 six
     // times over: mean 1.21, moving ranges 0.02 0.03 0.02 0.02 and 0.03 between cycles, 0.69 over 29, so
-    // 1.21 + 2.66 * 0.69 / 29 = 1.2733 %): one alarm going on, its kg over its days by the rows.
+    // 1.21 + 3.1325 * 0.69 / 29 = 1.2845 %): one alarm going on, its kg over its days by the rows.
     const report::TrendSummary &s103 = model.summary(QStringLiteral("103"));
     EXPECT_FALSE(s103.limits.provisional);
     EXPECT_NEAR(s103.limits.centre, 1.21, 1e-9);
-    EXPECT_NEAR(s103.limits.upper, 1.21 + 2.66 * 0.69 / 29, 1e-9);
+    EXPECT_NEAR(s103.limits.upper, 1.21 + report::limitFactor(30) * 0.69 / 29, 1e-9);
     EXPECT_EQ(s103.limits.first, PlantMonth::first().addDays(-30));
     ASSERT_EQ(s103.episodes.size(), 1u);
     const report::TrendEpisode &rise = s103.episodes[0];

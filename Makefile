@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo asan windows windows-test format format-check clean
+.PHONY: deps build test demo asan windows windows-test windows-syntax format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,6 +32,11 @@ windows: deps
 # The same, then its tests under Wine and its files beside the Linux build's.
 windows-test: build
 	@bash scripts/windows/build.sh --test
+
+# Without the cross toolchain: every source but the POSIX files compiled for syntax by Debian's MinGW-w64
+# compilers (32 and 64 bits), so that a change to the Windows side at least compiles.
+windows-syntax:
+	@bash scripts/windows/syntax-check.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

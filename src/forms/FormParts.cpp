@@ -180,7 +180,10 @@ void placeOnFirstShow(QWidget *form, QWidget *over)
     QWidget *owner = over && over->isVisible() ? over->window()
                      : form->parentWidget()    ? form->parentWidget()->window()
                                                : nullptr;
-    if (!owner || !owner->isVisible()) owner = QApplication::activeWindow();
+    // A modal window without a parent belongs to the active one; a form beside the others (non-modal) has
+    // none: the screen (centred on the program's own window, it would hide it).
+    if (!owner || !owner->isVisible())
+        owner = form->isModal() || over ? QApplication::activeWindow() : nullptr;
     if (owner == form || (owner && (!owner->isVisible() || owner->isMinimized()))) owner = nullptr;
     const QScreen *screen = owner ? owner->screen() : form->screen();
     if (!screen) return;

@@ -173,12 +173,17 @@ bool previewEnterKey(QWidget *form, QObject *watched, QEvent *event,
     return key.isNull();
 }
 
-void placeOnFirstShow(QWidget *form)
+void placeOnFirstShow(QWidget *form, QWidget *over)
 {
     if (form->property("korvaPlaced").toBool() || form->testAttribute(Qt::WA_Moved)) return;
     form->setProperty("korvaPlaced", true);
-    QWidget *owner = form->parentWidget() ? form->parentWidget()->window() : nullptr;
-    if (!owner || !owner->isVisible()) owner = QApplication::activeWindow();
+    QWidget *owner = over && over->isVisible() ? over->window()
+                     : form->parentWidget()    ? form->parentWidget()->window()
+                                               : nullptr;
+    // A modal window without a parent belongs to the active one; a form beside the others (non-modal) has
+    // none: the screen (centred on the program's own window, it would hide it).
+    if (!owner || !owner->isVisible())
+        owner = form->isModal() || over ? QApplication::activeWindow() : nullptr;
     if (owner == form || (owner && (!owner->isVisible() || owner->isMinimized()))) owner = nullptr;
     const QScreen *screen = owner ? owner->screen() : form->screen();
     if (!screen) return;
@@ -217,8 +222,10 @@ void placeOnFirstShow(QWidget *form)
     if (outer.left() < available.left()) outer.moveLeft(available.left());
     if (outer.top() < available.top()) outer.moveTop(available.top());
     r = outer.marginsRemoved(frame);
-    form->move(r.topLeft());
-    form->setAttribute(Qt::WA_Moved, false); // placed, not put: a later first show may place it again
+    // The window's own area (move() would put the frame's corner there once the frame is known, as at a
+    // second showing); an explicit position, which the window manager keeps (an automatic one it chooses
+    // itself: a dialog centred on the window it belongs to, whatever the screen's edges).
+    form->setGeometry(r);
 }
 
 lang::LangComponent *addTranslations(QWidget *window, const QString &name,

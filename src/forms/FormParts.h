@@ -26,10 +26,12 @@ lang::LangComponent *addTranslations(QWidget *window, const QString &name,
                                      std::initializer_list<lang::LangComponent::Entry> entries);
 
 // Where a form first appears (called as it is first shown): centred on its owner (its parent's window, else
-// the program's active window), or on its screen when it has none; wholly on the screen's available area; a
-// form of the same kind already at that place is not covered exactly (the new one steps down and to the
-// right). A form moved before it was shown stays where it was put.
-void placeOnFirstShow(QWidget *form);
+// for a modal one the program's active window), or on its screen when it has none; wholly on the screen's
+// available area; a form of the same kind already at that place is not covered exactly (the new one steps
+// down and to the right). A form moved before it was shown stays where it was put. `over`, when given and
+// shown, is the window to centre on in place of the owner (a shared dialog opened from whichever form is
+// active).
+void placeOnFirstShow(QWidget *form, QWidget *over = nullptr);
 
 // The white strip on top of a form: Panel_ToolBar holding Panel_TopToolBar, ToolBar1 (its buttons in a row)
 // and the Bevel_Panel line; the form's own layout takes it, with room below for the form's controls.

@@ -32,7 +32,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget *owner) : TF_Consult_Form5(ow
     Label1->setGeometry(14, 78, 56, 16);
     cxComboFormaExportar = new QComboBox(this);
     cxComboFormaExportar->setObjectName(QStringLiteral("cxComboFormaExportar"));
-    cxComboFormaExportar->setEditable(true);
+    cxComboFormaExportar->setEditable(false); // a plain choice: no format can be typed
     cxComboFormaExportar->addItems({QStringLiteral("Excel"), QStringLiteral("PDF")});
     cxComboFormaExportar->setGeometry(75, 74, 219, 22);
     Label11 = new QLabel(QStringLiteral("Caminho"), this);
@@ -101,7 +101,7 @@ void TF_RelatorioExportar::FormDestroy(QObject *sender)
 
 int TF_RelatorioExportar::formatIndex() const
 {
-    return cxComboFormaExportar->findText(cxComboFormaExportar->currentText(), Qt::MatchExactly);
+    return cxComboFormaExportar->currentIndex();
 }
 
 void TF_RelatorioExportar::b_arquivoClick(QObject *)

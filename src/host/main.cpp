@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -317,6 +318,10 @@ int runReport(const QString &libraryPath, bool modal, const BatchRun &batch = {}
                 check("Ex_F_RPesagemConferenciaCarcaca");
             });
             QObject::connect(quit, &QPushButton::clicked, &window, &QWidget::close);
+            // In the screen's top left corner, as a main program's window stands: the report form opens
+            // centred on the screen and would otherwise hide it, its button included.
+            if (const QScreen *screen = QGuiApplication::primaryScreen())
+                window.move(screen->availableGeometry().topLeft());
             window.show();
             showReport(0, 0);
             if (check("Ex_F_RPesagemConferenciaCarcaca")) QApplication::exec();

@@ -19,7 +19,6 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *owner)
                      true},
                     owner)
 {
-    move(209, 128);
 }
 
 QVariant TF_PesquisaGlobal5::Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator,

@@ -9,10 +9,12 @@
 #include "forms/PopupMenus.h"
 #include "search/SearchStatement.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -284,6 +286,16 @@ QVariant TSearchDialog::openDialog(const QString &sql, int resultField, int defa
 
 void TSearchDialog::showEvent(QShowEvent *event)
 {
+    // Centred on the form it is opened from (the active window; its owner is the program's window, shared
+    // by every form) and wholly on the screen with its frame, as the forms are; again at each opening. At its
+    // final size: its layout may still grow it to what its controls need.
+    if (!event->spontaneous()) {
+        if (layout()) layout()->activate();
+        resize(size().expandedTo(minimumSizeHint()));
+        setProperty("korvaPlaced", false);
+        setAttribute(Qt::WA_Moved, false);
+        placeOnFirstShow(this, QApplication::activeWindow());
+    }
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         fitColumns(DBGrid1); // now that the window's width is known

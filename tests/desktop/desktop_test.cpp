@@ -9,6 +9,7 @@
 #include "modal.h"
 #include "reportwriter/datasource.h"
 #include "reportwriter/report.h"
+#include "search/C_PesquisaGlobal5.h"
 #include "windowframe.h"
 
 #include <QApplication>
@@ -205,6 +206,50 @@ TEST(Desktop, FormsAndDialogsOpenWhereTheyShould)
         EXPECT_TRUE(near(dialog->geometry().center(), owner.geometry().center()))
             << rectText(dialog->geometry()).toStdString() << " over "
             << rectText(owner.geometry()).toStdString();
+    }
+}
+
+// The chamber search opens centred on the form it is opened from (its owner is the program's window, at
+// the top left), wholly on the screen with its frame, wherever the form is (in the middle, at the bottom
+// right).
+TEST(Desktop, TheSearchDialogOpensOnItsForm)
+{
+    const QRect available = QApplication::primaryScreen()->availableGeometry();
+    QWidget program;
+    program.resize(200, 100);
+    program.move(available.topLeft() + QPoint(10, 30));
+    program.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program));
+    TF_PesquisaGlobal5 search(&program);
+    for (const bool corner : {false, true}) {
+        SCOPED_TRACE(corner ? "form at the bottom right" : "form in the middle");
+        QWidget owner;
+        owner.resize(std::min(700, available.width() - 40), std::min(500, available.height() - 60));
+        QRect place(QPoint(), owner.size());
+        if (corner)
+            place.moveBottomRight(available.bottomRight() - QPoint(1, 5));
+        else
+            place.moveCenter(available.center());
+        owner.move(place.topLeft());
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        ASSERT_TRUE(framedGeometry(&owner)) << "the window manager framed no form";
+        owner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        search.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&search));
+        const std::optional<QRect> outer = framedGeometry(&search);
+        ASSERT_TRUE(outer) << "the window manager framed no search dialog";
+        EXPECT_TRUE(available.contains(*outer))
+            << rectText(*outer).toStdString() << " on " << rectText(available).toStdString();
+        QRect centred(QPoint(), search.size());
+        centred.moveCenter(owner.geometry().center());
+        if (available.contains(centred.adjusted(-10, -40, 10, 10))) {
+            EXPECT_LE((search.geometry().center() - owner.geometry().center()).manhattanLength(), 40)
+                << rectText(search.geometry()).toStdString() << " over "
+                << rectText(owner.geometry()).toStdString();
+        }
+        search.hide();
     }
 }
 

@@ -185,10 +185,19 @@ TEST_F(ExportTest, TheExportDialog)
         {"Excel", "lista", "lista"},
         {"PDF", "lista", "lista.pdf"},
         {"PDF", "outra.PDF", "outra.PDF"},
-        {"qualquer", "terceira", "terceira.pdf"},
+        // No choice at all (a caller clearing the box): PDF, as any format that is not Excel.
+        {"", "terceira", "terceira.pdf"},
     };
+    // A plain choice: a format that is not offered cannot be typed or set.
+    EXPECT_FALSE(dialog->cxComboFormaExportar->isEditable());
+    dialog->cxComboFormaExportar->setCurrentText(QStringLiteral("Excel"));
+    dialog->cxComboFormaExportar->setCurrentText(QStringLiteral("qualquer"));
+    EXPECT_EQ(dialog->cxComboFormaExportar->currentText(), QStringLiteral("Excel"));
     for (const auto &c : cases) {
-        dialog->cxComboFormaExportar->setCurrentText(QString::fromLatin1(c.format));
+        if (*c.format)
+            dialog->cxComboFormaExportar->setCurrentText(QString::fromLatin1(c.format));
+        else
+            dialog->cxComboFormaExportar->setCurrentIndex(-1);
         dialog->caminho->setText(out_.filePath(QString::fromLatin1(c.typed)));
         ui_.answers.push_back(app::No); // "view the workbook?"
         dialog->B_Localiza->click();

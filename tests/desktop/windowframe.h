@@ -11,17 +11,22 @@
 
 #include <optional>
 
+// A property of the window as the server holds it (xprop's text), empty when xprop does not answer.
+inline QString serverProperty(QWidget *w, const QString &name)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()), name});
+    if (!xprop.waitForFinished(5000)) return {};
+    return QString::fromLatin1(xprop.readAllStandardOutput());
+}
+
 // The frame the window manager put around a window, as it announces it on the window (_NET_FRAME_EXTENTS);
 // nothing while it has not framed it yet. Read from the server: the toolkit's own copy of the frame is
 // refreshed only when the window next moves, and may lag on a busy machine.
 inline std::optional<QMargins> windowManagerFrame(QWidget *w)
 {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_FRAME_EXTENTS")});
-    if (!xprop.waitForFinished(5000)) return std::nullopt;
     const auto m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
-                       .match(QString::fromLatin1(xprop.readAllStandardOutput()));
+                       .match(serverProperty(w, QStringLiteral("_NET_FRAME_EXTENTS")));
     if (!m.hasMatch()) return std::nullopt;
     // left, right, top, bottom
     return QMargins(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(),
@@ -46,11 +51,7 @@ inline QString rectText(const QRect &r)
 // sees, whatever the toolkit believes.
 inline bool iconicOnServer(QWidget *w)
 {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("WM_STATE")});
-    if (!xprop.waitForFinished(5000)) return false;
-    return QString::fromLatin1(xprop.readAllStandardOutput()).contains(QStringLiteral("Iconic"));
+    return serverProperty(w, QStringLiteral("WM_STATE")).contains(QStringLiteral("Iconic"));
 }
 
 // Asks the window manager what a user's click does: xdotool's windowminimize (the title bar's minimise
@@ -63,11 +64,7 @@ inline void windowManagerDoes(const char *action, QWidget *w)
 // Whether the window manager holds the window maximised (_NET_WM_STATE), read from the server.
 inline bool maximisedOnServer(QWidget *w)
 {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_WM_STATE")});
-    if (!xprop.waitForFinished(5000)) return false;
-    return QString::fromLatin1(xprop.readAllStandardOutput()).contains(QStringLiteral("MAXIMIZED"));
+    return serverProperty(w, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("MAXIMIZED"));
 }
 
 // A double click at a point of the screen (on a title bar: the window manager maximises or restores).

@@ -218,22 +218,28 @@ bool isMarked(int staging)
     return n == expected.size() && QByteArray(text, int(n)) == expected;
 }
 
+// The names in an open folder that begin with prefix, read through the folder's handle (its own descriptor,
+// so the caller's stays open).
+std::vector<QByteArray> namesIn(int folder, const char *prefix)
+{
+    std::vector<QByteArray> names;
+    Fd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR *dir = listing.fd >= 0 ? ::fdopendir(listing.fd) : nullptr;
+    if (!dir) return names;
+    listing.fd = -1; // the listing owns it now
+    const size_t length = std::strlen(prefix);
+    while (const dirent *entry = ::readdir(dir))
+        if (std::strncmp(entry->d_name, prefix, length) == 0) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
 // Everything in an open staging folder except folders: the staged file, the files taken aside, a writer's
 // temporary file, the marker (last).
 void emptyStaging(int staging)
 {
-    Fd listing(::openat(staging, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR *dir = listing.fd >= 0 ? ::fdopendir(listing.fd) : nullptr;
-    if (!dir) return;
-    listing.fd = -1; // the listing owns it now
-    std::vector<QByteArray> names;
-    while (const dirent *entry = ::readdir(dir))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
-            std::strcmp(entry->d_name, kMarker) != 0)
-            names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    for (const QByteArray &name : names)
-        ::unlinkat(staging, name.constData(), 0);
+    for (const QByteArray &name : namesIn(staging, ""))
+        if (name != "." && name != ".." && name != kMarker) ::unlinkat(staging, name.constData(), 0);
     ::unlinkat(staging, kMarker, 0);
 }
 
@@ -252,39 +258,19 @@ void removeStagingFolder(int folder, const char *name, int staging)
 // removed. Call with the folder locked, so that no run is between making its staging folder and marking it.
 void removeStaleStaging(int folder)
 {
-    Fd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR *dir = listing.fd >= 0 ? ::fdopendir(listing.fd) : nullptr;
-    if (!dir) return;
-    listing.fd = -1;
-    std::vector<QByteArray> candidates;
-    while (const dirent *entry = ::readdir(dir))
-        if (std::strncmp(entry->d_name, kStagingPrefix, sizeof kStagingPrefix - 1) == 0)
-            candidates.emplace_back(entry->d_name);
-    ::closedir(dir);
-    for (const QByteArray &name : candidates) {
+    for (const QByteArray &name : namesIn(folder, kStagingPrefix)) {
         Fd staging(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {
         };
         if (staging.fd < 0 || ::fstat(staging.fd, &st) != 0 || st.st_uid != ::geteuid()) continue;
         if (::flock(staging.fd, LOCK_EX | LOCK_NB) != 0) continue; // its run is still at work
         if (!isMarked(staging.fd)) continue;                       // the user's own folder
-        Fd inside(::openat(staging.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        DIR *d = inside.fd >= 0 ? ::fdopendir(inside.fd) : nullptr;
-        if (d) {
-            inside.fd = -1;
-            std::vector<QByteArray> previous;
-            while (const dirent *entry = ::readdir(d))
-                if (std::strncmp(entry->d_name, kPreviousPrefix, sizeof kPreviousPrefix - 1) == 0)
-                    previous.emplace_back(entry->d_name);
-            ::closedir(d);
-            for (const QByteArray &p : previous) {
-                const QByteArray target = p.mid(sizeof kPreviousPrefix - 1);
-                struct stat there {
-                };
-                if (::fstatat(folder, target.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 &&
-                    errno == ENOENT)
-                    ::renameat(staging.fd, p.constData(), folder, target.constData());
-            }
+        for (const QByteArray &p : namesIn(staging.fd, kPreviousPrefix)) {
+            const QByteArray target = p.mid(sizeof kPreviousPrefix - 1);
+            struct stat there {
+            };
+            if (::fstatat(folder, target.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+                ::renameat(staging.fd, p.constData(), folder, target.constData());
         }
         emptyStaging(staging.fd);
         removeStagingFolder(folder, name.constData(), staging.fd);

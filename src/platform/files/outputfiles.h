@@ -45,6 +45,7 @@ public:
     static void removeStagedOnSignals();
 
 private:
+    void putInPlace();
     struct State;
     std::unique_ptr<State> s_;
 };

@@ -1,22 +1,20 @@
-#include "files/outputfiles.h"
-#include "files/outputfiles_shared.h"
+// The output sets' primitives on POSIX (outputfiles_platform.h): descriptors and the *at calls, flock for a
+// folder's turn and a staging folder's life, and the signal handler that removes what is staged.
+#include "files/outputfiles_platform.h"
 #include "files/systemreason.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <stdexcept>
-#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,24 +22,15 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace files
+namespace files::sys
 {
-
-namespace
-{
-
-QString systemError(int error)
-{
-    return systemReason(error);
-}
 
 // A staged file as the signal handler sees it: descriptors and plain names in a slot of a table that is
 // never freed, so that the handler, on whatever thread it runs, reads nothing that may go meanwhile.
-struct Slot {
+struct Registered {
     enum : int { Free, Filling, Staged, Committing, Removing };
     std::atomic<int> state{Free};
     int folder = -1;  // the target's folder, which holds the staging folder
@@ -50,6 +39,11 @@ struct Slot {
     char file[NAME_MAX + 1] = {};
     char marker[96] = {}; // the marker's text, written again where the folder cannot go
 };
+
+namespace
+{
+
+using Slot = Registered;
 
 // The table grows by whole chunks that stay for the life of the process; beyond the last a set is refused.
 constexpr int kChunkSlots = 32;
@@ -133,38 +127,15 @@ Slot *takeSlot()
     return nullptr;
 }
 
-// The signals that would end the process, held back on this thread while a set is staged or put in place.
-// Other threads may still take them: the handler waits for slots that are Filling or Committing.
-class SignalsHeld
+QByteArray encoded(const QString &name)
 {
-public:
-    SignalsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int s : kCleanedSignals)
-            sigaddset(&held, s);
-        pthread_sigmask(SIG_BLOCK, &held, &previous_);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsHeld(const SignalsHeld &) = delete;
-    SignalsHeld &operator=(const SignalsHeld &) = delete;
-
-private:
-    sigset_t previous_;
-};
+    return QFile::encodeName(name);
+}
 
 // An open descriptor, closed when it goes.
 struct Fd {
     int fd = -1;
-    Fd() = default;
     explicit Fd(int f) : fd(f) {}
-    Fd(Fd &&o) noexcept : fd(o.fd) { o.fd = -1; }
-    Fd &operator=(Fd &&o) noexcept
-    {
-        std::swap(fd, o.fd);
-        return *this;
-    }
     ~Fd()
     {
         if (fd >= 0) ::close(fd);
@@ -173,126 +144,47 @@ struct Fd {
     Fd &operator=(const Fd &) = delete;
 };
 
-// An exclusive lock on a folder, for as long as it lives: runs that stage in or commit to the same folder
-// take turns. The lock is the folder's own (flock), so no file is added for it. A folder that cannot be read
-// (a drop folder of mode 0733) or a file system without such locks goes on unlocked, as before there was one.
-// The wait is with the signals open (a SIGTERM ends it), and a long one says so in one line.
-Fd lockFolder(int folder, const QByteArray &shown)
-{
-    Fd f(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (f.fd < 0) return f;
-    for (int waited = 0; waited < kSayWaitAfterMs; waited += 50) {
-        if (::flock(f.fd, LOCK_EX | LOCK_NB) == 0) return f;
-        if (errno != EWOULDBLOCK && errno != EINTR) return Fd();
-        const timespec pause{0, 50 * 1000000};
-        ::nanosleep(&pause, nullptr);
-    }
-    const QByteArray line = (waitingForFolder(QFile::decodeName(shown)) + QLatin1Char('\n')).toUtf8();
-    (void)!::write(STDERR_FILENO, line.constData(), line.size());
-    while (::flock(f.fd, LOCK_EX) != 0)
-        if (errno != EINTR) return Fd();
-    return f;
-}
-
 // The file attributes that forbid replacing a file (chattr +a, +i); 0 where the file system keeps none.
 int attributesOf(const char *path)
 {
-    Fd f(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Fd f(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     int flags = 0;
     if (f.fd < 0 || ::ioctl(f.fd, FS_IOC_GETFLAGS, &flags) != 0) return 0;
     return flags & (FS_APPEND_FL | FS_IMMUTABLE_FL);
 }
 
-// Whether an open folder carries a run's marker, naming the folder itself.
-bool isMarked(int staging)
+} // namespace
+
+QString Identity::folder() const
 {
-    struct stat folder {
-    }, marker{};
-    if (::fstat(staging, &folder) != 0) return false;
-    Fd m(::openat(staging, kMarker, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (m.fd < 0 || ::fstat(m.fd, &marker) != 0 || !S_ISREG(marker.st_mode) || marker.st_uid != ::geteuid())
-        return false;
-    const QByteArray expected = markerText(quint64(folder.st_dev), quint64(folder.st_ino));
-    char text[128] = {};
-    const ssize_t n = ::read(m.fd, text, sizeof text);
-    return n == expected.size() && QByteArray(text, int(n)) == expected;
+    const QByteArray f = path.left(path.lastIndexOf('/'));
+    return QFile::decodeName(f.isEmpty() ? QByteArray("/") : f);
 }
 
-// The names in an open folder that begin with prefix, read through the folder's handle (its own descriptor,
-// so the caller's stays open).
-std::vector<QByteArray> namesIn(int folder, const char *prefix)
+QString Identity::name() const
 {
-    std::vector<QByteArray> names;
-    Fd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR *dir = listing.fd >= 0 ? ::fdopendir(listing.fd) : nullptr;
-    if (!dir) return names;
-    listing.fd = -1; // the listing owns it now
-    const size_t length = std::strlen(prefix);
-    while (const dirent *entry = ::readdir(dir))
-        if (std::strncmp(entry->d_name, prefix, length) == 0) names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    return names;
+    return QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
 }
 
-// Everything in an open staging folder except folders: the staged file, the files taken aside, a writer's
-// temporary file, the marker (last).
-void emptyStaging(int staging)
+Folder::~Folder()
 {
-    for (const QByteArray &name : namesIn(staging, ""))
-        if (name != "." && name != ".." && name != kMarker) ::unlinkat(staging, name.constData(), 0);
-    ::unlinkat(staging, kMarker, 0);
+    if (h_ >= 0) ::close(h_);
 }
 
-// Removes a staging folder by its parent's handle, only while the name still is that folder.
-void removeStagingFolder(int folder, const char *name, int staging)
+Turn::~Turn()
 {
-    struct stat byName {
-    }, byHandle{};
-    if (::fstatat(folder, name, &byName, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(staging, &byHandle) == 0 &&
-        byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino)
-        ::unlinkat(folder, name, AT_REMOVEDIR);
+    if (h_ >= 0) ::close(h_); // the flock goes with its descriptor
 }
 
-// Staging folders in a folder whose run is gone: proven a run's own by their marker, this user's, their lock
-// free. A file a killed run had taken aside goes back where it was if nothing took its place; the rest is
-// removed. Call with the folder locked, so that no run is between making its staging folder and marking it.
-void removeStaleStaging(int folder)
+QString reason(Error error)
 {
-    for (const QByteArray &name : namesIn(folder, kStagingPrefix)) {
-        Fd staging(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st {
-        };
-        if (staging.fd < 0 || ::fstat(staging.fd, &st) != 0 || st.st_uid != ::geteuid()) continue;
-        if (::flock(staging.fd, LOCK_EX | LOCK_NB) != 0) continue; // its run is still at work
-        if (!isMarked(staging.fd)) continue;                       // the user's own folder
-        for (const QByteArray &p : namesIn(staging.fd, kPreviousPrefix)) {
-            const QByteArray target = p.mid(sizeof kPreviousPrefix - 1);
-            struct stat there {
-            };
-            if (::fstatat(folder, target.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-                ::renameat(staging.fd, p.constData(), folder, target.constData());
-        }
-        emptyStaging(staging.fd);
-        removeStagingFolder(folder, name.constData(), staging.fd);
-    }
+    return systemReason(error);
 }
 
-// A file as the file system knows it: its path with every link resolved, and, when it exists, its identity.
-struct Identity {
-    QByteArray path;
-    bool exists = false;
-    struct stat status {
-    };
-
-    bool sameAs(const Identity &other) const
-    {
-        if (exists && other.exists)
-            return status.st_dev == other.status.st_dev && status.st_ino == other.status.st_ino;
-        return path == other.path;
-    }
-    QByteArray folder() const { return path.left(path.lastIndexOf('/')); }
-    QByteArray name() const { return path.mid(path.lastIndexOf('/') + 1); }
-};
+bool isExists(Error error)
+{
+    return error == EEXIST;
+}
 
 // Resolves every link of a target; a missing target is resolved through its folder. Throws when the folder is
 // missing or the target is a link to nothing.
@@ -308,12 +200,12 @@ Identity identify(const QString &target)
         if (!::realpath(path.constData(), resolved))
             refuse(cannotWrite(target, S_ISLNK(link.st_mode)
                                            ? QStringLiteral("é um atalho para um arquivo que não existe")
-                                           : systemError(errno)));
+                                           : reason(errno)));
         id.path = resolved;
         id.exists = ::stat(resolved, &id.status) == 0;
         return id;
     }
-    if (errno != ENOENT) refuse(cannotWrite(target, systemError(errno)));
+    if (errno != ENOENT) refuse(cannotWrite(target, reason(errno)));
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     if (!::realpath(folder.constData(), resolved))
         refuse(cannotWrite(target, QStringLiteral("a pasta %1 não existe").arg(info.absolutePath())));
@@ -326,123 +218,313 @@ QString pathOf(const Identity &id)
     return QFile::decodeName(id.path);
 }
 
-// Why a file in place cannot be replaced by renaming another over it, or empty when it can.
 QString whyNotReplaceable(const Identity &id)
 {
     const mode_t mode = id.status.st_mode;
-    if (S_ISDIR(mode)) return QStringLiteral("é uma pasta");
-    if (!S_ISREG(mode))
-        return QStringLiteral("não é um arquivo comum (é um dispositivo, uma fila ou um soquete)");
+    if (S_ISDIR(mode)) return isAFolder();
+    if (!S_ISREG(mode)) return notARegularFile();
     if (attributesOf(id.path.constData()) != 0)
         return QStringLiteral("o arquivo está marcado como imutável ou só para acréscimos (chattr)");
-    if ((mode & 0222) == 0 || ::access(id.path.constData(), W_OK) != 0)
-        return QStringLiteral("o arquivo é somente leitura");
+    if ((mode & 0222) == 0 || ::access(id.path.constData(), W_OK) != 0) return readOnlyFile();
+    const QByteArray folderPath = encoded(id.folder());
     struct stat folder {
     };
-    if (::stat(id.folder().constData(), &folder) != 0) return systemError(errno);
+    if (::stat(folderPath.constData(), &folder) != 0) return reason(errno);
     const uid_t me = ::geteuid();
     // In a sticky folder (/tmp, a shared drop folder) only the file's or the folder's owner may replace it.
     if ((folder.st_mode & S_ISVTX) && me != 0 && id.status.st_uid != me && folder.st_uid != me)
         return QStringLiteral("o arquivo pertence a outro usuário, e a pasta só deixa o dono substituí-lo");
-    if (attributesOf(id.folder().constData()) != 0)
+    if (attributesOf(folderPath.constData()) != 0)
         return QStringLiteral("a pasta está marcada como imutável ou só para acréscimos (chattr)");
     return {};
 }
 
-// A new staging folder in an open folder: a fresh random name, mode 0700, opened without following a link
-// and checked to be this user's (another user who swapped the name meanwhile has their own folder there).
-// Returns the open folder and sets name; throws with the reason.
-Fd makeStaging(int folder, QByteArray &name, const QString &target)
+Error openTargetFolder(const QString &path, Folder &out)
 {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[6];
-        if (::getrandom(random, sizeof random, 0) != sizeof random)
-            refuse(cannotWrite(target, systemError(errno)));
-        name = kStagingPrefix;
-        for (unsigned char r : random)
-            name += kLetters[r % (sizeof kLetters - 1)];
-        if (::mkdirat(folder, name.constData(), 0700) != 0) {
-            if (errno == EEXIST) continue;
-            refuse(cannotWrite(target, systemError(errno)));
-        }
-        Fd staging(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st {
-        };
-        if (staging.fd < 0 || ::fstat(staging.fd, &st) != 0 || st.st_uid != ::geteuid() ||
-            (st.st_mode & 0077) != 0)
-            refuse(
-                cannotWrite(target, QStringLiteral("a pasta de preparo %1 foi trocada por outra enquanto era "
-                                                   "criada; nada foi gravado")
-                                        .arg(QFile::decodeName(name))));
-        // Where the file system keeps no such lock, the folder counts as a live run's for ever: it is never
-        // taken for stale, only left behind by a killed run.
-        ::flock(staging.fd, LOCK_EX | LOCK_NB);
-        const QByteArray marker = markerText(quint64(st.st_dev), quint64(st.st_ino));
-        Fd m(::openat(staging.fd, kMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (m.fd < 0 || ::write(m.fd, marker.constData(), marker.size()) != marker.size()) {
-            const int error = errno;
-            ::unlinkat(staging.fd, kMarker, 0);
-            removeStagingFolder(folder, name.constData(), staging.fd);
-            refuse(cannotWrite(target, systemError(error)));
-        }
-        return staging;
-    }
-    refuse(cannotWrite(target, systemError(EEXIST)));
+    // A drop folder that cannot be listed (mode 0733) is still a folder to make names in.
+    const QByteArray p = encoded(path);
+    int fd = ::open(p.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fd = ::open(p.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    out = Folder(fd, path);
+    return 0;
 }
 
-// The name a writer opens a staged file by: through the staging folder's handle, so that no folder put at
-// the staging folder's name meanwhile receives it.
-QByteArray handlePath(int staging, const QByteArray &file)
+Error makeFolder(const Folder &in, const QString &name)
 {
-    return "/proc/self/fd/" + QByteArray::number(staging) + '/' + file;
+    return ::mkdirat(in.handle(), encoded(name).constData(), 0700) == 0 ? 0 : errno;
 }
 
-} // namespace
+Error openFolder(const Folder &in, const QString &name, Folder &out)
+{
+    const int fd =
+        ::openat(in.handle(), encoded(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    out = Folder(fd, in.shown() + QLatin1Char('/') + name);
+    return 0;
+}
 
-struct OutputSet::State {
-    struct Output {
-        QString target;
-        Identity id;
-        Fd folder;  // the target's folder
-        Fd staging; // the staging folder, locked by this run while it lives
-        Slot *slot = nullptr;
+bool isOwnFolder(const Folder &folder, bool fresh)
+{
+    struct stat st {
     };
-    ProtectedFiles<Identity> protectedFiles;
-    std::vector<Output> outputs;
+    return ::fstat(folder.handle(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (!fresh || (st.st_mode & 0077) == 0);
+}
 
-    // Called with the slot taken back from Staged (or never registered).
-    void removeStaged(Output &o)
-    {
-        if (!o.slot) return;
-        // The handler waits for a slot that is not Staged: never on this thread meanwhile.
-        const SignalsHeld held;
-        int expected = Slot::Staged;
-        // Removing: a signal handler took it, and the process is about to end.
-        if (!o.slot->state.compare_exchange_strong(expected, Slot::Filling) && expected == Slot::Removing)
-            return;
-        emptyStaging(o.staging.fd);
-        removeStagingFolder(o.folder.fd, o.slot->stagingName, o.staging.fd);
-        o.slot->state.store(Slot::Free);
-        o.slot = nullptr;
-        o.staging = Fd();
-        o.folder = Fd();
+bool tryLock(const Folder &staging)
+{
+    return ::flock(staging.handle(), LOCK_EX | LOCK_NB) == 0;
+}
+
+FileId identityOf(const Folder &folder)
+{
+    struct stat st {
+    };
+    if (::fstat(folder.handle(), &st) != 0) return {};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+Kind kindAt(const Folder &in, const QString &name, Error &error)
+{
+    struct stat st {
+    };
+    if (::fstatat(in.handle(), encoded(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        error = errno;
+        return error == ENOENT ? Kind::None : Kind::Failed;
     }
-};
-
-OutputSet::OutputSet() : s_(std::make_unique<State>())
-{
-    for (const QString &path : pathsProtectedInEverySet())
-        protect(path);
+    error = 0;
+    if (S_ISREG(st.st_mode)) return Kind::File;
+    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
 }
 
-OutputSet::~OutputSet()
+// Read through the folder's handle (a descriptor of its own, so the caller's stays open).
+QStringList namesIn(const Folder &folder, const QString &prefix)
 {
-    for (auto &o : s_->outputs)
-        s_->removeStaged(o);
+    QStringList names;
+    const int listing = ::openat(folder.handle(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0) ::close(listing);
+        return names;
+    }
+    const QByteArray start = encoded(prefix);
+    while (const dirent *entry = ::readdir(dir))
+        if (std::strncmp(entry->d_name, start.constData(), size_t(start.size())) == 0 &&
+            std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << QFile::decodeName(entry->d_name);
+    ::closedir(dir);
+    return names;
 }
 
-void OutputSet::removeStagedOnSignals()
+Error writeNew(const Folder &in, const QString &name, const QByteArray &text)
+{
+    const Fd f(::openat(in.handle(), encoded(name).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (f.fd < 0) return errno;
+    if (::write(f.fd, text.constData(), size_t(text.size())) != text.size()) return errno ? errno : EIO;
+    return 0;
+}
+
+bool readOwn(const Folder &in, const QString &name, QByteArray &text)
+{
+    const Fd f(
+        ::openat(in.handle(), encoded(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {
+    };
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    char buffer[128];
+    const ssize_t n = ::read(f.fd, buffer, sizeof buffer);
+    if (n < 0) return false;
+    text = QByteArray(buffer, int(n));
+    return true;
+}
+
+Error move(const Folder &from, const QString &name, const Folder &to, const QString &as, bool replace)
+{
+    const QByteArray source = encoded(name), target = encoded(as);
+    if (!replace) {
+        struct stat there {
+        };
+        if (::fstatat(to.handle(), target.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    }
+    return ::renameat(from.handle(), source.constData(), to.handle(), target.constData()) == 0 ? 0 : errno;
+}
+
+Error unlink(const Folder &in, const QString &name)
+{
+    return ::unlinkat(in.handle(), encoded(name).constData(), 0) == 0 ? 0 : errno;
+}
+
+void removeFolder(const Folder &parent, const QString &name, Folder &folder)
+{
+    const QByteArray n = encoded(name);
+    struct stat byName {
+    }, byHandle{};
+    if (::fstatat(parent.handle(), n.constData(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstat(folder.handle(), &byHandle) == 0 && byName.st_dev == byHandle.st_dev &&
+        byName.st_ino == byHandle.st_ino)
+        ::unlinkat(parent.handle(), n.constData(), AT_REMOVEDIR);
+    folder = Folder();
+}
+
+// The replaced file is kept as a second name where the file system allows it (the target never goes
+// missing), else moved aside.
+Error replace(const Folder &folder, const QString &name, const Folder &staging, const QString &staged,
+              const QString &previous)
+{
+    const QByteArray target = encoded(name), file = encoded(staged), aside = encoded(previous);
+    const bool linked =
+        ::linkat(folder.handle(), target.constData(), staging.handle(), aside.constData(), 0) == 0;
+    if (!linked && ::renameat(folder.handle(), target.constData(), staging.handle(), aside.constData()) != 0)
+        return errno;
+    if (::renameat(staging.handle(), file.constData(), folder.handle(), target.constData()) == 0) return 0;
+    const Error error = errno;
+    if (linked)
+        ::unlinkat(staging.handle(), aside.constData(), 0);
+    else
+        ::renameat(staging.handle(), aside.constData(), folder.handle(), target.constData());
+    return error;
+}
+
+Error finish(const Folder &staging, const QString &name, const Identity &replaced)
+{
+    const Fd f(::openat(staging.handle(), encoded(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (f.fd < 0) return errno;
+    if (::fsync(f.fd) != 0 && errno != EINVAL) return errno;
+    if (!replaced.exists) return 0;
+    // Owner and group first (a change of owner clears the set-id bits), then the mode. Only the superuser can
+    // give a file away; a user keeps at least the group where it is one of theirs.
+    if (::fchown(f.fd, replaced.status.st_uid, replaced.status.st_gid) != 0)
+        (void)::fchown(f.fd, static_cast<uid_t>(-1), replaced.status.st_gid);
+    return ::fchmod(f.fd, replaced.status.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+void syncFolder(const Folder &folder)
+{
+    ::fsync(
+        folder.handle()); // a folder opened only as a path (mode 0733) cannot be: its entries stay unsynced
+}
+
+// Through /proc/self/fd, so that no folder put at the staging folder's name meanwhile receives the file.
+QString writerPath(const Folder &staging, const QString &name, QString &why)
+{
+    const QByteArray folder = "/proc/self/fd/" + QByteArray::number(staging.handle());
+    struct stat byProc {
+    }, byHandle{};
+    if (::stat(folder.constData(), &byProc) != 0 || ::fstat(staging.handle(), &byHandle) != 0 ||
+        byProc.st_ino != byHandle.st_ino || byProc.st_dev != byHandle.st_dev) {
+        why = QStringLiteral("o sistema não mostra /proc/self/fd, por onde o arquivo é gravado");
+        return {};
+    }
+    return QFile::decodeName(folder) + QLatin1Char('/') + name;
+}
+
+// The lock is the folder's own (flock), so no file is added for it; a folder that cannot be read or a file
+// system without such locks has none.
+Turn Turn::of(const Folder &folder)
+{
+    Turn turn;
+    turn.h_ = ::openat(folder.handle(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return turn;
+}
+
+Turn::Wait Turn::take(int ms)
+{
+    if (ms < 0) {
+        while (::flock(h_, LOCK_EX) != 0)
+            if (errno != EINTR) return Wait::Failed;
+        held_ = true;
+        return Wait::Got;
+    }
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (::flock(h_, LOCK_EX | LOCK_NB) == 0) {
+            held_ = true;
+            return Wait::Got;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) return Wait::Failed;
+        const timespec pause{0, 50 * 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+    return Wait::TimedOut;
+}
+
+void sayLine(const QString &line)
+{
+    const QByteArray text = (line + QLatin1Char('\n')).toUtf8();
+    (void)!::write(STDERR_FILENO, text.constData(), size_t(text.size()));
+}
+
+// The signals that would end the process, held back on this thread while a set is staged or put in place.
+// Other threads may still take them: the handler waits for slots that are Filling or Committing.
+Quiet::Quiet()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : kCleanedSignals)
+        sigaddset(&held, s);
+    pthread_sigmask(SIG_BLOCK, &held, &state_.previous);
+}
+
+Quiet::~Quiet()
+{
+    pthread_sigmask(SIG_SETMASK, &state_.previous, nullptr);
+}
+
+int mostStaged()
+{
+    return kChunks * kChunkSlots;
+}
+
+Registered *registerStaged(const Folder &folder, const QString &stagingName, const Folder &staging,
+                           const QString &file, const QByteArray &marker)
+{
+    Slot *s = takeSlot();
+    if (!s) return nullptr;
+    const QByteArray staged = encoded(stagingName), name = encoded(file);
+    s->folder = folder.handle();
+    s->staging = staging.handle();
+    std::snprintf(s->stagingName, sizeof s->stagingName, "%s", staged.constData());
+    std::snprintf(s->file, sizeof s->file, "%s", name.constData());
+    std::snprintf(s->marker, sizeof s->marker, "%s", marker.constData());
+    s->state.store(Slot::Staged);
+    return s;
+}
+
+bool holdForCommit(Registered *const *records, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        int expected = Slot::Staged;
+        if (!records[i]->state.compare_exchange_strong(expected, Slot::Committing)) {
+            // A signal's handler is removing the set; the process ends in a moment.
+            for (int k = 0; k < i; ++k)
+                records[k]->state.store(Slot::Staged);
+            return false;
+        }
+    }
+    return true;
+}
+
+void releaseFromCommit(Registered *const *records, int count, bool placed)
+{
+    // Filling: the handler leaves the record; the set's folders are removed by the thread from here.
+    for (int i = 0; i < count; ++i)
+        records[i]->state.store(placed ? Slot::Filling : Slot::Staged);
+}
+
+bool takeBack(Registered *record)
+{
+    // The handler waits for a record that is not Staged: never on this thread meanwhile (held back).
+    int expected = Slot::Staged;
+    return record->state.compare_exchange_strong(expected, Slot::Filling) || expected != Slot::Removing;
+}
+
+void release(Registered *record)
+{
+    record->state.store(Slot::Free);
+}
+
+void installHandlers()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -461,188 +543,4 @@ void OutputSet::removeStagedOnSignals()
     });
 }
 
-void OutputSet::protect(const QString &path)
-{
-    protectDatabase(s_->protectedFiles, path, identify, pathOf);
-}
-
-QString OutputSet::add(const QString &target)
-{
-    if (target.isEmpty()) refuse(noName());
-    State::Output o;
-    o.target = target;
-    o.id = identify(target);
-    // Nothing here opens a protected file: opening and closing the database would drop SQLite's locks.
-    std::vector<std::pair<QString, const Identity *>> earlier;
-    for (const auto &other : s_->outputs)
-        earlier.emplace_back(other.target, &other.id);
-    refuseUnwritable(target, o.id, s_->protectedFiles, earlier, identify, pathOf);
-    if (o.id.exists)
-        if (const QString why = whyNotReplaceable(o.id); !why.isEmpty()) refuse(cannotWrite(target, why));
-
-    // From here on the folders are reached only by their handles, never by their paths again. A drop folder
-    // that cannot be listed (mode 0733) is still a folder to make names in.
-    const QByteArray folderPath = o.id.folder().isEmpty() ? QByteArray("/") : o.id.folder();
-    o.folder = Fd(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (o.folder.fd < 0) o.folder = Fd(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (o.folder.fd < 0) refuse(cannotWrite(target, systemError(errno)));
-    const QByteArray name = o.id.name();
-
-    // Waited for with the signals open.
-    const Fd folderLock = lockFolder(o.folder.fd, folderPath);
-    QByteArray stagingName;
-    {
-        // A signal between making the folder and registering it would leave the folder behind: held back
-        // until the handler can see it.
-        const SignalsHeld held;
-        o.slot = takeSlot();
-        if (!o.slot) refuse(cannotWrite(target, tooManyStaged(kChunks * kChunkSlots)));
-        try {
-            removeStaleStaging(o.folder.fd);
-            o.staging = makeStaging(o.folder.fd, stagingName, target);
-        } catch (...) {
-            o.slot->state.store(Slot::Free);
-            throw;
-        }
-        o.slot->folder = o.folder.fd;
-        o.slot->staging = o.staging.fd;
-        std::memcpy(o.slot->stagingName, stagingName.constData(), stagingName.size() + 1);
-        std::memcpy(o.slot->file, name.constData(), std::min<size_t>(name.size() + 1, sizeof o.slot->file));
-        o.slot->file[sizeof o.slot->file - 1] = 0;
-        struct stat st {
-        };
-        ::fstat(o.staging.fd, &st);
-        const QByteArray marker = markerText(quint64(st.st_dev), quint64(st.st_ino));
-        std::memcpy(o.slot->marker, marker.constData(),
-                    std::min<size_t>(marker.size() + 1, sizeof o.slot->marker));
-        o.slot->marker[sizeof o.slot->marker - 1] = 0;
-        o.slot->state.store(Slot::Staged);
-    }
-    const QByteArray path = handlePath(o.staging.fd, name);
-    struct stat byProc {
-    }, byHandle{};
-    if (::stat(handlePath(o.staging.fd, ".").constData(), &byProc) != 0 ||
-        ::fstat(o.staging.fd, &byHandle) != 0 || byProc.st_ino != byHandle.st_ino) {
-        s_->removeStaged(o);
-        refuse(cannotWrite(target, QStringLiteral("o sistema não mostra /proc/self/fd, por onde o arquivo é "
-                                                  "gravado")));
-    }
-    s_->outputs.push_back(std::move(o));
-    return QFile::decodeName(path);
-}
-
-void OutputSet::commit()
-{
-    for (auto &o : s_->outputs) {
-        Fd f(::openat(o.staging.fd, o.slot->file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (f.fd < 0)
-            refuse(cannotWrite(o.target,
-                               QStringLiteral("o arquivo não foi escrito (%1)").arg(systemError(errno))));
-        if (::fsync(f.fd) != 0 && errno != EINVAL) refuse(cannotWrite(o.target, systemError(errno)));
-        if (o.id.exists) {
-            // Owner and group first (a change of owner clears the set-id bits), then the mode. Only the
-            // superuser can give a file away; a user keeps at least the group where it is one of theirs.
-            if (::fchown(f.fd, o.id.status.st_uid, o.id.status.st_gid) != 0)
-                (void)::fchown(f.fd, static_cast<uid_t>(-1), o.id.status.st_gid);
-            if (::fchmod(f.fd, o.id.status.st_mode & 07777) != 0)
-                refuse(cannotWrite(o.target, systemError(errno)));
-        }
-    }
-
-    // The target folders, each locked once, in one order for every run; waited for with the signals open.
-    std::vector<std::pair<std::pair<dev_t, ino_t>, size_t>> folders;
-    for (size_t i = 0; i < s_->outputs.size(); ++i) {
-        struct stat st {
-        };
-        ::fstat(s_->outputs[i].folder.fd, &st);
-        folders.push_back({{st.st_dev, st.st_ino}, i});
-    }
-    std::sort(folders.begin(), folders.end());
-    std::vector<Fd> locks;
-    for (size_t k = 0; k < folders.size(); ++k)
-        if (k == 0 || folders[k].first != folders[k - 1].first) {
-            const auto &o = s_->outputs[folders[k].second];
-            locks.push_back(lockFolder(o.folder.fd, o.id.folder()));
-        }
-
-    const SignalsHeld held;
-    // From here a handler on another thread waits until the set is whole, put in place or put back.
-    for (auto &o : s_->outputs) {
-        int expected = Slot::Staged;
-        if (!o.slot->state.compare_exchange_strong(expected, Slot::Committing)) {
-            // A signal's handler is removing the set; the process ends in a moment.
-            for (auto &p : s_->outputs)
-                if (p.slot->state.load() == Slot::Committing) p.slot->state.store(Slot::Staged);
-            refuse(cannotWrite(o.target, QStringLiteral("o programa está sendo encerrado")));
-        }
-    }
-    const auto release = [&](int state) {
-        for (auto &o : s_->outputs)
-            o.slot->state.store(state);
-    };
-
-    // What each target held, kept aside in its staging folder: a second name for the same file where the
-    // file system allows it (the target never goes missing), else the file itself moved aside.
-    enum class Aside { None, Linked, Moved };
-    struct Step {
-        Aside aside = Aside::None;
-        QByteArray previous;
-        bool placed = false;
-    };
-    std::vector<Step> steps(s_->outputs.size());
-    const auto undo = [&] {
-        for (size_t i = 0; i < steps.size(); ++i) {
-            const auto &o = s_->outputs[i];
-            const QByteArray target = o.id.name();
-            if (steps[i].placed && steps[i].aside == Aside::None)
-                ::unlinkat(o.folder.fd, target.constData(), 0);
-            if (steps[i].aside == Aside::Moved || (steps[i].placed && steps[i].aside == Aside::Linked))
-                ::renameat(o.staging.fd, steps[i].previous.constData(), o.folder.fd, target.constData());
-        }
-    };
-    const auto fail = [&](const QString &target, const QString &why) {
-        undo();
-        release(Slot::Staged);
-        refuse(cannotWrite(target, why));
-    };
-    for (size_t i = 0; i < steps.size(); ++i) {
-        auto &o = s_->outputs[i];
-        const QByteArray name = o.id.name();
-        struct stat now {
-        };
-        if (::fstatat(o.folder.fd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;
-            fail(o.target, systemError(errno));
-        }
-        if (!S_ISREG(now.st_mode)) continue; // a folder or the like made meanwhile: the rename below fails
-        steps[i].previous = kPreviousPrefix + name;
-        if (::linkat(o.folder.fd, name.constData(), o.staging.fd, steps[i].previous.constData(), 0) == 0)
-            steps[i].aside = Aside::Linked;
-        else if (::renameat(o.folder.fd, name.constData(), o.staging.fd, steps[i].previous.constData()) == 0)
-            steps[i].aside = Aside::Moved;
-        else
-            fail(o.target, systemError(errno));
-    }
-    for (size_t i = 0; i < steps.size(); ++i) {
-        auto &o = s_->outputs[i];
-        if (i == 1 && gBetweenRenamesForTests) gBetweenRenamesForTests();
-        if (::renameat(o.staging.fd, o.slot->file, o.folder.fd, o.id.name().constData()) != 0)
-            fail(o.target, systemError(errno) + QStringLiteral("; nenhum arquivo foi alterado"));
-        steps[i].placed = true;
-    }
-    for (const auto &o : s_->outputs)
-        ::fsync(
-            o.folder.fd); // a folder opened only as a path (mode 0733) cannot be: its entries stay unsynced
-    for (auto &o : s_->outputs)
-        o.slot->state.store(Slot::Filling); // the handler leaves it; removeStaged takes it from here
-    for (auto &o : s_->outputs) {
-        emptyStaging(o.staging.fd);
-        removeStagingFolder(o.folder.fd, o.slot->stagingName, o.staging.fd);
-        o.slot->state.store(Slot::Free);
-        o.slot = nullptr;
-        o.staging = Fd();
-        o.folder = Fd();
-    }
-}
-
-} // namespace files
+} // namespace files::sys

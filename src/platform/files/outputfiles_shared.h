@@ -35,6 +35,9 @@ QString isTheDatabase(const QString &target);
 QString namedTwice(const QString &target, const QString &first);
 QString noName();
 QString tooManyStaged(int most);
+QString isAFolder();
+QString notARegularFile();
+QString readOnlyFile();
 
 // The name of the database whose companion (-wal, -shm, -journal) a name would be, or empty.
 QString companionOf(const QString &name);

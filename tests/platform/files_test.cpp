@@ -198,28 +198,33 @@ TEST_F(FilesTest, TheCompanionsOfAHardLinkOfTheDatabaseAreRefused)
 }
 
 // Another user's file in a sticky folder (a shared drop folder, /tmp): only its owner may replace it, so the
-// set is refused before anything is staged, not half put in place.
+// set is refused before anything is staged, not half put in place, and the refusal gives that reason whether
+// the file is writable by all or, as most are, read-only to others.
 TEST_F(FilesTest, AnotherUsersFileInAStickyFolderIsRefused)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
-    const QString shared = sharedFolder(QStringLiteral("shared"), 01777);
-    const QString theirs = shared + QStringLiteral("/a.pdf");
-    write(theirs, "theirs");
-    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0666), 0);
-    const int status = asNobody([&] {
-        try {
-            files::OutputSet outputs;
-            outputs.add(shared + QStringLiteral("/mine.csv"));
-            outputs.add(theirs);
-            return 11;
-        } catch (const std::runtime_error &e) {
-            return QString::fromUtf8(e.what()).contains(QStringLiteral("pertence a outro usuário")) ? 0 : 12;
-        }
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(read(theirs), "theirs");
-    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("a.pdf")});
+    for (const mode_t mode : {0666, 0644}) {
+        SCOPED_TRACE(mode);
+        const QString shared = sharedFolder(QStringLiteral("shared%1").arg(mode), 01777);
+        const QString theirs = shared + QStringLiteral("/a.pdf");
+        write(theirs, "theirs");
+        ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), mode), 0);
+        const int status = asNobody([&] {
+            try {
+                files::OutputSet outputs;
+                outputs.add(shared + QStringLiteral("/mine.csv"));
+                outputs.add(theirs);
+                return 11;
+            } catch (const std::runtime_error &e) {
+                return QString::fromUtf8(e.what()).contains(QStringLiteral("pertence a outro usuário")) ? 0
+                                                                                                        : 12;
+            }
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(read(theirs), "theirs");
+        EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("a.pdf")});
+    }
 }
 
 TEST_F(FilesTest, CommitPutsEveryOutputInPlaceKeepingModesAndLinks)

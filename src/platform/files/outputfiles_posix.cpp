@@ -225,15 +225,16 @@ QString whyNotReplaceable(const Identity &id)
     if (!S_ISREG(mode)) return notARegularFile();
     if (attributesOf(id.path.constData()) != 0)
         return QStringLiteral("o arquivo está marcado como imutável ou só para acréscimos (chattr)");
-    if ((mode & 0222) == 0 || ::access(id.path.constData(), W_OK) != 0) return readOnlyFile();
     const QByteArray folderPath = encoded(id.folder());
     struct stat folder {
     };
     if (::stat(folderPath.constData(), &folder) != 0) return reason(errno);
     const uid_t me = ::geteuid();
-    // In a sticky folder (/tmp, a shared drop folder) only the file's or the folder's owner may replace it.
+    // In a sticky folder (/tmp, a shared drop folder) only the file's or the folder's owner may replace it:
+    // said before the file's own mode, which is not why (another user's file is most often read-only to us).
     if ((folder.st_mode & S_ISVTX) && me != 0 && id.status.st_uid != me && folder.st_uid != me)
         return QStringLiteral("o arquivo pertence a outro usuário, e a pasta só deixa o dono substituí-lo");
+    if ((mode & 0222) == 0 || ::access(id.path.constData(), W_OK) != 0) return readOnlyFile();
     if (attributesOf(folderPath.constData()) != 0)
         return QStringLiteral("a pasta está marcada como imutável ou só para acréscimos (chattr)");
     return {};

@@ -187,8 +187,9 @@ OpenMode databaseOpenMode(const QString &path, Access access)
         if (log > 0 && index < 0)
             return {
                 Kind::Refused,
-                QStringLiteral("Cannot read the database %1: its log %1-wal holds changes not yet in the "
-                               "file, and the log's index %1-shm cannot be made on a read-only file system")
+                QStringLiteral("Não é possível ler o banco de dados %1: o log %1-wal tem alterações que "
+                               "ainda não estão no arquivo, e o índice do log, %1-shm, não pode ser criado "
+                               "num sistema de arquivos somente leitura")
                     .arg(path)};
         return {Kind::ReadOnly, {}};
     }
@@ -208,7 +209,7 @@ OpenMode databaseOpenMode(const QString &path, Access access)
         if (index < 0) made << file + QStringLiteral("-shm");
     }
     if (made.isEmpty()) return {Kind::ReadOnly, {}};
-    const QString what = made.join(QStringLiteral(" and "));
+    const QString what = made.join(QStringLiteral(" e "));
 #ifdef _WIN32
     if (!QFileInfo(folder).isWritable())
 #else
@@ -216,9 +217,10 @@ OpenMode databaseOpenMode(const QString &path, Access access)
 #endif
         return {
             Kind::Refused,
-            QStringLiteral("Cannot read the database %1: it keeps a write-ahead log, reading it needs %2, "
-                           "and its folder %3 is not writable by this run; let the run write in %3, or "
-                           "give the database a rollback journal (PRAGMA journal_mode = DELETE)")
+            QStringLiteral("Não é possível ler o banco de dados %1: ele mantém um log de escrita antecipada "
+                           "(write-ahead log), lê-lo precisa de %2, e a pasta %3 não permite gravação a "
+                           "esta execução; deixe a execução gravar em %3 ou dê ao banco de dados um journal "
+                           "de reversão (PRAGMA journal_mode = DELETE)")
                 .arg(path, what, folder)};
 #ifndef _WIN32
     struct stat owner {
@@ -228,17 +230,18 @@ OpenMode databaseOpenMode(const QString &path, Access access)
     const uid_t self = ::geteuid();
     if (self != 0 && self != owner.st_uid && owner.st_uid != 0)
         return {Kind::Refused,
-                QStringLiteral("Refused to read the database %1: it keeps a write-ahead log, and reading it "
-                               "would leave %2 owned by %3, which its owner %4 could not use; run it as "
-                               "%4, or give the database a rollback journal (PRAGMA journal_mode "
-                               "= DELETE)")
+                QStringLiteral("Leitura do banco de dados %1 recusada: ele mantém um log de escrita "
+                               "antecipada (write-ahead log), e lê-lo deixaria %2 pertencendo a %3, que o "
+                               "dono, %4, não poderia usar; execute como %4 ou dê ao banco de dados um "
+                               "journal de reversão (PRAGMA journal_mode = DELETE)")
                     .arg(path, what, userName(self), userName(owner.st_uid))};
     if ((owner.st_mode & S_IWUSR) == 0)
         return {Kind::Refused,
-                QStringLiteral("Refused to read the database %1: it keeps a write-ahead log, and reading it "
-                               "would leave %2 with the file's mode %3, which no later writer could open; "
-                               "let its owner write the file, or give the database a rollback journal "
-                               "(PRAGMA journal_mode = DELETE)")
+                QStringLiteral("Leitura do banco de dados %1 recusada: ele mantém um log de escrita "
+                               "antecipada (write-ahead log), e lê-lo deixaria %2 com o modo do arquivo, %3, "
+                               "que nenhum gravador posterior poderia abrir; deixe o dono gravar o arquivo "
+                               "ou dê ao banco de dados um journal de reversão (PRAGMA journal_mode = "
+                               "DELETE)")
                     .arg(path, what)
                     .arg(owner.st_mode & 07777, 4, 8, QLatin1Char('0'))};
 #endif
@@ -291,21 +294,23 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
         sqlite3_finalize(statement);
         if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
             failOpen(c, connectionName,
-                     QStringLiteral("The database %1 is locked by another program (a writer holds it for its "
-                                    "transaction); this run waited %2 s for it. The file is not damaged: run "
-                                    "again when that program is done")
-                         .arg(path, QString::number(double(waited.elapsed()) / 1000, 'f', 1)));
+                     QStringLiteral("O banco de dados %1 está bloqueado por outro programa (um gravador o "
+                                    "mantém para a sua transação); esta execução esperou %2 s por ele. O "
+                                    "arquivo não está danificado: execute de novo quando aquele programa "
+                                    "terminar")
+                         .arg(path, QString::number(double(waited.elapsed()) / 1000, 'f', 1)
+                                        .replace(QLatin1Char('.'), QLatin1Char(','))));
         if (code == SQLITE_READONLY_ROLLBACK)
             failOpen(c, connectionName,
-                     QStringLiteral("The database %1 holds a transaction that a writer left unfinished (%1-"
-                                    "journal); a run that only reads cannot undo it. Opening it once with "
-                                    "write access undoes it: echo 'select 1 from dual' | korva-sql run "
-                                    "--write %1")
+                     QStringLiteral("O banco de dados %1 tem uma transação que um gravador deixou inacabada "
+                                    "(%1-journal); uma execução que só lê não pode desfazê-la. Abri-lo uma "
+                                    "vez com acesso de gravação a desfaz: echo 'select 1 from dual' | "
+                                    "korva-sql run --write %1")
                          .arg(path));
         if (code != SQLITE_OK && (code & 0xff) == SQLITE_CANTOPEN)
             failOpen(c, connectionName,
-                     QStringLiteral("Cannot open the database file %1: %2 (its companions %1-wal and %1-shm "
-                                    "cannot be opened or made in %3)")
+                     QStringLiteral("Não é possível abrir o arquivo do banco de dados %1: %2 (os arquivos "
+                                    "%1-wal e %1-shm dele não podem ser abertos nem criados em %3)")
                          .arg(path, error, info.absolutePath()));
         if (version < 0)
             failOpen(c, connectionName,

@@ -1032,8 +1032,8 @@ TEST_F(ToolsTest, TheDatabaseIsReadAsCommittedOrRefusedInOneLine)
          0755,
          inTheFile,
          Outcome::Refused,
-         "is locked by another program (a writer holds it for its "
-         "transaction); this run waited 5.",
+         "está bloqueado por outro programa (um gravador o mantém para a sua "
+         "transação); esta execução esperou 5,",
          {},
          false,
          true},
@@ -1044,7 +1044,7 @@ TEST_F(ToolsTest, TheDatabaseIsReadAsCommittedOrRefusedInOneLine)
          0755,
          hotJournal,
          Outcome::Refused,
-         "holds a transaction that a writer left unfinished",
+         "tem uma transação que um gravador deixou inacabada",
          {},
          false,
          true},
@@ -1058,7 +1058,7 @@ TEST_F(ToolsTest, TheDatabaseIsReadAsCommittedOrRefusedInOneLine)
          0755,
          {},
          Outcome::Refused,
-         "is not writable by this run",
+         "não permite gravação a esta execução",
          {}},
         {"write-ahead log: no companions, a read-only file system",
          Log::Wal,
@@ -1077,7 +1077,7 @@ TEST_F(ToolsTest, TheDatabaseIsReadAsCommittedOrRefusedInOneLine)
          0755,
          logWithoutIndex,
          Outcome::Refused,
-         "cannot be made on a read-only file system",
+         "não pode ser criado num sistema de arquivos somente leitura",
          {},
          true},
         {"rollback journal: a hot journal on a read-only file system",
@@ -1087,7 +1087,7 @@ TEST_F(ToolsTest, TheDatabaseIsReadAsCommittedOrRefusedInOneLine)
          0755,
          hotJournal,
          Outcome::Refused,
-         "left unfinished",
+         "deixou inacabada",
          {},
          true},
         {"write-ahead log: another user's file in a 0777 folder",
@@ -1097,7 +1097,7 @@ TEST_F(ToolsTest, TheDatabaseIsReadAsCommittedOrRefusedInOneLine)
          0777,
          {},
          Outcome::Refused,
-         "which its owner daemon could not use",
+         "que o dono, daemon, não poderia usar",
          {},
          false,
          true},
@@ -1108,7 +1108,7 @@ TEST_F(ToolsTest, TheDatabaseIsReadAsCommittedOrRefusedInOneLine)
          01777,
          {},
          Outcome::Refused,
-         "which its owner daemon could not use",
+         "que o dono, daemon, não poderia usar",
          {}},
         {"rollback journal: another user's file in a 1777 folder",
          Log::Rollback,
@@ -1135,7 +1135,7 @@ TEST_F(ToolsTest, TheDatabaseIsReadAsCommittedOrRefusedInOneLine)
          0755,
          {},
          Outcome::Refused,
-         "with the file's mode 0444, which no later writer could open",
+         "com o modo do arquivo, 0444, que nenhum gravador posterior poderia abrir",
          {}},
     };
     int n = 0;
@@ -1226,7 +1226,7 @@ TEST_F(ToolsTest, TheDatabaseIsReadAsCommittedOrRefusedInOneLine)
         }
         endWriter();
         ::chmod(QFile::encodeName(folder).constData(), 0755); // the temporary folder goes when the test ends
-        if (c.says == std::string("holds a transaction that a writer left unfinished")) {
+        if (c.says == std::string("tem uma transação que um gravador deixou inacabada")) {
             // What the message says to run undoes the writer's transaction once.
             ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
             const Result undone =

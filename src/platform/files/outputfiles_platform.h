@@ -40,7 +40,7 @@ public:
     Folder(const Folder &) = delete;
     Folder &operator=(const Folder &) = delete;
 
-    bool isOpen() const { return h_ != kNoHandle && h_ != Native{}; }
+    bool isOpen() const { return isHandle(h_); }
     Native handle() const { return h_; }
     const QString &shown() const { return shown_; }
 
@@ -131,7 +131,7 @@ public:
     enum class Wait { Got, TimedOut, Failed };
     // Waits for the turn at most ms (negative: without limit), with the signals open.
     Wait take(int ms);
-    bool exists() const { return h_ != kNoHandle && h_ != Native{}; }
+    bool exists() const { return isHandle(h_); }
 
 private:
     Native h_ = kNoHandle;

@@ -12,6 +12,11 @@ namespace files::sys
 
 using Native = int; // a descriptor
 inline constexpr Native kNoHandle = -1;
+// Descriptor 0 is one too (a night job may run with its standard input closed).
+inline bool isHandle(Native h)
+{
+    return h >= 0;
+}
 using Error = int; // errno
 
 // A file as the file system knows it: its path with every link resolved, and, when it exists, its identity.

@@ -9,6 +9,11 @@ namespace files::sys
 
 using Native = void *; // a HANDLE
 inline Native const kNoHandle = reinterpret_cast<void *>(qintptr(-1));
+// CreateFileW fails with kNoHandle (INVALID_HANDLE_VALUE), CreateMutexW with null.
+inline bool isHandle(Native h)
+{
+    return h != kNoHandle && h != nullptr;
+}
 using Error = unsigned long; // GetLastError
 
 // A file as the file system knows it: its path with every link resolved, and, when it exists, its identity

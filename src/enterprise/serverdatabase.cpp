@@ -16,8 +16,9 @@ namespace enterprise
 namespace
 {
 
-const QStringList kSslModes = {QStringLiteral("disable"), QStringLiteral("allow"),   QStringLiteral("prefer"),
-                               QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+const QStringList kSslModes = {QStringLiteral("disable"),   QStringLiteral("allow"),
+                               QStringLiteral("prefer"),    QStringLiteral("require"),
+                               QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
 
 // Parameters that are secrets: never in a name.
 const QStringList kSecretOptions = {QStringLiteral("password"), QStringLiteral("sslpassword")};
@@ -26,7 +27,8 @@ constexpr int kConnectTimeoutSeconds = 10;
 
 QString uriForm()
 {
-    return QStringLiteral("postgresql://user@host:port/database?sslmode=... or postgresql:///database?host=/socket/folder");
+    return QStringLiteral(
+        "postgresql://user@host:port/database?sslmode=... or postgresql:///database?host=/socket/folder");
 }
 
 class ServerStatements : public db::StatementTranslator
@@ -40,8 +42,7 @@ public:
 QString conninfoValue(const QString &key, const QString &value)
 {
     if (value.contains(QLatin1Char(';')))
-        throw db::DbError(
-            QStringLiteral("The PostgreSQL parameter %1 cannot hold a semicolon").arg(key));
+        throw db::DbError(QStringLiteral("The PostgreSQL parameter %1 cannot hold a semicolon").arg(key));
     QString v = value;
     v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
     return key + QStringLiteral("='") + v + QLatin1Char('\'');
@@ -87,13 +88,23 @@ bool isServerAddress(const QString &name)
 
 const QStringList &serverOptionNames()
 {
-    static const QStringList names = {
-        QStringLiteral("sslmode"),         QStringLiteral("sslrootcert"),   QStringLiteral("sslcert"),
-        QStringLiteral("sslkey"),          QStringLiteral("sslcrl"),        QStringLiteral("sslcrldir"),
-        QStringLiteral("sslsni"),          QStringLiteral("channel_binding"), QStringLiteral("gssencmode"),
-        QStringLiteral("connect_timeout"), QStringLiteral("application_name"), QStringLiteral("passfile"),
-        QStringLiteral("target_session_attrs"), QStringLiteral("keepalives"), QStringLiteral("keepalives_idle"),
-        QStringLiteral("keepalives_interval"),  QStringLiteral("keepalives_count")};
+    static const QStringList names = {QStringLiteral("sslmode"),
+                                      QStringLiteral("sslrootcert"),
+                                      QStringLiteral("sslcert"),
+                                      QStringLiteral("sslkey"),
+                                      QStringLiteral("sslcrl"),
+                                      QStringLiteral("sslcrldir"),
+                                      QStringLiteral("sslsni"),
+                                      QStringLiteral("channel_binding"),
+                                      QStringLiteral("gssencmode"),
+                                      QStringLiteral("connect_timeout"),
+                                      QStringLiteral("application_name"),
+                                      QStringLiteral("passfile"),
+                                      QStringLiteral("target_session_attrs"),
+                                      QStringLiteral("keepalives"),
+                                      QStringLiteral("keepalives_idle"),
+                                      QStringLiteral("keepalives_interval"),
+                                      QStringLiteral("keepalives_count")};
     return names;
 }
 
@@ -122,7 +133,8 @@ ServerAddress parseServerAddress(const QString &uri)
     const qsizetype rest = uri.indexOf(QLatin1String("://"));
     const QUrl url(QStringLiteral("postgresql") + uri.mid(rest), QUrl::StrictMode);
     // The user part is looked at before anything is said about the name: a password in it is never repeated.
-    const QString authority = uri.mid(rest + 3).section(QLatin1Char('/'), 0, 0).section(QLatin1Char('?'), 0, 0);
+    const QString authority =
+        uri.mid(rest + 3).section(QLatin1Char('/'), 0, 0).section(QLatin1Char('?'), 0, 0);
     if (authority.contains(QLatin1Char('@')) &&
         authority.left(authority.lastIndexOf(QLatin1Char('@'))).contains(QLatin1Char(':')))
         throw db::DbError(QStringLiteral(
@@ -133,9 +145,10 @@ ServerAddress parseServerAddress(const QString &uri)
     for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded))
         if (kSecretOptions.contains(key.toLower()))
             throw db::DbError(
-                QStringLiteral("The PostgreSQL address carries the secret %1, which is never given on the command "
-                               "line; it was not used. Put the password in the secrets file (user_password) or "
-                               "in libpq's password file (PGPASSFILE, else ~/.pgpass)")
+                QStringLiteral(
+                    "The PostgreSQL address carries the secret %1, which is never given on the command "
+                    "line; it was not used. Put the password in the secrets file (user_password) or "
+                    "in libpq's password file (PGPASSFILE, else ~/.pgpass)")
                     .arg(key.toLower()));
     if (!url.isValid() || !url.fragment().isEmpty())
         throw db::DbError(QStringLiteral("The PostgreSQL address is no valid URI (%1)").arg(uriForm()));
@@ -147,7 +160,8 @@ ServerAddress parseServerAddress(const QString &uri)
     if (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
     if (path.contains(QLatin1Char('/')))
         throw db::DbError(
-            QStringLiteral("The PostgreSQL address names the database '%1', which holds a slash (%2)").arg(path, uriForm()));
+            QStringLiteral("The PostgreSQL address names the database '%1', which holds a slash (%2)")
+                .arg(path, uriForm()));
     a.database = path;
     for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
         const QString k = key.toLower();
@@ -157,7 +171,8 @@ ServerAddress parseServerAddress(const QString &uri)
             bool ok = false;
             a.port = value.toInt(&ok);
             if (!ok || a.port < 1 || a.port > 65535)
-                throw db::DbError(QStringLiteral("The PostgreSQL address's port '%1' is no port (1 to 65535)").arg(value));
+                throw db::DbError(
+                    QStringLiteral("The PostgreSQL address's port '%1' is no port (1 to 65535)").arg(value));
         } else if (k == QLatin1String("dbname")) {
             a.database = value;
         } else if (k == QLatin1String("user")) {
@@ -169,9 +184,10 @@ ServerAddress parseServerAddress(const QString &uri)
             conninfoValue(k, value); // refuses what libpq could not be given
             a.options.append({k, value});
         } else {
-            throw db::DbError(QStringLiteral("The PostgreSQL address's parameter '%1' is not taken here (only host, "
-                                             "port, dbname, user and %2)")
-                                  .arg(key, serverOptionNames().join(QStringLiteral(", "))));
+            throw db::DbError(
+                QStringLiteral("The PostgreSQL address's parameter '%1' is not taken here (only host, "
+                               "port, dbname, user and %2)")
+                    .arg(key, serverOptionNames().join(QStringLiteral(", "))));
         }
     }
     if (a.host.contains(QLatin1Char(',')))
@@ -191,8 +207,9 @@ QString serverConnectFault(const ServerAddress &a, const QString &libpqText)
                               "user_password, else libpq's password file)")
             .arg(where, a.user.isEmpty() ? QStringLiteral("the user") : a.user);
     if (has("no password supplied"))
-        return QStringLiteral("The PostgreSQL server %1 asks for a password and none was found: put it in the "
-                              "secrets file (user_password) or in libpq's password file (PGPASSFILE, else ~/.pgpass)")
+        return QStringLiteral(
+                   "The PostgreSQL server %1 asks for a password and none was found: put it in the "
+                   "secrets file (user_password) or in libpq's password file (PGPASSFILE, else ~/.pgpass)")
             .arg(where);
     if (const auto m = database.match(t); m.hasMatch())
         return QStringLiteral("The PostgreSQL server %1 has no database %2").arg(where, m.captured(1));
@@ -202,14 +219,17 @@ QString serverConnectFault(const ServerAddress &a, const QString &libpqText)
         return QStringLiteral("The PostgreSQL server %1 does not offer TLS, which sslmode=%2 requires")
             .arg(where, a.option(QStringLiteral("sslmode")));
     if (has("no pg_hba.conf entry") && has("no encryption"))
-        return QStringLiteral("The PostgreSQL server %1 accepts this connection only over TLS (sslmode=require "
-                              "or verify-full)")
+        return QStringLiteral(
+                   "The PostgreSQL server %1 accepts this connection only over TLS (sslmode=require "
+                   "or verify-full)")
             .arg(where);
     if (has("no pg_hba.conf entry"))
-        return QStringLiteral("The PostgreSQL server %1 does not let this user connect from here (its pg_hba.conf)")
+        return QStringLiteral(
+                   "The PostgreSQL server %1 does not let this user connect from here (its pg_hba.conf)")
             .arg(where);
     if (has("certificate") || has("SSL error"))
-        return QStringLiteral("The PostgreSQL server %1's TLS certificate was refused: %2").arg(where, firstLine(t));
+        return QStringLiteral("The PostgreSQL server %1's TLS certificate was refused: %2")
+            .arg(where, firstLine(t));
     if (has("could not translate host name"))
         return QStringLiteral("The PostgreSQL server's name %1 is unknown").arg(a.host);
     if (has("timeout expired"))
@@ -234,7 +254,8 @@ QSqlDatabase connectServer(const ServerAddress &a, const QString &connectionName
         options << conninfoValue(key, value);
     if (a.option(QStringLiteral("connect_timeout")).isEmpty())
         options << QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds);
-    if (a.option(QStringLiteral("application_name")).isEmpty()) options << QStringLiteral("application_name=korva");
+    if (a.option(QStringLiteral("application_name")).isEmpty())
+        options << QStringLiteral("application_name=korva");
     QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     c.setHostName(a.host);
     if (a.port > 0) c.setPort(a.port);
@@ -300,8 +321,9 @@ QSqlDatabase openServerDatabase(const ServerAddress &a, const QString &connectio
 
 QString serverStatementsMissing()
 {
-    return QStringLiteral("Statements on a PostgreSQL server need the PostgreSQL generator, which this build does "
-                          "not have yet; nothing was sent to the server");
+    return QStringLiteral(
+        "Statements on a PostgreSQL server need the PostgreSQL generator, which this build does "
+        "not have yet; nothing was sent to the server");
 }
 
 db::TranslatorPtr serverStatements()
@@ -318,24 +340,25 @@ bool isServerConnection(const QSqlDatabase &connection)
 void registerServerDriver()
 {
     db::setDriverTranslator(QStringLiteral("QPSQL"), serverStatements());
-    db::Database::registerOpener(QStringLiteral("POSTGRESQL"), [](const db::Database &d, const QString &name) {
-        ServerAddress a;
-        const QString server = d.paramValue(QStringLiteral("SERVER NAME"));
-        if (isServerAddress(server)) {
-            a = parseServerAddress(server);
-        } else {
-            a.host = d.paramValue(QStringLiteral("HOST NAME"));
-            a.port = d.paramValue(QStringLiteral("PORT")).toInt();
-            a.database = d.paramValue(QStringLiteral("DATABASE NAME"));
-            a.user = d.paramValue(QStringLiteral("USER NAME"));
-            if (const QString mode = d.paramValue(QStringLiteral("SSLMODE")); !mode.isEmpty())
-                a.options.append({QStringLiteral("sslmode"), mode});
-        }
-        if (a.user.isEmpty()) a.user = d.paramValue(QStringLiteral("USER NAME"));
-        const QString password = d.paramValue(QStringLiteral("PASSWORD"));
-        return openServerDatabase(a, name, a.user, Access::ReadWrite,
-                                  password.isEmpty() ? std::nullopt : std::optional<QString>(password));
-    });
+    db::Database::registerOpener(
+        QStringLiteral("POSTGRESQL"), [](const db::Database &d, const QString &name) {
+            ServerAddress a;
+            const QString server = d.paramValue(QStringLiteral("SERVER NAME"));
+            if (isServerAddress(server)) {
+                a = parseServerAddress(server);
+            } else {
+                a.host = d.paramValue(QStringLiteral("HOST NAME"));
+                a.port = d.paramValue(QStringLiteral("PORT")).toInt();
+                a.database = d.paramValue(QStringLiteral("DATABASE NAME"));
+                a.user = d.paramValue(QStringLiteral("USER NAME"));
+                if (const QString mode = d.paramValue(QStringLiteral("SSLMODE")); !mode.isEmpty())
+                    a.options.append({QStringLiteral("sslmode"), mode});
+            }
+            if (a.user.isEmpty()) a.user = d.paramValue(QStringLiteral("USER NAME"));
+            const QString password = d.paramValue(QStringLiteral("PASSWORD"));
+            return openServerDatabase(a, name, a.user, Access::ReadWrite,
+                                      password.isEmpty() ? std::nullopt : std::optional<QString>(password));
+        });
 }
 
 } // namespace enterprise

@@ -53,12 +53,12 @@ QSqlDatabase connectServer(const ServerAddress &address, const QString &connecti
                            const std::optional<QString> &password = std::nullopt);
 
 // Opens the enterprise database on the server as the given enterprise user (the session's user, not the
-// login role) under a Qt connection name. password: the secrets file's, or none (libpq then reads its password
-// file). A connection fault (server not running, wrong password, unknown database or role, refused TLS)
-// throws db::DbError with one line that names the server and what to check, never a secret. The session's
-// state (user, company, role, the host's hand-over rows in a temporary table) lives in the connection. With
-// Access::ReadOnly every transaction of the connection is read-only. The connection gets the server's
-// statement translator (serverStatements()).
+// login role) under a Qt connection name. password: the secrets file's, or none (libpq then reads its
+// password file). A connection fault (server not running, wrong password, unknown database or role, refused
+// TLS) throws db::DbError with one line that names the server and what to check, never a secret. The
+// session's state (user, company, role, the host's hand-over rows in a temporary table) lives in the
+// connection. With Access::ReadOnly every transaction of the connection is read-only. The connection gets the
+// server's statement translator (serverStatements()).
 QSqlDatabase openServerDatabase(const ServerAddress &address, const QString &connectionName,
                                 const QString &user, Access access = Access::ReadWrite,
                                 const std::optional<QString> &password = std::nullopt);
@@ -76,8 +76,8 @@ QString serverStatementsMissing();
 bool isServerConnection(const QSqlDatabase &connection);
 
 // Lets a database component with the driver name "POSTGRESQL" connect by itself: HOST NAME, PORT,
-// DATABASE NAME, USER NAME, PASSWORD and SSLMODE of its parameters (SERVER NAME may hold a whole URI instead).
-// Every QPSQL connection of this process gets serverStatements().
+// DATABASE NAME, USER NAME, PASSWORD and SSLMODE of its parameters (SERVER NAME may hold a whole URI
+// instead). Every QPSQL connection of this process gets serverStatements().
 void registerServerDriver();
 
 } // namespace enterprise

@@ -2,7 +2,9 @@
 // tests/support/with-postgres.sh, which starts a private cluster and names it in KORVA_TEST_PG*; without it
 // they are skipped with the reason.
 
+#include "db/database.h"
 #include "db/dberror.h"
+#include "db/query.h"
 #include "enterprise/demodata.h"
 #include "enterprise/errormessages.h"
 #include "enterprise/schema.h"
@@ -98,7 +100,7 @@ struct Outcome {
 };
 
 Outcome runProgram(const QString &program, const QStringList &args, const QProcessEnvironment &env,
-               const QString &folder = {}, const QByteArray &input = {})
+                   const QString &folder = {}, const QByteArray &input = {})
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -118,20 +120,21 @@ TEST(ServerAddressTest, ADemoOnAnAddressMakesNoFolders)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KORVA_CONFIG_DIR"), config.path());
     const Outcome r = runProgram(QStringLiteral(KORVA_HOST_BIN),
-                             {QStringLiteral("--create-demo-db"),
-                              QStringLiteral("postgresql://postgres@127.0.0.1:1/korva"), QStringLiteral("--days"),
-                              QStringLiteral("1")},
-                             env, cwd.path());
+                                 {QStringLiteral("--create-demo-db"),
+                                  QStringLiteral("postgresql://postgres@127.0.0.1:1/korva"),
+                                  QStringLiteral("--days"), QStringLiteral("1")},
+                                 env, cwd.path());
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QLatin1String("No PostgreSQL server answers at postgres@127.0.0.1:1/korva")))
         << r.err.toStdString();
     EXPECT_TRUE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     // A file in a folder that does not exist: refused, the folder not made.
-    const Outcome file = runProgram(QStringLiteral(KORVA_HOST_BIN),
-                                {QStringLiteral("--create-demo-db"), QStringLiteral("postgresql:/x/demo.db"),
-                                 QStringLiteral("--days"), QStringLiteral("1")},
-                                env, cwd.path());
+    const Outcome file =
+        runProgram(QStringLiteral(KORVA_HOST_BIN),
+                   {QStringLiteral("--create-demo-db"), QStringLiteral("postgresql:/x/demo.db"),
+                    QStringLiteral("--days"), QStringLiteral("1")},
+                   env, cwd.path());
     EXPECT_EQ(file.exitCode, 1);
     EXPECT_EQ(file.err.trimmed(),
               QStringLiteral("korva-host: the folder %1/postgresql:/x does not exist; nothing was written")
@@ -189,6 +192,19 @@ protected:
         return QStringLiteral("postgresql://%1@/%2?host=%3&port=%4").arg(user, database_, host()).arg(port());
     }
     ServerAddress address() const { return enterprise::parseServerAddress(uri()); }
+    // A login role that must give its password (the cluster's pg_hba.conf asks korva_senha for one). Roles
+    // belong to the cluster: made once, found by the next test.
+    void passwordRole(const QString &password)
+    {
+        ASSERT_EQ(exec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+                                      "'korva_senha') THEN CREATE ROLE korva_senha LOGIN; END IF; END$$")),
+                  QString());
+        ASSERT_EQ(exec(QStringLiteral("ALTER ROLE korva_senha PASSWORD '%1'").arg(password)), QString());
+        // What every connection reads first.
+        ASSERT_EQ(exec(QStringLiteral("GRANT USAGE ON SCHEMA korva, korva_fis TO korva_senha")), QString());
+        ASSERT_EQ(exec(QStringLiteral("GRANT SELECT ON korva.schema_version, korva.usuario TO korva_senha")),
+                  QString());
+    }
     QString exec(const QString &sql)
     {
         QSqlQuery q(db_);
@@ -235,7 +251,8 @@ QString embeddedText(sqlite3_stmt *s, int c)
         return QString::number(sqlite3_column_double(s, c), 'g', QLocale::FloatingPointShortest);
     case SQLITE_BLOB:
         return QString::fromLatin1(
-            QByteArray(static_cast<const char *>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c)).toHex());
+            QByteArray(static_cast<const char *>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c))
+                .toHex());
     default:
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)),
                                  sqlite3_column_bytes(s, c));
@@ -253,7 +270,8 @@ TEST_F(ServerTest, ACopiedDatabaseReadsBackRowForRow)
     qint64 compared = 0;
     for (const enterprise::ServerTable &t : enterprise::serverTables()) {
         SCOPED_TRACE(t.name.toStdString());
-        // The server gives numbers and dates in its own text; both sides ordered by the key, the first column.
+        // The server gives numbers and dates in its own text; both sides ordered by the key, the first
+        // column.
         QStringList serverColumns;
         for (const QString &c : t.columns)
             serverColumns << (c == QLatin1String("logotipo") ? QStringLiteral("encode(logotipo, 'hex')")
@@ -262,9 +280,9 @@ TEST_F(ServerTest, ACopiedDatabaseReadsBackRowForRow)
         server.setForwardOnly(true);
         const QString order = t.columns[0] + QStringLiteral(", ") + t.columns[1];
         // Ordered by the stored values (a bare name would be the output column, a text).
-        ASSERT_TRUE(server.exec(QStringLiteral("SELECT %1 FROM %2 AS t ORDER BY t.%3, t.%4")
-                                    .arg(serverColumns.join(QStringLiteral(", ")), t.name, t.columns[0],
-                                         t.columns[1])));
+        ASSERT_TRUE(server.exec(
+            QStringLiteral("SELECT %1 FROM %2 AS t ORDER BY t.%3, t.%4")
+                .arg(serverColumns.join(QStringLiteral(", ")), t.name, t.columns[0], t.columns[1])));
         sqlite3_stmt *s = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(embedded,
                                      QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY %3")
@@ -292,21 +310,22 @@ TEST_F(ServerTest, ACopiedDatabaseReadsBackRowForRow)
     EXPECT_EQ(compared, summary.rows);
     EXPECT_GT(summary.rows, 1000);
     // The weights add up exactly: numeric holds each weight as the embedded engine reads it.
-    EXPECT_EQ(exec(QStringLiteral("SELECT sum(peso_conferencia)::text FROM korva_pec.carcaca_pesagem_conferencia")),
-              [&] {
-                  QSqlDatabase c = enterprise::openDatabase(file, QStringLiteral("server-test-sum"),
-                                                            QStringLiteral("KORVA"), enterprise::Access::ReadOnly);
-                  QString sum;
-                  {
-                      QSqlQuery q(c);
-                      q.exec(QStringLiteral(
-                          "SELECT CAST(sum(peso_conferencia) AS TEXT) FROM \"korva_pec.carcaca_pesagem_conferencia\""));
-                      if (q.next()) sum = q.value(0).toString();
-                  }
-                  c = QSqlDatabase();
-                  enterprise::closeDatabase(QStringLiteral("server-test-sum"));
-                  return sum;
-              }());
+    EXPECT_EQ(
+        exec(QStringLiteral("SELECT sum(peso_conferencia)::text FROM korva_pec.carcaca_pesagem_conferencia")),
+        [&] {
+            QSqlDatabase c = enterprise::openDatabase(file, QStringLiteral("server-test-sum"),
+                                                      QStringLiteral("KORVA"), enterprise::Access::ReadOnly);
+            QString sum;
+            {
+                QSqlQuery q(c);
+                q.exec(QStringLiteral("SELECT CAST(sum(peso_conferencia) AS TEXT) FROM "
+                                      "\"korva_pec.carcaca_pesagem_conferencia\""));
+                if (q.next()) sum = q.value(0).toString();
+            }
+            c = QSqlDatabase();
+            enterprise::closeDatabase(QStringLiteral("server-test-sum"));
+            return sum;
+        }());
 }
 
 TEST_F(ServerTest, ACopyIsAllOrNothingAndNeverOverAnotherSchema)
@@ -331,14 +350,16 @@ TEST_F(ServerTest, ACopyIsAllOrNothingAndNeverOverAnotherSchema)
     EXPECT_EQ(carcasses, QStringLiteral("40"));
     const Outcome again = host({QStringLiteral("--copy-db"), file, uri()}, env_);
     EXPECT_EQ(again.exitCode, 1);
-    EXPECT_TRUE(again.err.contains(QLatin1String("already holds an enterprise schema"))) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(QLatin1String("already holds an enterprise schema")))
+        << again.err.toStdString();
     EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM korva_pec.carcaca_pesagem")), carcasses);
 }
 
 TEST_F(ServerTest, TheDemoOnTheServerIsTheEmbeddedDemo)
 {
-    const QStringList demo = {QStringLiteral("--days"), QStringLiteral("2"), QStringLiteral("--head-per-day"),
-                              QStringLiteral("60"), QStringLiteral("--end-date"), QStringLiteral("2026-12-01")};
+    const QStringList demo = {QStringLiteral("--days"),         QStringLiteral("2"),
+                              QStringLiteral("--head-per-day"), QStringLiteral("60"),
+                              QStringLiteral("--end-date"),     QStringLiteral("2026-12-01")};
     const Outcome server = host(QStringList{QStringLiteral("--create-demo-db"), uri()} + demo, env_);
     ASSERT_EQ(server.exitCode, 0) << server.err.toStdString();
     const QString file = dir_.filePath(QStringLiteral("same.db"));
@@ -346,65 +367,75 @@ TEST_F(ServerTest, TheDemoOnTheServerIsTheEmbeddedDemo)
     ASSERT_EQ(embedded.exitCode, 0) << embedded.err.toStdString();
     // The same summary line, but for the name.
     EXPECT_EQ(server.err.section(QLatin1Char(':'), -1), embedded.err.section(QLatin1Char(':'), -1));
-    EXPECT_EQ(exec(QStringLiteral("SELECT count(*) || ' ' || sum(peso_conferencia) || ' ' || "
-                                  "max(data_conferencia) FROM korva_pec.carcaca_pesagem_conferencia")),
-              [&] {
-                  QSqlDatabase c = enterprise::openDatabase(file, QStringLiteral("server-test-demo-read"),
-                                                            QStringLiteral("KORVA"), enterprise::Access::ReadOnly);
-                  QString row;
-                  {
-                      QSqlQuery q(c);
-                      q.exec(QStringLiteral("SELECT count(*) || ' ' || CAST(sum(peso_conferencia) AS TEXT) || ' ' "
-                                            "|| max(data_conferencia) FROM "
-                                            "\"korva_pec.carcaca_pesagem_conferencia\""));
-                      if (q.next()) row = q.value(0).toString();
-                  }
-                  c = QSqlDatabase();
-                  enterprise::closeDatabase(QStringLiteral("server-test-demo-read"));
-                  return row;
-              }());
+    EXPECT_EQ(
+        exec(QStringLiteral("SELECT count(*) || ' ' || sum(peso_conferencia) || ' ' || "
+                            "max(data_conferencia) FROM korva_pec.carcaca_pesagem_conferencia")),
+        [&] {
+            QSqlDatabase c = enterprise::openDatabase(file, QStringLiteral("server-test-demo-read"),
+                                                      QStringLiteral("KORVA"), enterprise::Access::ReadOnly);
+            QString row;
+            {
+                QSqlQuery q(c);
+                q.exec(QStringLiteral("SELECT count(*) || ' ' || CAST(sum(peso_conferencia) AS TEXT) || ' ' "
+                                      "|| max(data_conferencia) FROM "
+                                      "\"korva_pec.carcaca_pesagem_conferencia\""));
+                if (q.next()) row = q.value(0).toString();
+            }
+            c = QSqlDatabase();
+            enterprise::closeDatabase(QStringLiteral("server-test-demo-read"));
+            return row;
+        }());
     // The role password is the deployment's, checked on the server as on the file.
     EXPECT_TRUE(exec(QStringLiteral("SELECT korva.set_role('korva_user', 'errada')"))
                     .contains(QLatin1String("ORA-01979: missing or invalid password for role 'KORVA_USER'")));
     QFile secrets(dir_.filePath(QStringLiteral("config/secrets")));
     ASSERT_TRUE(secrets.open(QIODevice::ReadOnly));
-    const QString rolePassword = QString::fromUtf8(secrets.readAll()).section(QStringLiteral("role_password="), 1).section(QLatin1Char('\n'), 0, 0);
+    const QString rolePassword = QString::fromUtf8(secrets.readAll())
+                                     .section(QStringLiteral("role_password="), 1)
+                                     .section(QLatin1Char('\n'), 0, 0);
     ASSERT_FALSE(rolePassword.isEmpty());
-    EXPECT_EQ(exec(QStringLiteral("SELECT 'enabled' FROM korva.set_role('korva_user', '%1')").arg(rolePassword)),
-              QStringLiteral("enabled"));
+    EXPECT_EQ(
+        exec(QStringLiteral("SELECT 'enabled' FROM korva.set_role('korva_user', '%1')").arg(rolePassword)),
+        QStringLiteral("enabled"));
 }
 
 TEST_F(ServerTest, TheSessionLivesInItsConnection)
 {
     enterprise::copyToServer(embeddedDemo(1, 20), address());
-    QSqlDatabase korva = enterprise::openServerDatabase(address(), QStringLiteral("server-test-a"),
-                                                        QStringLiteral("korva"));
+    QSqlDatabase korva =
+        enterprise::openServerDatabase(address(), QStringLiteral("server-test-a"), QStringLiteral("korva"));
     QSqlDatabase supervisor = enterprise::openServerDatabase(address(), QStringLiteral("server-test-b"),
                                                              QStringLiteral("supervisor"));
     const auto one = [](QSqlDatabase &c, const QString &sql) {
         QSqlQuery q(c);
-        if (!q.exec(sql)) return QStringLiteral("error: ") + q.lastError().databaseText().section(QLatin1Char('\n'), 0, 0);
+        if (!q.exec(sql))
+            return QStringLiteral("error: ") + q.lastError().databaseText().section(QLatin1Char('\n'), 0, 0);
         return q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
     };
     EXPECT_EQ(one(korva, QStringLiteral("SELECT korva.korva_user()")), QStringLiteral("KORVA"));
     EXPECT_EQ(one(supervisor, QStringLiteral("SELECT korva.korva_user()")), QStringLiteral("SUPERVISOR"));
     // The company one workstation makes current is not another's.
-    EXPECT_FALSE(one(korva, QStringLiteral("SELECT korva.pkg_korva_set_empresa(1.0)")).startsWith(QLatin1String("error")));
+    EXPECT_FALSE(one(korva, QStringLiteral("SELECT korva.pkg_korva_set_empresa(1.0)"))
+                     .startsWith(QLatin1String("error")));
     EXPECT_EQ(one(korva, QStringLiteral("SELECT korva.pkg_korva_get_empresa()::text")), QStringLiteral("1"));
-    EXPECT_EQ(one(supervisor, QStringLiteral("SELECT korva.pkg_korva_get_empresa() IS NULL")), QStringLiteral("true"));
+    EXPECT_EQ(one(supervisor, QStringLiteral("SELECT korva.pkg_korva_get_empresa() IS NULL")),
+              QStringLiteral("true"));
     EXPECT_TRUE(one(supervisor, QStringLiteral("SELECT korva.pkg_korva_set_empresa(7.50)"))
                     .contains(QStringLiteral("ORA-20001: Empresa 7.5 não cadastrada.")));
     // Permissions follow the session's user: the demo's operator works for company 1 only.
     EXPECT_EQ(one(korva, QStringLiteral("SELECT korva.permissao_empresa(2)::text")), QStringLiteral("0"));
-    EXPECT_EQ(one(supervisor, QStringLiteral("SELECT korva.permissao_empresa(2)::text")), QStringLiteral("1"));
+    EXPECT_EQ(one(supervisor, QStringLiteral("SELECT korva.permissao_empresa(2)::text")),
+              QStringLiteral("1"));
     // The host's hand-over rows are the connection's alone, and go with it.
     EXPECT_EQ(one(korva, QStringLiteral("INSERT INTO pg_temp.korva_session (name, c_value, n_value) VALUES "
                                         "('*BDE*LANGUAGE', '2', 1) RETURNING name")),
               QStringLiteral("*BDE*LANGUAGE"));
-    EXPECT_EQ(one(supervisor, QStringLiteral("SELECT count(*) FROM pg_temp.korva_session")), QStringLiteral("0"));
-    EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename = 'korva_session' AND "
-                                  "schemaname NOT LIKE 'pg_temp%'")),
+    EXPECT_EQ(one(supervisor, QStringLiteral("SELECT count(*) FROM pg_temp.korva_session")),
               QStringLiteral("0"));
+    EXPECT_EQ(
+        exec(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename = 'korva_session' AND "
+                            "schemaname NOT LIKE 'pg_temp%'")),
+        QStringLiteral("0"));
     korva = QSqlDatabase();
     supervisor = QSqlDatabase();
     enterprise::closeDatabase(QStringLiteral("server-test-a"));
@@ -440,7 +471,8 @@ TEST_F(ServerTest, ErrorTextsAsTheEmbeddedDatabaseGivesThem)
     const struct {
         const char *message, *text;
     } server[] = {
-        {"ERROR:  null value in column \"peso1\" of relation \"carcaca_pesagem\" violates not-null constraint",
+        {"ERROR:  null value in column \"peso1\" of relation \"carcaca_pesagem\" violates not-null "
+         "constraint",
          "Campo obrigatório não informado: PESO1."},
         {"ERROR:  duplicate key value violates unique constraint \"camara_pkey\"",
          "Registro já cadastrado: a chave informada já existe."},
@@ -455,21 +487,83 @@ TEST_F(ServerTest, ErrorTextsAsTheEmbeddedDatabaseGivesThem)
     }
 }
 
+// The library's own connection (no host hands one over): the deployment names the server by its parts, or by
+// a URI in SERVER NAME; the password comes from the component's parameters (the secrets file's).
+TEST_F(ServerTest, AComponentConnectsByItselfToTheServerTheSettingsName)
+{
+    enterprise::copyToServer(embeddedDemo(1, 10), address());
+    passwordRole(QStringLiteral("Senha-Certa-42"));
+    enterprise::registerServerDriver();
+    const QStringList parts = {QStringLiteral("HOST NAME=") + host(), QStringLiteral("PORT=%1").arg(port()),
+                               QStringLiteral("DATABASE NAME=") + database_,
+                               QStringLiteral("SSLMODE=prefer")};
+    struct Case {
+        const char *name;
+        QStringList params;
+        QString user; // korva.korva_user(), or empty when the connection must fail
+        const char *says;
+    } cases[] = {
+        {"by its parts", parts + QStringList{QStringLiteral("USER NAME=postgres")},
+         QStringLiteral("POSTGRES"), ""},
+        {"by a URI",
+         {QStringLiteral("SERVER NAME=") + uri(), QStringLiteral("USER NAME=postgres")},
+         QStringLiteral("POSTGRES"),
+         ""},
+        {"with its password",
+         parts +
+             QStringList{QStringLiteral("USER NAME=korva_senha"), QStringLiteral("PASSWORD=Senha-Certa-42")},
+         QStringLiteral("KORVA_SENHA"), ""},
+        {"with a wrong password",
+         parts +
+             QStringList{QStringLiteral("USER NAME=korva_senha"), QStringLiteral("PASSWORD=Senha-Errada-7")},
+         QString(), "refused the password of korva_senha"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db::Database component(QStringLiteral("Server_Base"));
+        component.setDriverName(QStringLiteral("POSTGRESQL"));
+        component.setParams(c.params);
+        try {
+            component.open();
+            EXPECT_FALSE(c.user.isEmpty()) << "connected";
+            QSqlQuery q(component.connection());
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT korva.korva_user()")) && q.next());
+            EXPECT_EQ(q.value(0).toString(), c.user);
+            // The library's statements are Oracle's: refused on the server until the generator exists.
+            db::Query oracle(QStringLiteral("Server_Base"));
+            oracle.setSql(QStringLiteral("select sysdate from dual"));
+            try {
+                oracle.open();
+                ADD_FAILURE() << "an Oracle statement reached the server";
+            } catch (const db::DbError &e) {
+                EXPECT_TRUE(e.message().startsWith(enterprise::serverStatementsMissing()))
+                    << e.message().toStdString();
+            }
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(c.user.isEmpty()) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QLatin1String("Senha-"))) << e.message().toStdString();
+        }
+        component.close();
+    }
+}
+
 // Until the PostgreSQL generator exists, no Oracle statement reaches the server: one line says so.
 TEST_F(ServerTest, StatementsAreRefusedUntilTheGeneratorExists)
 {
     ASSERT_EQ(host({QStringLiteral("--copy-db"), embeddedDemo(1, 10), uri()}, env_).exitCode, 0);
     const QString csv = dir_.filePath(QStringLiteral("dia.csv"));
-    const Outcome report = host({QStringLiteral("--report"), QStringLiteral("--db"), uri(), QStringLiteral("--date"),
-                             QStringLiteral("2026-12-01"), QStringLiteral("--csv"), csv},
-                            env_);
+    const Outcome report =
+        host({QStringLiteral("--report"), QStringLiteral("--db"), uri(), QStringLiteral("--date"),
+              QStringLiteral("2026-12-01"), QStringLiteral("--csv"), csv},
+             env_);
     EXPECT_EQ(report.exitCode, 1);
-    EXPECT_TRUE(report.err.startsWith(
-        QStringLiteral("korva-host: DBSync: ") + enterprise::serverStatementsMissing()))
+    EXPECT_TRUE(
+        report.err.startsWith(QStringLiteral("korva-host: DBSync: ") + enterprise::serverStatementsMissing()))
         << report.err.toStdString();
     EXPECT_FALSE(QFile::exists(csv));
     const Outcome sql = runProgram(QStringLiteral(KORVA_SQL_BIN), {QStringLiteral("run"), uri()}, env_, {},
-                               QByteArrayLiteral("select nvl(null, 1) from dual"));
+                                   QByteArrayLiteral("select nvl(null, 1) from dual"));
     EXPECT_EQ(sql.exitCode, 1);
     EXPECT_TRUE(sql.err.startsWith(QStringLiteral("korva-sql: ") + enterprise::serverStatementsMissing()))
         << sql.err.toStdString();
@@ -482,7 +576,7 @@ TEST_F(ServerTest, ConnectionFaultsSayWhatIsWrongInOneLine)
 {
     ASSERT_EQ(host({QStringLiteral("--copy-db"), embeddedDemo(1, 10), uri()}, env_).exitCode, 0);
     const QString secret = QStringLiteral("Senha-Certa-42");
-    ASSERT_EQ(exec(QStringLiteral("CREATE ROLE korva_senha LOGIN PASSWORD '%1'").arg(secret)), QString());
+    passwordRole(secret);
     const QString tcp = qEnvironmentVariable("KORVA_TEST_PGTCP");
     const QString empty = dir_.filePath(QStringLiteral("no-server"));
     QDir().mkpath(empty);
@@ -509,12 +603,14 @@ TEST_F(ServerTest, ConnectionFaultsSayWhatIsWrongInOneLine)
     QList<Case> cases = {
         {QStringLiteral("server not running"),
          QStringLiteral("postgresql://postgres@/%1?host=%2&port=%3").arg(database_, empty).arg(port()), env_,
-         QStringLiteral("No PostgreSQL server answers at postgres@%1:%2/%3 (is it running, and does it accept "
-                        "connections there?)")
+         QStringLiteral(
+             "No PostgreSQL server answers at postgres@%1:%2/%3 (is it running, and does it accept "
+             "connections there?)")
              .arg(empty)
              .arg(port())
              .arg(database_)},
-        {QStringLiteral("wrong password"), QStringLiteral("postgresql://korva_senha@/%1%2").arg(database_, base),
+        {QStringLiteral("wrong password"),
+         QStringLiteral("postgresql://korva_senha@/%1%2").arg(database_, base),
          secretsWith(QStringLiteral("Senha-Errada-7")),
          QStringLiteral("The PostgreSQL server korva_senha@%1:%2/%3 refused the password of korva_senha")
              .arg(host())
@@ -529,12 +625,15 @@ TEST_F(ServerTest, ConnectionFaultsSayWhatIsWrongInOneLine)
          QStringLiteral("asks for a password and none was found")},
         {QStringLiteral("unknown database"), QStringLiteral("postgresql://postgres@/nada%1").arg(base), env_,
          QStringLiteral("The PostgreSQL server %1/nada has no database nada").arg(sock)},
-        {QStringLiteral("unknown role"), QStringLiteral("postgresql://ninguem@/%1%2").arg(database_, base), env_,
-         QStringLiteral("has no role ninguem")},
+        {QStringLiteral("unknown role"), QStringLiteral("postgresql://ninguem@/%1%2").arg(database_, base),
+         env_, QStringLiteral("has no role ninguem")},
     };
     if (!tcp.isEmpty())
         cases.append({QStringLiteral("refused TLS"),
-                      QStringLiteral("postgresql://postgres@%1:%2/%3?sslmode=require").arg(tcp).arg(port()).arg(database_),
+                      QStringLiteral("postgresql://postgres@%1:%2/%3?sslmode=require")
+                          .arg(tcp)
+                          .arg(port())
+                          .arg(database_),
                       env_,
                       QStringLiteral("The PostgreSQL server postgres@%1:%2/%3 does not offer TLS, which "
                                      "sslmode=require requires")
@@ -546,9 +645,10 @@ TEST_F(ServerTest, ConnectionFaultsSayWhatIsWrongInOneLine)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QString csv = dir_.filePath(QStringLiteral("falha.csv"));
-        const Outcome r = host({QStringLiteral("--report"), QStringLiteral("--db"), c.uri, QStringLiteral("--date"),
-                            QStringLiteral("2026-12-01"), QStringLiteral("--csv"), csv},
-                           c.env);
+        const Outcome r =
+            host({QStringLiteral("--report"), QStringLiteral("--db"), c.uri, QStringLiteral("--date"),
+                  QStringLiteral("2026-12-01"), QStringLiteral("--csv"), csv},
+                 c.env);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("korva-host: "))) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
@@ -567,14 +667,13 @@ TEST_F(ServerTest, ConnectionFaultsSayWhatIsWrongInOneLine)
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         pgpass.insert(QStringLiteral("PGPASSFILE"), f.fileName());
     }
-    ASSERT_EQ(exec(QStringLiteral("GRANT USAGE ON SCHEMA korva, korva_fis TO korva_senha")), QString());
-    ASSERT_EQ(exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA korva, korva_fis TO korva_senha")), QString());
+    ASSERT_EQ(exec(QStringLiteral("GRANT SELECT ON korva_fis.empresa TO korva_senha")), QString());
     for (const QProcessEnvironment &env : {secretsWith(secret), pgpass}) {
         const Outcome r = host({QStringLiteral("--report"), QStringLiteral("--db"),
-                            QStringLiteral("postgresql://korva_senha@/%1%2").arg(database_, base),
-                            QStringLiteral("--date"), QStringLiteral("2026-12-01"), QStringLiteral("--csv"),
-                            dir_.filePath(QStringLiteral("x.csv"))},
-                           env);
+                                QStringLiteral("postgresql://korva_senha@/%1%2").arg(database_, base),
+                                QStringLiteral("--date"), QStringLiteral("2026-12-01"),
+                                QStringLiteral("--csv"), dir_.filePath(QStringLiteral("x.csv"))},
+                               env);
         EXPECT_TRUE(r.err.contains(enterprise::serverStatementsMissing())) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(secret));
     }

@@ -9,6 +9,7 @@ packages=(
   fonts-liberation fonts-dejavu-core poppler-utils clang-format python3 python3-openpyxl
   libreoffice-calc-nogui
   xvfb openbox x11-utils xdotool cups printer-driver-cups-pdf
+  postgresql-15 postgresql-15-orafce libqt6sql6-psql
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -140,6 +140,12 @@ QStringList TDataModule_Library::designTimeParams()
         p << QStringLiteral("PASSWORD=");
     }
     p << QStringLiteral("DEFAULT COMPANY=1");
+    // A PostgreSQL server's address, where the deployment names one.
+    if (DeploymentSettings::driverName().compare(QLatin1String("POSTGRESQL"), Qt::CaseInsensitive) == 0)
+        p << QStringLiteral("HOST NAME=") + DeploymentSettings::hostName()
+          << QStringLiteral("PORT=") + DeploymentSettings::port()
+          << QStringLiteral("DATABASE NAME=") + DeploymentSettings::databaseName()
+          << QStringLiteral("SSLMODE=") + DeploymentSettings::sslMode();
     return p;
 }
 

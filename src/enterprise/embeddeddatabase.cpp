@@ -367,7 +367,10 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
 bool isDatabaseUser(const QSqlDatabase &connection, const QString &user)
 {
     QSqlQuery q(connection);
-    q.prepare(QStringLiteral("SELECT 1 FROM \"korva.usuario\" WHERE usuario = ?"));
+    // The embedded database names its tables "schema.table"; a server has the schemas themselves.
+    q.prepare(connection.driverName() == QLatin1String("QPSQL")
+                  ? QStringLiteral("SELECT 1 FROM korva.usuario WHERE usuario = ?")
+                  : QStringLiteral("SELECT 1 FROM \"korva.usuario\" WHERE usuario = ?"));
     q.addBindValue(user.toUpper());
     if (!q.exec()) throw db::DbError(q.lastError().databaseText());
     return q.next();

@@ -7,12 +7,14 @@
 // decides. Rows come out as CSV with a header row.
 
 #include "cli/cli.h"
+#include "config/deploymentsettings.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/oracletranslator.h"
+#include "enterprise/serverdatabase.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -265,7 +267,9 @@ int main(int argc, char **argv)
         "the\n"
         "value's form decides. Exit 0 done, 1 failed, 2 bad usage."));
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("translate, run or plan"));
-    parser.addPositionalArgument(QStringLiteral("DB"), QStringLiteral("run and plan: the database file"),
+    parser.addPositionalArgument(QStringLiteral("DB"),
+                                 QStringLiteral("run and plan: the database file, or a PostgreSQL server "
+                                                "(postgresql://user@host:port/database?sslmode=...)"),
                                  QStringLiteral("[DB]"));
     const QCommandLineOption userOption(QStringLiteral("user"),
                                         QStringLiteral("run: the session's user (default KORVA)."),
@@ -378,18 +382,27 @@ int main(int argc, char **argv)
                 parser, QStringLiteral("the statement changes data (%1): run it with --write")
                             .arg(db::firstKeyword(statement).isEmpty() ? QStringLiteral("no SELECT")
                                                                        : db::firstKeyword(statement)));
-        enterprise::openDatabase(args[1], connection, user,
-                                 parser.isSet(writeOption) ? enterprise::Access::ReadWrite
-                                                           : enterprise::Access::ReadOnly);
+        const enterprise::Access access =
+            parser.isSet(writeOption) ? enterprise::Access::ReadWrite : enterprise::Access::ReadOnly;
+        // DB: a file, or a PostgreSQL server's URI (its password from the secrets file or libpq's own file).
+        const bool server = enterprise::isServerAddress(args[1]);
+        if (server)
+            enterprise::openServerDatabase(enterprise::parseServerAddress(args[1]), connection, user, access,
+                                           config::DeploymentSettings::userPassword());
+        else
+            enterprise::openDatabase(args[1], connection, user, access);
         if (!enterprise::isDatabaseUser(QSqlDatabase::database(connection, false), user)) {
             enterprise::closeDatabase(connection);
-            std::fprintf(stderr, "korva-sql: %s is no user of the database %s (--user)\n",
-                         qUtf8Printable(echoed(user)), qUtf8Printable(args[1]));
+            std::fprintf(
+                stderr, "korva-sql: %s is no user of the database %s (--user)\n",
+                qUtf8Printable(echoed(user)),
+                qUtf8Printable(server ? enterprise::parseServerAddress(args[1]).display() : args[1]));
             return 2;
         }
         limits =
             std::make_unique<Limits>(sqliteHandle(QSqlDatabase::database(connection)), seconds, mebibytes);
         if (plan) {
+            if (server) throw db::DbError(enterprise::serverStatementsMissing());
             printPlan(out, QSqlDatabase::database(connection),
                       enterprise::OracleTranslator().translate(statement).constLast());
             limits.reset();

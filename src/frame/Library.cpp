@@ -9,6 +9,7 @@
 #include "db/translator.h"
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/oracletranslator.h"
+#include "enterprise/serverdatabase.h"
 #include "errors/U_Erro.h"
 #include "forms/C_Form5.h"
 #include "paymentslip/UDeDadosParaJSON.h"
@@ -113,6 +114,8 @@ void startUp()
             "library needs a QApplication");
     }
     enterprise::registerEmbeddedDriver();
+    // A server connection, handed over or the library's own, gets the server's statements.
+    enterprise::registerServerDriver();
 
     QWidget *owner = app::Application::instance().ownerWindow();
     F_PesquisaGlobal = new TF_PesquisaGlobal(owner);

@@ -15,6 +15,7 @@
 #include "enterprise/demodata.h"
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/schema.h"
+#include "enterprise/serverschema.h"
 #include "files/newfile.h"
 #include "frame/PesagemConferenciaCarcaca.h"
 #include "text/dateformat.h"
@@ -34,6 +35,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -90,6 +92,12 @@ int createDemo(const QString &path, const enterprise::DemoOptions &options, bool
     const QFileInfo target(path);
     if (target.isSymLink()) {
         say(QStringLiteral("korva-host: %1 is a symbolic link; nothing was written").arg(path));
+        return 1;
+    }
+    // Only the default demo database's folder is made; a folder named on the command line must exist.
+    if (!reuseExisting && !QFileInfo(target.absolutePath()).isDir()) {
+        say(QStringLiteral("korva-host: the folder %1 does not exist; nothing was written")
+                .arg(target.absolutePath()));
         return 1;
     }
     if (!QDir().mkpath(target.absolutePath())) {
@@ -175,6 +183,97 @@ int createDemo(const QString &path, const enterprise::DemoOptions &options, bool
     return 0;
 }
 
+// The password of the login role on a server: the secrets file's user_password, else none (libpq then reads
+// its own password file).
+std::optional<QString> serverPassword()
+{
+    return config::DeploymentSettings::userPassword();
+}
+
+// Copies an embedded database file onto a server's database (which holds no enterprise schema yet).
+int copyDatabase(const QString &file, const QString &uri)
+{
+    try {
+        const enterprise::ServerAddress address = enterprise::parseServerAddress(uri);
+        if (!QFileInfo(file).isFile()) {
+            say(QStringLiteral("korva-host: the database file %1 does not exist; nothing was written")
+                    .arg(file));
+            return 1;
+        }
+        const enterprise::CopySummary summary = enterprise::copyToServer(file, address, serverPassword());
+        say(QStringLiteral("Copied %1 onto %2: %3 rows in %4 tables")
+                .arg(file, address.display())
+                .arg(summary.rows)
+                .arg(summary.tables.size()));
+        return 0;
+    } catch (const std::exception &e) {
+        say(QStringLiteral("korva-host: %1").arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
+}
+
+// The demo database on a server: made as an embedded one in a private temporary folder, then copied there
+// (the same seed and end date give the same rows on both engines).
+int createServerDemo(const QString &uri, const enterprise::DemoOptions &options)
+{
+    enterprise::ServerAddress address;
+    try {
+        address = enterprise::parseServerAddress(uri);
+        // The server is asked first: a wrong address fails before the demo is generated.
+        const QString probe = QStringLiteral("korva-host-probe");
+        bool holdsSchema = false;
+        {
+            QSqlQuery q(enterprise::connectServer(address, probe, serverPassword()));
+            holdsSchema = q.exec(QStringLiteral("SELECT to_regnamespace('korva') IS NOT NULL")) && q.next() &&
+                          q.value(0).toBool();
+        }
+        enterprise::closeDatabase(probe);
+        if (holdsSchema)
+            throw std::runtime_error(
+                QStringLiteral("The database %1 already holds an enterprise schema (korva); "
+                               "nothing was written")
+                    .arg(address.display())
+                    .toStdString());
+    } catch (const std::exception &e) {
+        say(QStringLiteral("korva-host: %1").arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        say(QStringLiteral("korva-host: cannot make a temporary folder: %1").arg(folder.errorString()));
+        return 1;
+    }
+    const QString file = folder.filePath(QStringLiteral("demo.db"));
+    const QString connection = QStringLiteral("korva-host-create");
+    enterprise::DemoOptions o = options;
+    enterprise::DemoSummary summary;
+    try {
+        o.rolePassword = demoRolePassword();
+        if (const QString problem = enterprise::rolePasswordProblem(o.rolePassword); !problem.isEmpty())
+            throw std::runtime_error(
+                (problem + QStringLiteral(" (KORVA_ROLE_PASSWORD or the secrets file); nothing was written"))
+                    .toStdString());
+        QSqlDatabase c = enterprise::createDatabase(file, connection, o.user);
+        summary = enterprise::generateDemoData(c, o);
+        c = QSqlDatabase();
+        enterprise::closeDatabase(connection);
+        enterprise::copyToServer(file, address, serverPassword());
+    } catch (const std::exception &e) {
+        enterprise::closeDatabase(connection);
+        say(QStringLiteral("korva-host: cannot create the demo database: %1")
+                .arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
+    say(QStringLiteral("Demo database %1: %2 carcasses, %3 check weighings, %4 rows, %5 days up to %6")
+            .arg(address.display())
+            .arg(summary.carcasses)
+            .arg(summary.checkWeighings)
+            .arg(summary.rows)
+            .arg(o.days)
+            .arg(o.endDate.toString(Qt::ISODate)));
+    return 0;
+}
+
 struct Session {
     QString user;
     int language = 1;
@@ -187,8 +286,10 @@ struct Session {
 void prepareSession(const QString &connectionName, const Session &s)
 {
     QSqlDatabase c = QSqlDatabase::database(connectionName, false);
+    const bool server = enterprise::isServerConnection(c);
     QSqlQuery q(c);
-    if (!q.prepare(QStringLiteral("SELECT korva_pkg_korva_set_empresa(?)")))
+    if (!q.prepare(server ? QStringLiteral("SELECT korva.pkg_korva_set_empresa(?)")
+                          : QStringLiteral("SELECT korva_pkg_korva_set_empresa(?)")))
         throw std::runtime_error(q.lastError().text().toStdString());
     q.addBindValue(s.company);
     if (!q.exec()) throw std::runtime_error(q.lastError().databaseText().toStdString());
@@ -204,7 +305,9 @@ void prepareSession(const QString &connectionName, const Session &s)
     };
     QSqlQuery ins(c);
     ins.prepare(
-        QStringLiteral("INSERT INTO \"korva.korva_session\" (name, c_value, n_value) VALUES (?, ?, ?)"));
+        server ? QStringLiteral("INSERT INTO pg_temp.korva_session (name, c_value, n_value) VALUES (?, ?, ?)")
+               : QStringLiteral(
+                     "INSERT INTO \"korva.korva_session\" (name, c_value, n_value) VALUES (?, ?, ?)"));
     int order = 0;
     for (const auto &[key, value] : rows) {
         ins.addBindValue(QStringLiteral("*BDE*") + key);
@@ -216,8 +319,11 @@ void prepareSession(const QString &connectionName, const Session &s)
 
 bool isCompany(const QString &connectionName, int company)
 {
-    QSqlQuery q(QSqlDatabase::database(connectionName, false));
-    q.prepare(QStringLiteral("SELECT 1 FROM \"korva_fis.empresa\" WHERE codigo_empresa = ?"));
+    const QSqlDatabase c = QSqlDatabase::database(connectionName, false);
+    QSqlQuery q(c);
+    q.prepare(enterprise::isServerConnection(c)
+                  ? QStringLiteral("SELECT 1 FROM korva_fis.empresa WHERE codigo_empresa = ?")
+                  : QStringLiteral("SELECT 1 FROM \"korva_fis.empresa\" WHERE codigo_empresa = ?"));
     q.addBindValue(company);
     if (!q.exec()) throw std::runtime_error(q.lastError().databaseText().toStdString());
     return q.next();
@@ -341,8 +447,8 @@ QString defaultLibraryPath()
 
 // The options of every mode; each is checked in full before anything is done.
 struct Options {
-    enum class Mode { Window, CreateDemo, Report } mode = Mode::Window;
-    QString createPath, dbPath, user = QStringLiteral("KORVA"), libraryPath;
+    enum class Mode { Window, CreateDemo, CopyDb, Report } mode = Mode::Window;
+    QString createPath, copyFile, copyTarget, dbPath, user = QStringLiteral("KORVA"), libraryPath;
     Session session;
     bool modal = true;
     enterprise::DemoOptions demo;
@@ -367,8 +473,9 @@ QCommandLineOption declaredFlag(QCommandLineParser &parser, const QString &name,
 // Every option of the program, declared on its parser.
 struct OptionSet {
     explicit OptionSet(QCommandLineParser &p)
-        : db(declared(p, QStringLiteral("db"), QStringLiteral("PATH"),
-                      QStringLiteral("The enterprise database file (default: the demo database)."))),
+        : db(declared(p, QStringLiteral("db"), QStringLiteral("PATH|URI"),
+                      QStringLiteral("The enterprise database: a file (default: the demo database) or a "
+                                     "PostgreSQL server, postgresql://user@host:port/database?sslmode=..."))),
           user(declared(p, QStringLiteral("user"), QStringLiteral("USER"),
                         QStringLiteral("The session's user (default KORVA)."))),
           language(declared(p, QStringLiteral("language"), QStringLiteral("N"),
@@ -379,9 +486,15 @@ struct OptionSet {
                            QStringLiteral("The report library (default: beside this program)."))),
           nonModal(declaredFlag(p, QStringLiteral("non-modal"),
                                 QStringLiteral("Shows the report form beside the host's window."))),
-          create(
-              declared(p, QStringLiteral("create-demo-db"), QStringLiteral("PATH"),
-                       QStringLiteral("Creates a demo database at PATH (which must not exist) and exits."))),
+          create(declared(
+              p, QStringLiteral("create-demo-db"), QStringLiteral("PATH|URI"),
+              QStringLiteral("Creates a demo database at PATH (which must not exist, in a folder that "
+                             "does) or on the PostgreSQL server's database URI, and exits."))),
+          copy(declared(
+              p, QStringLiteral("copy-db"), QStringLiteral("FILE"),
+              QStringLiteral("--copy-db FILE URI: copies the embedded database FILE onto the PostgreSQL "
+                             "server's database URI (which holds no enterprise schema yet), and "
+                             "exits."))),
           days(declared(p, QStringLiteral("days"), QStringLiteral("N"),
                         QStringLiteral("Demo: slaughter days (1 to 3660)."))),
           head(declared(p, QStringLiteral("head-per-day"), QStringLiteral("N"),
@@ -422,8 +535,8 @@ struct OptionSet {
                                           "(a header row alone when none does).")))
     {
     }
-    QCommandLineOption db, user, language, company, library, nonModal, create, days, head, endDate, seed,
-        report, date, line, layout, from, to, camara, order, pdf, xlsx, csv, signals;
+    QCommandLineOption db, user, language, company, library, nonModal, create, copy, days, head, endDate,
+        seed, report, date, line, layout, from, to, camara, order, pdf, xlsx, csv, signals;
 };
 
 // The report's days as given (invalid: not given).
@@ -574,6 +687,21 @@ int readOptions(const QStringList &arguments, Options &o)
             return cli::usageError(parser,
                                    QStringLiteral("--%1 needs a value, not the option %2").arg(name, v));
     }
+    if (parser.isSet(opt.copy)) {
+        if (parser.positionalArguments().size() != 1)
+            return cli::usageError(parser, QStringLiteral("--copy-db FILE needs the server's URI after it"));
+        o.copyFile = parser.value(opt.copy);
+        o.copyTarget = parser.positionalArguments().first();
+        if (!enterprise::isServerAddress(o.copyTarget))
+            return cli::usageError(parser,
+                                   QStringLiteral("--copy-db FILE URI copies onto a PostgreSQL server "
+                                                  "(postgresql://...), not onto '%1'")
+                                       .arg(o.copyTarget));
+        if (parser.isSet(opt.create) || parser.isSet(opt.report) || parser.isSet(opt.db))
+            return cli::usageError(parser, QStringLiteral("--copy-db is a run of its own"));
+        o.mode = Options::Mode::CopyDb;
+        return -1;
+    }
     if (!parser.positionalArguments().isEmpty())
         return cli::usageError(
             parser, QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
@@ -628,10 +756,15 @@ int main(int argc, char **argv)
         return 2;
     }
     if (o.mode == Options::Mode::Report) qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app(o.mode == Options::Mode::CreateDemo
+    std::unique_ptr<QCoreApplication> app(o.mode == Options::Mode::CreateDemo ||
+                                                  o.mode == Options::Mode::CopyDb
                                               ? new QCoreApplication(argc, argv)
                                               : new QApplication(argc, argv));
-    if (o.mode == Options::Mode::CreateDemo) return createDemo(o.createPath, o.demo);
+    if (o.mode == Options::Mode::CopyDb) return copyDatabase(o.copyFile, o.copyTarget);
+    if (o.mode == Options::Mode::CreateDemo) {
+        if (enterprise::isServerAddress(o.createPath)) return createServerDemo(o.createPath, o.demo);
+        return createDemo(o.createPath, o.demo);
+    }
 
     QString dbPath = o.dbPath;
     if (dbPath.isEmpty()) {
@@ -665,16 +798,26 @@ int main(int argc, char **argv)
         }
     }
     const QString connection = db::Database::connectionNameForHandle(kHandle);
+    const bool server = enterprise::isServerAddress(dbPath);
+    const enterprise::Access access =
+        o.mode == Options::Mode::Report ? enterprise::Access::ReadOnly : enterprise::Access::ReadWrite;
+    QString databaseName = QFileInfo(dbPath).absoluteFilePath();
     try {
-        enterprise::openDatabase(dbPath, connection, o.user,
-                                 o.mode == Options::Mode::Report ? enterprise::Access::ReadOnly
-                                                                 : enterprise::Access::ReadWrite);
+        if (server) {
+            const enterprise::ServerAddress address = enterprise::parseServerAddress(dbPath);
+            databaseName = address.display();
+            enterprise::openServerDatabase(address, connection, o.user, access, serverPassword());
+        } else {
+            enterprise::openDatabase(dbPath, connection, o.user, access);
+        }
     } catch (const std::exception &e) {
         say(QStringLiteral("korva-host: %1").arg(QString::fromUtf8(e.what())));
         return 1;
     }
+    // Messages name a server by its address without anything secret.
+    if (server) dbPath = databaseName;
     o.session.user = o.user;
-    o.session.databasePath = QFileInfo(dbPath).absoluteFilePath();
+    o.session.databasePath = databaseName;
     int rc = 0;
     try {
         if (!enterprise::isDatabaseUser(QSqlDatabase::database(connection, false), o.user)) {

@@ -406,6 +406,38 @@ TEST_F(FrameTest, NomeEmpresaOfAllCompaniesTouchesNoDatabase)
     EXPECT_THROW(NomeEmpresa(1), db::DbError);
 }
 
+// The deployment names a PostgreSQL server by its parts: the library's own connection goes there (here no
+// server answers at the socket folder, which the one-line fault names), never to a file of that name.
+TEST_F(FrameTest, TheLibrarysOwnConnectionGoesToTheServerTheSettingsName)
+{
+    frame::shutDown();
+    const QString socket = dir_.filePath(QStringLiteral("sem-servidor"));
+    QFile ini(dir_.filePath(QStringLiteral("korva.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(QStringLiteral("[database]\ndriver=POSTGRESQL\nhost=%1\nport=5439\ndatabase=korva\n"
+                             "user_name=noturno\nsslmode=prefer\n")
+                  .arg(socket)
+                  .toUtf8());
+    ini.close();
+    frame::startUp();
+    db::Database *d = DataModule_Library->Database1;
+    EXPECT_EQ(d->driverName(), QStringLiteral("POSTGRESQL"));
+    EXPECT_EQ(d->paramValue(QStringLiteral("HOST NAME")), socket);
+    EXPECT_EQ(d->paramValue(QStringLiteral("DATABASE NAME")), QStringLiteral("korva"));
+    EXPECT_EQ(d->paramValue(QStringLiteral("SSLMODE")), QStringLiteral("prefer"));
+    try {
+        NomeEmpresa(1);
+        ADD_FAILURE() << "connected";
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(e.message().section(QLatin1Char('\n'), 0, 0).toStdString(),
+                  QStringLiteral("No PostgreSQL server answers at noturno@%1:5439/korva (is it running, "
+                                 "and does it accept connections there?)")
+                      .arg(socket)
+                      .toStdString());
+    }
+    EXPECT_FALSE(QFile::exists(socket));
+}
+
 TEST_F(FrameTest, LocalizerTakesTheSecondLanguageOfTheFileBesideTheHost)
 {
     frame::shutDown();

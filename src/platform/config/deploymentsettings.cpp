@@ -165,6 +165,22 @@ QString DeploymentSettings::userName()
 {
     return value("database/user_name");
 }
+QString DeploymentSettings::hostName()
+{
+    return value("database/host");
+}
+QString DeploymentSettings::port()
+{
+    return value("database/port");
+}
+QString DeploymentSettings::databaseName()
+{
+    return value("database/database");
+}
+QString DeploymentSettings::sslMode()
+{
+    return value("database/sslmode");
+}
 void DeploymentSettings::setServerName(const QString &v)
 {
     setValue("database/server_name", v);

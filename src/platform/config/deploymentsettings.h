@@ -21,13 +21,20 @@ public:
     static QString iniPath();
     static QString secretsPath();
 
-    // The database driver of the library's own connections: ORACLE (default) or EMBEDDED.
+    // The database driver of the library's own connections: ORACLE (default), EMBEDDED or POSTGRESQL.
     static QString driverName();
     static void setDriverName(const QString &value);
     static QString serverName();
     static QString userName();
     static void setServerName(const QString &value);
     static void setUserName(const QString &value);
+    // A PostgreSQL server ([database] driver=POSTGRESQL): host (a name, an address or a socket folder), port,
+    // database and sslmode (libpq's: disable ... verify-full); user_name is the login role. Its password is
+    // the secrets file's user_password, else libpq's password file.
+    static QString hostName();
+    static QString port();
+    static QString databaseName();
+    static QString sslMode();
 
     // The plant's target band for the chill loss, in per cent: [Trend] loss_min_percent and loss_max_percent
     // (defaults 0.4 and 2.5). A value that is no number, or a minimum above the maximum, gives the defaults.

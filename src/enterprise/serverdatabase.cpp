@@ -1,0 +1,364 @@
+#include "enterprise/serverdatabase.h"
+
+#include "db/database.h"
+#include "db/dberror.h"
+#include "enterprise/schema.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace enterprise
+{
+
+namespace
+{
+
+const QStringList kSslModes = {QStringLiteral("disable"),   QStringLiteral("allow"),
+                               QStringLiteral("prefer"),    QStringLiteral("require"),
+                               QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+
+// Parameters that are secrets: never in a name.
+const QStringList kSecretOptions = {QStringLiteral("password"), QStringLiteral("sslpassword")};
+
+constexpr int kConnectTimeoutSeconds = 10;
+
+QString uriForm()
+{
+    return QStringLiteral(
+        "postgresql://user@host:port/database?sslmode=... or postgresql:///database?host=/socket/folder");
+}
+
+class ServerStatements : public db::StatementTranslator
+{
+public:
+    QStringList translate(const QString &) const override { throw db::DbError(serverStatementsMissing()); }
+};
+
+// A conninfo value as libpq reads it, quoted. Qt turns every ';' of the options into a blank, so a value may
+// hold none.
+QString conninfoValue(const QString &key, const QString &value)
+{
+    if (value.contains(QLatin1Char(';')))
+        throw db::DbError(QStringLiteral("The PostgreSQL parameter %1 cannot hold a semicolon").arg(key));
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return key + QStringLiteral("='") + v + QLatin1Char('\'');
+}
+
+[[noreturn]] void failOpen(QSqlDatabase &connection, const QString &connectionName, const QString &message)
+{
+    connection = QSqlDatabase();
+    closeDatabase(connectionName);
+    throw db::DbError(message);
+}
+
+QString firstLine(const QString &text)
+{
+    const QString t = text.trimmed();
+    const qsizetype end = t.indexOf(QLatin1Char('\n'));
+    QString line = (end < 0 ? t : t.left(end)).trimmed();
+    for (const char *level : {"FATAL:", "ERROR:"})
+        if (line.startsWith(QLatin1String(level))) line = line.mid(int(qstrlen(level))).trimmed();
+    return line;
+}
+
+void execOn(QSqlDatabase &c, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery q(c);
+    // The server prepares no SET or CREATE: those run as they are.
+    const bool ok = values.isEmpty() ? q.exec(sql) : [&] {
+        if (!q.prepare(sql)) return false;
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        return q.exec();
+    }();
+    if (!ok) throw db::DbError(firstLine(q.lastError().databaseText()));
+}
+
+} // namespace
+
+bool isServerAddress(const QString &name)
+{
+    return name.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           name.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+const QStringList &serverOptionNames()
+{
+    static const QStringList names = {QStringLiteral("sslmode"),
+                                      QStringLiteral("sslrootcert"),
+                                      QStringLiteral("sslcert"),
+                                      QStringLiteral("sslkey"),
+                                      QStringLiteral("sslcrl"),
+                                      QStringLiteral("sslcrldir"),
+                                      QStringLiteral("sslsni"),
+                                      QStringLiteral("channel_binding"),
+                                      QStringLiteral("gssencmode"),
+                                      QStringLiteral("connect_timeout"),
+                                      QStringLiteral("application_name"),
+                                      QStringLiteral("passfile"),
+                                      QStringLiteral("target_session_attrs"),
+                                      QStringLiteral("keepalives"),
+                                      QStringLiteral("keepalives_idle"),
+                                      QStringLiteral("keepalives_interval"),
+                                      QStringLiteral("keepalives_count")};
+    return names;
+}
+
+QString ServerAddress::option(const QString &key) const
+{
+    for (const auto &[k, v] : options)
+        if (k == key) return v;
+    return QString();
+}
+
+QString ServerAddress::display() const
+{
+    QString s;
+    if (!user.isEmpty()) s += user + QLatin1Char('@');
+    s += host.isEmpty() ? QStringLiteral("localhost") : host;
+    s += QLatin1Char(':') + QString::number(port > 0 ? port : 5432);
+    s += QLatin1Char('/') + (database.isEmpty() ? (user.isEmpty() ? QString() : user) : database);
+    return s;
+}
+
+ServerAddress parseServerAddress(const QString &uri)
+{
+    if (!isServerAddress(uri))
+        throw db::DbError(QStringLiteral("A PostgreSQL server is named by a URI: %1").arg(uriForm()));
+    // The scheme's letter case and its short form are libpq's too; QUrl reads the rest.
+    const qsizetype rest = uri.indexOf(QLatin1String("://"));
+    const QUrl url(QStringLiteral("postgresql") + uri.mid(rest), QUrl::StrictMode);
+    // The user part is looked at before anything is said about the name: a password in it is never repeated.
+    const QString authority =
+        uri.mid(rest + 3).section(QLatin1Char('/'), 0, 0).section(QLatin1Char('?'), 0, 0);
+    if (authority.contains(QLatin1Char('@')) &&
+        authority.left(authority.lastIndexOf(QLatin1Char('@'))).contains(QLatin1Char(':')))
+        throw db::DbError(QStringLiteral(
+            "The PostgreSQL address carries a password, which is never given on the command line; it was not "
+            "used. Put it in the secrets file (user_password) or in libpq's password file (PGPASSFILE, else "
+            "~/.pgpass)"));
+    const QUrlQuery query(url);
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded))
+        if (kSecretOptions.contains(key.toLower()))
+            throw db::DbError(
+                QStringLiteral(
+                    "The PostgreSQL address carries the secret %1, which is never given on the command "
+                    "line; it was not used. Put the password in the secrets file (user_password) or "
+                    "in libpq's password file (PGPASSFILE, else ~/.pgpass)")
+                    .arg(key.toLower()));
+    if (!url.isValid() || !url.fragment().isEmpty())
+        throw db::DbError(QStringLiteral("The PostgreSQL address is no valid URI (%1)").arg(uriForm()));
+    ServerAddress a;
+    a.host = url.host(QUrl::FullyDecoded);
+    a.port = url.port(0);
+    a.user = url.userName(QUrl::FullyDecoded);
+    QString path = url.path(QUrl::FullyDecoded);
+    if (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
+    if (path.contains(QLatin1Char('/')))
+        throw db::DbError(
+            QStringLiteral("The PostgreSQL address names the database '%1', which holds a slash (%2)")
+                .arg(path, uriForm()));
+    a.database = path;
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        const QString k = key.toLower();
+        if (k == QLatin1String("host")) {
+            a.host = value;
+        } else if (k == QLatin1String("port")) {
+            bool ok = false;
+            a.port = value.toInt(&ok);
+            if (!ok || a.port < 1 || a.port > 65535)
+                throw db::DbError(
+                    QStringLiteral("The PostgreSQL address's port '%1' is no port (1 to 65535)").arg(value));
+        } else if (k == QLatin1String("dbname")) {
+            a.database = value;
+        } else if (k == QLatin1String("user")) {
+            a.user = value;
+        } else if (serverOptionNames().contains(k)) {
+            if (k == QLatin1String("sslmode") && !kSslModes.contains(value))
+                throw db::DbError(QStringLiteral("The PostgreSQL address's sslmode '%1' is none of %2")
+                                      .arg(value, kSslModes.join(QStringLiteral(", "))));
+            conninfoValue(k, value); // refuses what libpq could not be given
+            a.options.append({k, value});
+        } else {
+            throw db::DbError(
+                QStringLiteral("The PostgreSQL address's parameter '%1' is not taken here (only host, "
+                               "port, dbname, user and %2)")
+                    .arg(key, serverOptionNames().join(QStringLiteral(", "))));
+        }
+    }
+    if (a.host.contains(QLatin1Char(',')))
+        throw db::DbError(QStringLiteral("The PostgreSQL address names several hosts; name one"));
+    return a;
+}
+
+QString serverConnectFault(const ServerAddress &a, const QString &libpqText)
+{
+    const QString t = libpqText;
+    const QString where = a.display();
+    const auto has = [&](const char *s) { return t.contains(QLatin1String(s), Qt::CaseInsensitive); };
+    static const QRegularExpression database(QStringLiteral("database \"([^\"]*)\" does not exist"));
+    static const QRegularExpression role(QStringLiteral("role \"([^\"]*)\" does not exist"));
+    if (has("password authentication failed"))
+        return QStringLiteral("The PostgreSQL server %1 refused the password of %2 (the secrets file's "
+                              "user_password, else libpq's password file)")
+            .arg(where, a.user.isEmpty() ? QStringLiteral("the user") : a.user);
+    if (has("no password supplied"))
+        return QStringLiteral(
+                   "The PostgreSQL server %1 asks for a password and none was found: put it in the "
+                   "secrets file (user_password) or in libpq's password file (PGPASSFILE, else ~/.pgpass)")
+            .arg(where);
+    if (const auto m = database.match(t); m.hasMatch())
+        return QStringLiteral("The PostgreSQL server %1 has no database %2").arg(where, m.captured(1));
+    if (const auto m = role.match(t); m.hasMatch())
+        return QStringLiteral("The PostgreSQL server %1 has no role %2").arg(where, m.captured(1));
+    if (has("does not support SSL") || has("SSL was required"))
+        return QStringLiteral("The PostgreSQL server %1 does not offer TLS, which sslmode=%2 requires")
+            .arg(where, a.option(QStringLiteral("sslmode")));
+    if (has("no pg_hba.conf entry") && has("no encryption"))
+        return QStringLiteral(
+                   "The PostgreSQL server %1 accepts this connection only over TLS (sslmode=require "
+                   "or verify-full)")
+            .arg(where);
+    if (has("no pg_hba.conf entry"))
+        return QStringLiteral(
+                   "The PostgreSQL server %1 does not let this user connect from here (its pg_hba.conf)")
+            .arg(where);
+    if (has("certificate") || has("SSL error"))
+        return QStringLiteral("The PostgreSQL server %1's TLS certificate was refused: %2")
+            .arg(where, firstLine(t));
+    if (has("could not translate host name"))
+        return QStringLiteral("The PostgreSQL server's name %1 is unknown").arg(a.host);
+    if (has("timeout expired"))
+        return QStringLiteral("The PostgreSQL server %1 did not answer in time").arg(where);
+    if (has("Connection refused") || has("No such file or directory") || has("Is the server running"))
+        return QStringLiteral("No PostgreSQL server answers at %1 (is it running, and does it accept "
+                              "connections there?)")
+            .arg(where);
+    if (has("the database system is starting up") || has("shutting down"))
+        return QStringLiteral("The PostgreSQL server %1 is starting or stopping; try again").arg(where);
+    return QStringLiteral("Cannot connect to the PostgreSQL server %1: %2").arg(where, firstLine(t));
+}
+
+QSqlDatabase connectServer(const ServerAddress &a, const QString &connectionName,
+                           const std::optional<QString> &password)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        throw db::DbError(QStringLiteral("Qt's PostgreSQL driver (QPSQL, Debian's libqt6sql6-psql) is not "
+                                         "installed on this machine"));
+    QStringList options;
+    for (const auto &[key, value] : a.options)
+        options << conninfoValue(key, value);
+    if (a.option(QStringLiteral("connect_timeout")).isEmpty())
+        options << QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds);
+    if (a.option(QStringLiteral("application_name")).isEmpty())
+        options << QStringLiteral("application_name=korva");
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    c.setHostName(a.host);
+    if (a.port > 0) c.setPort(a.port);
+    c.setDatabaseName(a.database);
+    c.setUserName(a.user);
+    if (password && !password->isEmpty()) c.setPassword(*password);
+    c.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!c.open()) {
+        const QSqlError e = c.lastError();
+        QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        // libpq does not repeat a password; should it ever, the line does not either.
+        if (password && !password->isEmpty()) text.replace(*password, QStringLiteral("***"));
+        failOpen(c, connectionName, serverConnectFault(a, text));
+    }
+    c.setPassword(QString()); // not kept in the process's connection registry
+    try {
+        // Text, dates and numbers as the program reads them, whatever the server's defaults.
+        execOn(c, QStringLiteral("SET client_encoding = 'UTF8'"));
+        // The server's notices (an object that already exists) are no messages of this program.
+        execOn(c, QStringLiteral("SET client_min_messages = warning"));
+        execOn(c, QStringLiteral("SET DateStyle = 'ISO, YMD'"));
+        execOn(c, QStringLiteral("SET extra_float_digits = 1"));
+        execOn(c, QStringLiteral("SET standard_conforming_strings = on"));
+    } catch (const db::DbError &e) {
+        failOpen(c, connectionName, e.message());
+    }
+    return c;
+}
+
+QSqlDatabase openServerDatabase(const ServerAddress &a, const QString &connectionName, const QString &user,
+                                Access access, const std::optional<QString> &password)
+{
+    QSqlDatabase c = connectServer(a, connectionName, password);
+    try {
+        QSqlQuery q(c);
+        if (!q.exec(QStringLiteral("SELECT to_regclass('korva.schema_version') IS NOT NULL")) || !q.next())
+            throw db::DbError(firstLine(q.lastError().databaseText()));
+        if (!q.value(0).toBool())
+            throw db::DbError(QStringLiteral("The database %1 holds no enterprise schema; korva-host "
+                                             "--create-demo-db URI or --copy-db FILE URI puts one there")
+                                  .arg(a.display()));
+        if (!q.exec(QStringLiteral("SELECT version FROM korva.schema_version")) || !q.next())
+            throw db::DbError(firstLine(q.lastError().databaseText()));
+        if (q.value(0).toInt() != kSchemaVersion)
+            throw db::DbError(QStringLiteral("The database %1 has schema version %2; this program needs %3")
+                                  .arg(a.display())
+                                  .arg(q.value(0).toInt())
+                                  .arg(kSchemaVersion));
+        q.finish();
+        // The session: its user and, per connection, the host's hand-over rows (a temporary table, which no
+        // other connection sees and which goes with this one).
+        execOn(c, QStringLiteral("SELECT set_config('korva.usuario', ?, false)"), {user.toUpper()});
+        execOn(c, QStringLiteral("CREATE TEMPORARY TABLE korva_session (id_session serial PRIMARY KEY, "
+                                 "name varchar(4000) NOT NULL, c_value varchar(4000), n_value numeric)"));
+        if (access == Access::ReadOnly)
+            execOn(c, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+    } catch (const db::DbError &e) {
+        failOpen(c, connectionName, e.message());
+    }
+    db::setConnectionTranslator(connectionName, serverStatements());
+    return c;
+}
+
+QString serverStatementsMissing()
+{
+    return QStringLiteral(
+        "Statements on a PostgreSQL server need the PostgreSQL generator, which this build does "
+        "not have yet; nothing was sent to the server");
+}
+
+db::TranslatorPtr serverStatements()
+{
+    static const db::TranslatorPtr shared = std::make_shared<ServerStatements>();
+    return shared;
+}
+
+bool isServerConnection(const QSqlDatabase &connection)
+{
+    return connection.driverName() == QLatin1String("QPSQL");
+}
+
+void registerServerDriver()
+{
+    db::setDriverTranslator(QStringLiteral("QPSQL"), serverStatements());
+    db::Database::registerOpener(
+        QStringLiteral("POSTGRESQL"), [](const db::Database &d, const QString &name) {
+            ServerAddress a;
+            const QString server = d.paramValue(QStringLiteral("SERVER NAME"));
+            if (isServerAddress(server)) {
+                a = parseServerAddress(server);
+            } else {
+                a.host = d.paramValue(QStringLiteral("HOST NAME"));
+                a.port = d.paramValue(QStringLiteral("PORT")).toInt();
+                a.database = d.paramValue(QStringLiteral("DATABASE NAME"));
+                a.user = d.paramValue(QStringLiteral("USER NAME"));
+                if (const QString mode = d.paramValue(QStringLiteral("SSLMODE")); !mode.isEmpty())
+                    a.options.append({QStringLiteral("sslmode"), mode});
+            }
+            if (a.user.isEmpty()) a.user = d.paramValue(QStringLiteral("USER NAME"));
+            const QString password = d.paramValue(QStringLiteral("PASSWORD"));
+            return openServerDatabase(a, name, a.user, Access::ReadWrite,
+                                      password.isEmpty() ? std::nullopt : std::optional<QString>(password));
+        });
+}
+
+} // namespace enterprise

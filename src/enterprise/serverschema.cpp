@@ -1,0 +1,469 @@
+#include "enterprise/serverschema.h"
+
+#include "db/dberror.h"
+#include "enterprise/embeddeddatabase.h"
+#include "enterprise/schema.h"
+
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace enterprise
+{
+
+namespace
+{
+
+// The routines of the session packages. Each reads its session's state from the connection's own settings.
+const char *const kRoutines[] = {
+    // USER: the session's enterprise user, as the host named it.
+    R"sql(CREATE FUNCTION korva.korva_user() RETURNS varchar LANGUAGE sql STABLE
+AS $$ SELECT current_setting('korva.usuario', true)::varchar $$)sql",
+    // SYSDATE: the server's wall clock in whole seconds, as Oracle's DATE holds it.
+    R"sql(CREATE FUNCTION korva.sysdate() RETURNS timestamp(0) LANGUAGE sql STABLE
+AS $$ SELECT localtimestamp(0) $$)sql",
+    // SET ROLE ... IDENTIFIED BY: the role's salted hash is checked by the owner of the table; the session
+    // only
+    // learns whether it matched.
+    R"sql(CREATE FUNCTION korva.set_role(p_papel varchar, p_senha varchar) RETURNS void LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+  v_sal varchar;
+  v_hash varchar;
+BEGIN
+  SELECT senha_sal, senha_hash INTO v_sal, v_hash FROM korva.papel WHERE papel = upper(p_papel);
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'ORA-01919: role ''%'' does not exist', upper(p_papel);
+  END IF;
+  IF p_senha IS NULL OR encode(sha256(convert_to(v_sal || ':' || p_senha, 'UTF8')), 'hex') <> v_hash THEN
+    RAISE EXCEPTION 'ORA-01979: missing or invalid password for role ''%''', upper(p_papel);
+  END IF;
+  PERFORM set_config('korva.papel', upper(p_papel), false);
+END $$)sql",
+    R"sql(CREATE FUNCTION korva.set_nls_parameters() RETURNS void LANGUAGE sql
+AS $$ SELECT set_config('korva.nls', 'S', false); SELECT $$)sql",
+    R"sql(CREATE FUNCTION korva.pkg_korva_set_empresa(p_empresa numeric) RETURNS void LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF p_empresa IS NULL THEN
+    PERFORM set_config('korva.empresa', '', false);
+    RETURN;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM korva_fis.empresa WHERE codigo_empresa = p_empresa) THEN
+    RAISE EXCEPTION 'ORA-20001: Empresa % não cadastrada.', trim_scale(p_empresa);
+  END IF;
+  -- As Oracle's NUMBER holds it: 1.0 is 1.
+  PERFORM set_config('korva.empresa', trim_scale(p_empresa)::text, false);
+END $$)sql",
+    R"sql(CREATE FUNCTION korva.pkg_korva_get_empresa() RETURNS numeric LANGUAGE sql STABLE
+AS $$ SELECT nullif(current_setting('korva.empresa', true), '')::numeric $$)sql",
+    R"sql(CREATE FUNCTION korva.permissao_empresa(p_empresa numeric) RETURNS numeric LANGUAGE sql STABLE
+AS $$
+  SELECT CASE WHEN EXISTS (SELECT 1 FROM korva.usuario_empresa
+                            WHERE usuario = current_setting('korva.usuario', true)
+                              AND codigo_empresa = p_empresa) THEN 1 ELSE 0 END::numeric
+$$)sql",
+    // The user's text for a database error: an application error's own text, else a known error's
+    // Portuguese text (Oracle's numbers and PostgreSQL's messages), else the first line.
+    R"sql(CREATE FUNCTION korva.pkg_erro_mensagem_erro(p_mensagem varchar) RETURNS varchar LANGUAGE plpgsql
+IMMUTABLE
+AS $$
+DECLARE
+  v_msg text := btrim(coalesce(p_mensagem, ''), E' \t\r\n');
+  v_m text[];
+  v_text text;
+  v_objeto text;
+  r record;
+BEGIN
+  IF v_msg = '' THEN
+    RETURN NULL;
+  END IF;
+  v_m := regexp_match(v_msg, 'ORA-20\d{3}:\s*([^\r\n]*)');
+  IF v_m IS NOT NULL THEN
+    v_text := v_m[1];
+    IF strpos(v_text, 'ORA-') > 1 THEN
+      v_text := left(v_text, strpos(v_text, 'ORA-') - 1);
+    END IF;
+  ELSE
+    FOR r IN SELECT * FROM (VALUES
+      (1, 'ORA-00001|UNIQUE constraint failed|duplicate key value', false,
+       'Registro já cadastrado: a chave informada já existe'),
+      (2, 'ORA-02291|ORA-02292|FOREIGN KEY constraint failed|violates foreign key constraint', false,
+       'O registro está relacionado a outro cadastro que não existe ou que ainda o utiliza'),
+      (3, 'ORA-01400|NOT NULL constraint failed: ([\w."]+)|null value in column "([^"]+)"', true,
+       'Campo obrigatório não informado: %1'),
+      (4, 'ORA-02290|CHECK constraint failed|violates check constraint "([^"]+)"', true,
+       'Valor inválido para o campo: %1'),
+      (5, 'ORA-00942|no such table: ([\w."]+)|relation "([^"]+)" does not exist', true,
+       'Tabela ou visão não existe: %1'),
+      (6, 'ORA-00904|no such column: ([\w."]+)|column "([^"]+)" does not exist', true,
+       'Coluna inexistente: %1'),
+      (7, 'ORA-06550|ORA-04043|no such function: ([\w."]+)|function ([\w."]+)\(.*\) does not exist', true,
+       'Função ou procedimento não existe: %1'),
+      (8, 'ORA-01979', false, 'Senha inválida para o papel do banco de dados'),
+      (9, 'ORA-01919', false, 'Papel do banco de dados não existe'),
+      (10, 'ORA-00054|database is locked|could not obtain lock|deadlock detected', false,
+       'Registro bloqueado por outro usuário. Tente novamente'),
+      (11, 'ORA-01017|password authentication failed', false, 'Usuário ou senha inválidos'),
+      (12, 'ORA-01476|division by zero', false, 'Divisão por zero'),
+      (13, 'ORA-03113|ORA-03114|ORA-12541|unable to open database|server closed the connection|'
+           'terminating connection|could not connect to server', false, 'Sem conexão com o banco de dados')
+    ) AS v(ordem, padrao, com_objeto, texto) ORDER BY ordem LOOP
+      v_m := regexp_match(v_msg, r.padrao, 'i');
+      CONTINUE WHEN v_m IS NULL;
+      v_objeto := NULL;
+      IF r.com_objeto THEN
+        FOR i IN 1 .. coalesce(array_length(v_m, 1), 0) LOOP
+          v_objeto := coalesce(v_objeto, nullif(v_m[i], ''));
+        END LOOP;
+      END IF;
+      v_objeto := replace(v_objeto, '"', '');
+      v_text := r.texto;
+      IF strpos(v_text, '%1') > 0 THEN
+        v_text := CASE WHEN v_objeto IS NULL THEN split_part(v_text, ':', 1)
+                       ELSE replace(v_text, '%1', upper(v_objeto)) END;
+      END IF;
+      EXIT;
+    END LOOP;
+    IF v_text IS NULL THEN
+      v_text := 'Erro no banco de dados: ' || split_part(translate(v_msg, E'\r', E'\n'), E'\n', 1);
+    END IF;
+  END IF;
+  v_text := btrim(v_text);
+  IF v_text <> '' AND right(v_text, 1) NOT IN ('.', '!', '?') THEN
+    v_text := v_text || '.';
+  END IF;
+  RETURN v_text;
+END $$)sql",
+    // The online accounting posting's stand-in: stages what is wrong with the document and fails with the
+    // CTB_ONLINE marker. The staging lives in the session; the failing call rolls it back with itself, as a
+    // package's table would be without an autonomous transaction.
+    R"sql(CREATE FUNCTION korva_fis.pkg_contabilizacao_contabiliza_online(p_empresa numeric, p_documento varchar)
+RETURNS void LANGUAGE plpgsql
+AS $$
+BEGIN
+  CREATE TEMPORARY TABLE IF NOT EXISTS korva_inconsistencia_pendente (codigo_empresa numeric, chave varchar,
+    especie varchar, documento varchar, descricao_erro varchar);
+  INSERT INTO pg_temp.korva_inconsistencia_pendente VALUES
+    (p_empresa, 'NF-' || p_documento, 'NFE', p_documento,
+     'Conta contábil não cadastrada para o evento de entrada do documento ' || p_documento || '.'),
+    (p_empresa, 'NF-' || p_documento, 'CTB', p_documento,
+     'Centro de custo inativo na data do lançamento do documento ' || p_documento || '.');
+  RAISE EXCEPTION 'ORA-20500: CTB_ONLINE - Contabilização on-line do documento % com inconsistências.',
+    p_documento;
+END $$)sql",
+    R"sql(CREATE FUNCTION korva_fis.pkg_inconsistencia_contabil_grava_inconsistencia() RETURNS void
+LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF to_regclass('pg_temp.korva_inconsistencia_pendente') IS NULL THEN
+    RETURN;
+  END IF;
+  INSERT INTO korva_fis.inconsistencia_contabilizacao
+    (codigo_empresa, data, chave, especie, documento, descricao_erro)
+  SELECT codigo_empresa, current_date, chave, especie, documento, descricao_erro
+    FROM pg_temp.korva_inconsistencia_pendente;
+  DELETE FROM pg_temp.korva_inconsistencia_pendente;
+END $$)sql",
+    R"sql(CREATE FUNCTION korva_fis.pkg_inconsistencia_contabil_zera_inconsistencia() RETURNS void
+LANGUAGE plpgsql
+AS $$
+BEGIN
+  IF to_regclass('pg_temp.korva_inconsistencia_pendente') IS NOT NULL THEN
+    DELETE FROM pg_temp.korva_inconsistencia_pendente;
+  END IF;
+END $$)sql",
+};
+
+const char *const kTables[] = {
+    "CREATE TABLE korva.schema_version (version integer NOT NULL)",
+    "CREATE TABLE korva.usuario (usuario varchar(30) PRIMARY KEY, nome varchar(200) NOT NULL)",
+    // The role's password as a salted hash; only korva.set_role reads it.
+    "CREATE TABLE korva.papel (papel varchar(30) PRIMARY KEY, senha_sal varchar(64) NOT NULL, "
+    "senha_hash varchar(64) NOT NULL)",
+    "CREATE TABLE korva_fis.empresa (codigo_empresa bigint PRIMARY KEY, razao_social varchar(200) NOT NULL, "
+    "logotipo bytea)",
+    "CREATE TABLE korva.usuario_empresa (usuario varchar(30) NOT NULL REFERENCES korva.usuario (usuario), "
+    "codigo_empresa bigint NOT NULL REFERENCES korva_fis.empresa (codigo_empresa), "
+    "PRIMARY KEY (usuario, codigo_empresa))",
+    "CREATE TABLE korva_fis.inconsistencia_contabilizacao (id_inconsistencia bigint GENERATED BY DEFAULT AS "
+    "IDENTITY PRIMARY KEY, codigo_empresa bigint, data timestamp(0), chave varchar(200), especie "
+    "varchar(20), "
+    "documento varchar(100), descricao_erro varchar(4000))",
+    "CREATE TABLE korva_mat.camara (id_camara bigint PRIMARY KEY, codigo_camara bigint NOT NULL UNIQUE, "
+    "descricao varchar(200), numero_camara bigint)",
+    "CREATE TABLE korva_mat.endereco_almoxarifado (id_endereco_almoxarifado bigint PRIMARY KEY, "
+    "id_camara bigint REFERENCES korva_mat.camara (id_camara), descricao varchar(200))",
+    "CREATE INDEX endereco_camara ON korva_mat.endereco_almoxarifado (id_camara)",
+    "CREATE TABLE korva_pcp.linha_producao (id_linha_producao bigint PRIMARY KEY, "
+    "codigo_empresa bigint NOT NULL REFERENCES korva_fis.empresa (codigo_empresa), "
+    "descricao varchar(200) NOT NULL, codigo_fabrica bigint, codigo_almoxarifado_producao bigint, "
+    "id_endereco_almoxarifado bigint REFERENCES korva_mat.endereco_almoxarifado (id_endereco_almoxarifado), "
+    "ativa numeric(1) NOT NULL DEFAULT 1, tipo_processo varchar(1) NOT NULL DEFAULT 'M')",
+    "CREATE TABLE korva_pcp.usuario_linha_producao (usuario varchar(30) NOT NULL "
+    "REFERENCES korva.usuario (usuario), id_linha_producao bigint NOT NULL "
+    "REFERENCES korva_pcp.linha_producao (id_linha_producao), PRIMARY KEY (usuario, id_linha_producao))",
+    "CREATE TABLE korva_pec.ordem_compra_gado (id_ordem_compra_gado bigint PRIMARY KEY, "
+    "codigo_empresa bigint NOT NULL REFERENCES korva_fis.empresa (codigo_empresa), "
+    "id_linha_producao bigint NOT NULL REFERENCES korva_pcp.linha_producao (id_linha_producao), "
+    "numero bigint, data timestamp(0))",
+    "CREATE TABLE korva_pec.lote_abate (id_lote_abate bigint PRIMARY KEY, sequencia bigint NOT NULL, "
+    "data timestamp(0) NOT NULL, id_ordem_compra_gado bigint NOT NULL "
+    "REFERENCES korva_pec.ordem_compra_gado (id_ordem_compra_gado))",
+    "CREATE INDEX lote_abate_data ON korva_pec.lote_abate (data, id_ordem_compra_gado)",
+    "CREATE INDEX ordem_compra_linha ON korva_pec.ordem_compra_gado (id_linha_producao)",
+    "CREATE TABLE korva_pec.carcaca_pesagem (id_carcaca_pesagem bigint PRIMARY KEY, "
+    "id_lote_abate bigint NOT NULL REFERENCES korva_pec.lote_abate (id_lote_abate), "
+    "peso1 numeric, peso2 numeric, data timestamp(0) NOT NULL)",
+    "CREATE INDEX carcaca_pesagem_lote ON korva_pec.carcaca_pesagem (id_lote_abate)",
+    "CREATE TABLE korva_pec.registro_abate (id_registro_abate bigint PRIMARY KEY, "
+    "id_carcaca_pesagem bigint REFERENCES korva_pec.carcaca_pesagem (id_carcaca_pesagem), "
+    "id_lote_abate bigint NOT NULL REFERENCES korva_pec.lote_abate (id_lote_abate), "
+    "sequencia_abate bigint NOT NULL, "
+    "id_endereco_almoxarifado bigint REFERENCES korva_mat.endereco_almoxarifado (id_endereco_almoxarifado), "
+    "id_endereco_almoxarifado_b bigint REFERENCES korva_mat.endereco_almoxarifado "
+    "(id_endereco_almoxarifado), "
+    "data_abate timestamp(0) NOT NULL)",
+    "CREATE INDEX registro_abate_carcaca ON korva_pec.registro_abate (id_carcaca_pesagem)",
+    "CREATE INDEX registro_abate_lote ON korva_pec.registro_abate (id_lote_abate)",
+    "CREATE TABLE korva_pec.carcaca_pesagem_conferencia (id_carcaca_pesagem_conferencia bigint PRIMARY KEY, "
+    "id_carcaca_pesagem bigint NOT NULL REFERENCES korva_pec.carcaca_pesagem (id_carcaca_pesagem), "
+    "id_registro_abate bigint NOT NULL REFERENCES korva_pec.registro_abate (id_registro_abate), "
+    "banda numeric(1) NOT NULL CHECK (banda IN (1, 2)), peso_conferencia numeric NOT NULL, "
+    "data_conferencia timestamp(0) NOT NULL)",
+    // The last check weighing of a half, and its weight, by slaughter record and half; the existence test
+    // by carcass.
+    "CREATE INDEX conferencia_registro ON korva_pec.carcaca_pesagem_conferencia "
+    "(id_registro_abate, banda, id_carcaca_pesagem_conferencia) INCLUDE (peso_conferencia)",
+    "CREATE INDEX conferencia_carcaca ON korva_pec.carcaca_pesagem_conferencia (id_carcaca_pesagem, banda)",
+};
+
+[[noreturn]] void fail(const QString &what, const QString &databaseText)
+{
+    QString line = databaseText.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (line.startsWith(QLatin1String("ERROR:"))) line = line.mid(6).trimmed();
+    throw db::DbError(what.isEmpty() ? line : what + QStringLiteral(": ") + line);
+}
+
+void execOn(QSqlDatabase &c, const QString &sql)
+{
+    QSqlQuery q(c);
+    if (!q.exec(sql)) fail(QString(), q.lastError().databaseText());
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &c)
+{
+    const QVariant v = c.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3 *const *>(v.data());
+}
+
+// One value as an SQL literal of no type, which the server reads as its column's type: exact for numeric.
+void appendLiteral(QByteArray &sql, sqlite3_stmt *s, int column)
+{
+    switch (sqlite3_column_type(s, column)) {
+    case SQLITE_NULL:
+        sql += "NULL";
+        return;
+    case SQLITE_INTEGER:
+        sql += '\'' + QByteArray::number(sqlite3_column_int64(s, column)) + '\'';
+        return;
+    case SQLITE_FLOAT:
+        // The shortest decimal that reads back as the stored double: what the embedded engine computes with.
+        sql += '\'' +
+               QByteArray::number(sqlite3_column_double(s, column), 'g', QLocale::FloatingPointShortest) +
+               '\'';
+        return;
+    case SQLITE_BLOB: {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(s, column));
+        sql += "'\\x" + QByteArray(bytes, sqlite3_column_bytes(s, column)).toHex() + '\'';
+        return;
+    }
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
+        const int size = sqlite3_column_bytes(s, column);
+        if (size == 0) { // Oracle has no empty text
+            sql += "NULL";
+            return;
+        }
+        sql += '\'';
+        for (int i = 0; i < size; ++i) {
+            if (text[i] == '\'') sql += '\'';
+            sql += text[i];
+        }
+        sql += '\'';
+    }
+    }
+}
+
+// The table's rows in statements of many rows each (a few thousand rows a round trip).
+qint64 copyTable(sqlite3 *from, QSqlDatabase &to, const ServerTable &table)
+{
+    const QString columns = table.columns.join(QStringLiteral(", "));
+    const QByteArray select = QStringLiteral("SELECT %1 FROM \"%2\"").arg(columns, table.name).toUtf8();
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(from, select.constData(), -1, &s, nullptr) != SQLITE_OK)
+        throw db::DbError(QStringLiteral("Cannot read %1 from the database file: %2")
+                              .arg(table.name, QString::fromUtf8(sqlite3_errmsg(from))));
+    const QByteArray head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table.name, columns).toUtf8();
+    qint64 rows = 0;
+    int inBatch = 0;
+    QByteArray sql;
+    const auto send = [&] {
+        QSqlQuery q(to);
+        if (!q.exec(QString::fromUtf8(sql))) {
+            sqlite3_finalize(s);
+            fail(QStringLiteral("Cannot copy %1").arg(table.name), q.lastError().databaseText());
+        }
+        sql.clear();
+        inBatch = 0;
+    };
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        sql += inBatch == 0 ? head : QByteArray(",");
+        sql += '(';
+        for (int c = 0; c < int(table.columns.size()); ++c) {
+            if (c) sql += ',';
+            appendLiteral(sql, s, c);
+        }
+        sql += ')';
+        ++rows;
+        if (++inBatch == 2000 || sql.size() > (4 << 20)) send();
+    }
+    if (rc != SQLITE_DONE) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(from));
+        sqlite3_finalize(s);
+        throw db::DbError(QStringLiteral("Cannot read %1 from the database file: %2").arg(table.name, error));
+    }
+    sqlite3_finalize(s);
+    if (inBatch > 0) send();
+    return rows;
+}
+
+} // namespace
+
+QStringList serverSchemaStatements()
+{
+    QStringList s;
+    // Oracle's functions (NVL, DECODE, ADD_MONTHS, DUAL ...) for the statements written for Oracle.
+    s << QStringLiteral("CREATE EXTENSION IF NOT EXISTS orafce");
+    for (const char *schema : {"korva", "korva_fis", "korva_mat", "korva_pcp", "korva_pec"})
+        s << QStringLiteral("CREATE SCHEMA %1").arg(QLatin1String(schema));
+    for (const char *t : kTables)
+        s << QString::fromUtf8(t);
+    s << QStringLiteral("INSERT INTO korva.schema_version VALUES (%1)").arg(kSchemaVersion);
+    for (const char *r : kRoutines)
+        s << QString::fromUtf8(r);
+    // The role's hash is for korva.set_role alone.
+    s << QStringLiteral("REVOKE ALL ON korva.papel FROM PUBLIC");
+    return s;
+}
+
+const QList<ServerTable> &serverTables()
+{
+    static const QList<ServerTable> tables = [] {
+        const auto cols = [](const char *list) {
+            return QString::fromLatin1(list).split(QStringLiteral(", "));
+        };
+        return QList<ServerTable>{
+            {QStringLiteral("korva.usuario"), cols("usuario, nome")},
+            {QStringLiteral("korva.papel"), cols("papel, senha_sal, senha_hash")},
+            {QStringLiteral("korva_fis.empresa"), cols("codigo_empresa, razao_social, logotipo")},
+            {QStringLiteral("korva.usuario_empresa"), cols("usuario, codigo_empresa")},
+            {QStringLiteral("korva_fis.inconsistencia_contabilizacao"),
+             cols("id_inconsistencia, codigo_empresa, data, chave, especie, documento, descricao_erro")},
+            {QStringLiteral("korva_mat.camara"), cols("id_camara, codigo_camara, descricao, numero_camara")},
+            {QStringLiteral("korva_mat.endereco_almoxarifado"),
+             cols("id_endereco_almoxarifado, id_camara, descricao")},
+            {QStringLiteral("korva_pcp.linha_producao"),
+             cols("id_linha_producao, codigo_empresa, descricao, codigo_fabrica, "
+                  "codigo_almoxarifado_producao, "
+                  "id_endereco_almoxarifado, ativa, tipo_processo")},
+            {QStringLiteral("korva_pcp.usuario_linha_producao"), cols("usuario, id_linha_producao")},
+            {QStringLiteral("korva_pec.ordem_compra_gado"),
+             cols("id_ordem_compra_gado, codigo_empresa, id_linha_producao, numero, data")},
+            {QStringLiteral("korva_pec.lote_abate"),
+             cols("id_lote_abate, sequencia, data, id_ordem_compra_gado")},
+            {QStringLiteral("korva_pec.carcaca_pesagem"),
+             cols("id_carcaca_pesagem, id_lote_abate, peso1, peso2, data")},
+            {QStringLiteral("korva_pec.registro_abate"),
+             cols("id_registro_abate, id_carcaca_pesagem, id_lote_abate, sequencia_abate, "
+                  "id_endereco_almoxarifado, id_endereco_almoxarifado_b, data_abate")},
+            {QStringLiteral("korva_pec.carcaca_pesagem_conferencia"),
+             cols("id_carcaca_pesagem_conferencia, id_carcaca_pesagem, id_registro_abate, banda, "
+                  "peso_conferencia, data_conferencia")},
+        };
+    }();
+    return tables;
+}
+
+CopySummary copyToServer(const QString &file, const ServerAddress &target,
+                         const std::optional<QString> &password)
+{
+    static int counter = 0;
+    const QString sourceName = QStringLiteral("korva-copy-source-%1").arg(++counter);
+    const QString targetName = QStringLiteral("korva-copy-target-%1").arg(counter);
+    CopySummary summary;
+    struct Close {
+        QString a, b;
+        ~Close()
+        {
+            closeDatabase(a);
+            closeDatabase(b);
+        }
+    } close{sourceName, targetName};
+    QSqlDatabase source = openDatabase(file, sourceName, QStringLiteral("KORVA"), Access::ReadOnly);
+    sqlite3 *from = sqliteHandle(source);
+    QSqlDatabase server = connectServer(target, targetName, password);
+    if (!from) throw db::DbError(QStringLiteral("The database drivers give no handle for the copy"));
+    {
+        QSqlQuery q(server);
+        if (!q.exec(QStringLiteral("SELECT to_regnamespace('korva') IS NOT NULL")) || !q.next())
+            fail(QString(), q.lastError().databaseText());
+        if (q.value(0).toBool())
+            throw db::DbError(
+                QStringLiteral("The database %1 already holds an enterprise schema (korva); nothing was "
+                               "written")
+                    .arg(target.display()));
+    }
+    // One snapshot of the file for the whole copy.
+    char *error = nullptr;
+    if (sqlite3_exec(from, "BEGIN", nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(error);
+        sqlite3_free(error);
+        throw db::DbError(QStringLiteral("Cannot read the database file %1: %2").arg(file, text));
+    }
+    execOn(server, QStringLiteral("BEGIN"));
+    try {
+        for (const QString &s : serverSchemaStatements()) {
+            QSqlQuery q(server);
+            if (!q.exec(s))
+                fail(QStringLiteral("Cannot create the enterprise schema on %1").arg(target.display()),
+                     q.lastError().databaseText());
+        }
+        for (const ServerTable &t : serverTables()) {
+            const qint64 n = copyTable(from, server, t);
+            summary.tables.append({t.name, n});
+            summary.rows += n;
+        }
+        // New inconsistencies are numbered after the copied ones.
+        execOn(server, QStringLiteral(
+                           "SELECT setval(pg_get_serial_sequence('korva_fis.inconsistencia_contabilizacao', "
+                           "'id_inconsistencia'), coalesce(max(id_inconsistencia), 0) + 1, false) FROM "
+                           "korva_fis.inconsistencia_contabilizacao"));
+        execOn(server, QStringLiteral("COMMIT"));
+    } catch (...) {
+        QSqlQuery(server).exec(QStringLiteral("ROLLBACK"));
+        sqlite3_exec(from, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_exec(from, "COMMIT", nullptr, nullptr, nullptr);
+    execOn(server, QStringLiteral("ANALYZE"));
+    return summary;
+}
+
+} // namespace enterprise

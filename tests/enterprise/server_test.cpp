@@ -1,0 +1,682 @@
+// The enterprise database on a PostgreSQL server. The cases that need a server run under
+// tests/support/with-postgres.sh, which starts a private cluster and names it in KORVA_TEST_PG*; without it
+// they are skipped with the reason.
+
+#include "db/database.h"
+#include "db/dberror.h"
+#include "db/query.h"
+#include "enterprise/demodata.h"
+#include "enterprise/errormessages.h"
+#include "enterprise/schema.h"
+#include "enterprise/serverdatabase.h"
+#include "enterprise/serverschema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using enterprise::ServerAddress;
+
+// --- Names: a file or a server ---------------------------------------------------------------------------
+
+TEST(ServerAddressTest, ReadsTheUriFormsLibpqTakes)
+{
+    struct Case {
+        const char *uri;
+        const char *host;
+        int port;
+        const char *database, *user, *sslmode;
+    } cases[] = {
+        {"postgresql://korva@db.frigorifico:6543/korva?sslmode=verify-full", "db.frigorifico", 6543, "korva",
+         "korva", "verify-full"},
+        {"postgresql:///korva?host=/run/postgresql", "/run/postgresql", 0, "korva", "", ""},
+        {"postgres://127.0.0.1/k2?user=noturno&port=5433&sslmode=require", "127.0.0.1", 5433, "k2", "noturno",
+         "require"},
+        {"POSTGRESQL://[::1]:5432/korva", "::1", 5432, "korva", "", ""},
+        {"postgresql://relatorio%40planta@h/korva", "h", 0, "korva", "relatorio@planta", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uri);
+        ASSERT_TRUE(enterprise::isServerAddress(QString::fromUtf8(c.uri)));
+        const ServerAddress a = enterprise::parseServerAddress(QString::fromUtf8(c.uri));
+        EXPECT_EQ(a.host, QString::fromUtf8(c.host));
+        EXPECT_EQ(a.port, c.port);
+        EXPECT_EQ(a.database, QString::fromUtf8(c.database));
+        EXPECT_EQ(a.user, QString::fromUtf8(c.user));
+        EXPECT_EQ(a.option(QStringLiteral("sslmode")), QString::fromUtf8(c.sslmode));
+    }
+    // Anything else is a file's name, taken as it is.
+    for (const char *file : {"postgresql:/x/y.db", "file:x.db", "demo.db", "/tmp/postgresql://x", "C:/k.db"})
+        EXPECT_FALSE(enterprise::isServerAddress(QString::fromUtf8(file))) << file;
+}
+
+TEST(ServerAddressTest, RefusesInOneLineWithoutRepeatingASecret)
+{
+    struct Case {
+        const char *uri;
+        const char *says;
+    } cases[] = {
+        {"postgresql://korva:S3gr3d0!@db/korva", "carries a password"},
+        {"postgresql://korva:@db/korva", "carries a password"},
+        {"postgresql://db/korva?password=S3gr3d0!", "carries the secret password"},
+        {"postgresql://db/korva?sslpassword=S3gr3d0!", "carries the secret sslpassword"},
+        {"postgresql://db/korva?sslmode=always", "sslmode 'always' is none of"},
+        {"postgresql://db/korva?port=x", "port 'x' is no port"},
+        {"postgresql://db/korva?options=-c%20x", "parameter 'options' is not taken here"},
+        {"postgresql://db/a/b", "holds a slash"},
+        {"postgresql://db/korva?sslrootcert=a;b", "cannot hold a semicolon"},
+        {"postgresql://a,b/korva", "no valid URI"},
+        {"postgresql://db/korva?host=a,b", "several hosts"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uri);
+        try {
+            enterprise::parseServerAddress(QString::fromUtf8(c.uri));
+            ADD_FAILURE() << "taken";
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QLatin1String("S3gr3d0"))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QLatin1Char('\n')));
+        }
+    }
+}
+
+struct Outcome {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Outcome runProgram(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+                   const QString &folder = {}, const QByteArray &input = {})
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (!folder.isEmpty()) p.setWorkingDirectory(folder);
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(300000)) return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The name a user typed as a server's address is never a file: nothing is made under the current folder.
+TEST(ServerAddressTest, ADemoOnAnAddressMakesNoFolders)
+{
+    QTemporaryDir cwd, config;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVA_CONFIG_DIR"), config.path());
+    const Outcome r = runProgram(QStringLiteral(KORVA_HOST_BIN),
+                                 {QStringLiteral("--create-demo-db"),
+                                  QStringLiteral("postgresql://postgres@127.0.0.1:1/korva"),
+                                  QStringLiteral("--days"), QStringLiteral("1")},
+                                 env, cwd.path());
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String("No PostgreSQL server answers at postgres@127.0.0.1:1/korva")))
+        << r.err.toStdString();
+    EXPECT_TRUE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    // A file in a folder that does not exist: refused, the folder not made.
+    const Outcome file =
+        runProgram(QStringLiteral(KORVA_HOST_BIN),
+                   {QStringLiteral("--create-demo-db"), QStringLiteral("postgresql:/x/demo.db"),
+                    QStringLiteral("--days"), QStringLiteral("1")},
+                   env, cwd.path());
+    EXPECT_EQ(file.exitCode, 1);
+    EXPECT_EQ(file.err.trimmed(),
+              QStringLiteral("korva-host: the folder %1/postgresql:/x does not exist; nothing was written")
+                  .arg(QDir(cwd.path()).canonicalPath()));
+    EXPECT_TRUE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+// --- On the private cluster ------------------------------------------------------------------------------
+
+// A fresh database of the test cluster for each test, and a superuser connection to it.
+class ServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("KORVA_TEST_PGHOST"))
+            GTEST_SKIP() << "no test server: run under tests/support/with-postgres.sh";
+        static int counter = 0;
+        database_ = QStringLiteral("korva_test_%1").arg(++counter);
+        {
+            QSqlDatabase admin = superuser(QStringLiteral("postgres"), QStringLiteral("server-test-admin"));
+            QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database_));
+            QSqlQuery create(admin);
+            ASSERT_TRUE(create.exec(QStringLiteral("CREATE DATABASE %1").arg(database_)))
+                << create.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("server-test-admin"));
+        db_ = superuser(database_, QStringLiteral("server-test"));
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert(QStringLiteral("KORVA_CONFIG_DIR"), dir_.filePath(QStringLiteral("config")));
+        QDir().mkpath(dir_.filePath(QStringLiteral("config")));
+    }
+    void TearDown() override
+    {
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("server-test"));
+    }
+
+    static QString host() { return qEnvironmentVariable("KORVA_TEST_PGHOST"); }
+    static int port() { return qEnvironmentVariableIntValue("KORVA_TEST_PGPORT"); }
+
+    QSqlDatabase superuser(const QString &database, const QString &name)
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        c.setHostName(host());
+        c.setPort(port());
+        c.setUserName(QStringLiteral("postgres"));
+        c.setDatabaseName(database);
+        EXPECT_TRUE(c.open()) << c.lastError().text().toStdString();
+        return c;
+    }
+    // The test database by its socket.
+    QString uri(const QString &user = QStringLiteral("postgres")) const
+    {
+        return QStringLiteral("postgresql://%1@/%2?host=%3&port=%4").arg(user, database_, host()).arg(port());
+    }
+    ServerAddress address() const { return enterprise::parseServerAddress(uri()); }
+    // A login role that must give its password (the cluster's pg_hba.conf asks korva_senha for one). Roles
+    // belong to the cluster: made once, found by the next test.
+    void passwordRole(const QString &password)
+    {
+        ASSERT_EQ(exec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+                                      "'korva_senha') THEN CREATE ROLE korva_senha LOGIN; END IF; END$$")),
+                  QString());
+        ASSERT_EQ(exec(QStringLiteral("ALTER ROLE korva_senha PASSWORD '%1'").arg(password)), QString());
+        // What every connection reads first.
+        ASSERT_EQ(exec(QStringLiteral("GRANT USAGE ON SCHEMA korva, korva_fis TO korva_senha")), QString());
+        ASSERT_EQ(exec(QStringLiteral("GRANT SELECT ON korva.schema_version, korva.usuario TO korva_senha")),
+                  QString());
+    }
+    QString exec(const QString &sql)
+    {
+        QSqlQuery q(db_);
+        if (!q.exec(sql)) return QStringLiteral("error: ") + q.lastError().databaseText();
+        return q.next() ? q.value(0).toString() : QString();
+    }
+    // A small embedded demo database, as korva-host makes it.
+    QString embeddedDemo(int days, int head)
+    {
+        const QString file = dir_.filePath(QStringLiteral("demo.db"));
+        enterprise::DemoOptions o;
+        o.endDate = QDate(2026, 12, 1);
+        o.days = days;
+        o.headPerDay = head;
+        o.rolePassword = QStringLiteral("papel-da-demo");
+        {
+            QSqlDatabase c = enterprise::createDatabase(file, QStringLiteral("server-test-demo"), o.user);
+            enterprise::generateDemoData(c, o);
+        }
+        enterprise::closeDatabase(QStringLiteral("server-test-demo"));
+        return file;
+    }
+    Outcome host(const QStringList &args, const QProcessEnvironment &env)
+    {
+        return runProgram(QStringLiteral(KORVA_HOST_BIN), args, env);
+    }
+
+    QTemporaryDir dir_;
+    QString database_;
+    QSqlDatabase db_;
+    QProcessEnvironment env_;
+};
+
+// A value as the embedded file holds it, in the text the server gives back for its column: numbers as their
+// shortest decimal, an empty text as NULL (Oracle has no empty text), pictures as hex.
+QString embeddedText(sqlite3_stmt *s, int c)
+{
+    switch (sqlite3_column_type(s, c)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(s, c));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(s, c), 'g', QLocale::FloatingPointShortest);
+    case SQLITE_BLOB:
+        return QString::fromLatin1(
+            QByteArray(static_cast<const char *>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c))
+                .toHex());
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)),
+                                 sqlite3_column_bytes(s, c));
+    }
+}
+
+TEST_F(ServerTest, ACopiedDatabaseReadsBackRowForRow)
+{
+    const QString file = embeddedDemo(3, 150);
+    const enterprise::CopySummary summary = enterprise::copyToServer(file, address());
+    ASSERT_EQ(summary.tables.size(), enterprise::serverTables().size());
+    sqlite3 *embedded = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &embedded, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    qint64 compared = 0;
+    for (const enterprise::ServerTable &t : enterprise::serverTables()) {
+        SCOPED_TRACE(t.name.toStdString());
+        // The server gives numbers and dates in its own text; both sides ordered by the key, the first
+        // column.
+        QStringList serverColumns;
+        for (const QString &c : t.columns)
+            serverColumns << (c == QLatin1String("logotipo") ? QStringLiteral("encode(logotipo, 'hex')")
+                                                             : c + QStringLiteral("::text"));
+        QSqlQuery server(db_);
+        server.setForwardOnly(true);
+        const QString order = t.columns[0] + QStringLiteral(", ") + t.columns[1];
+        // Ordered by the stored values (a bare name would be the output column, a text).
+        ASSERT_TRUE(server.exec(
+            QStringLiteral("SELECT %1 FROM %2 AS t ORDER BY t.%3, t.%4")
+                .arg(serverColumns.join(QStringLiteral(", ")), t.name, t.columns[0], t.columns[1])));
+        sqlite3_stmt *s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(embedded,
+                                     QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY %3")
+                                         .arg(t.columns.join(QStringLiteral(", ")), t.name, order)
+                                         .toUtf8()
+                                         .constData(),
+                                     -1, &s, nullptr),
+                  SQLITE_OK);
+        qint64 rows = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            ASSERT_TRUE(server.next()) << "row " << rows << " missing on the server";
+            for (int c = 0; c < t.columns.size(); ++c) {
+                QString expected = embeddedText(s, c);
+                const QString got = server.value(c).toString();
+                // A date keeps its seconds: the server writes it with a 'T'-less ISO text too.
+                ASSERT_EQ(got, expected) << t.columns[c].toStdString() << " of row " << rows;
+            }
+            ++rows;
+        }
+        sqlite3_finalize(s);
+        EXPECT_FALSE(server.next()) << "the server has more rows";
+        compared += rows;
+    }
+    sqlite3_close(embedded);
+    EXPECT_EQ(compared, summary.rows);
+    EXPECT_GT(summary.rows, 1000);
+    // The weights add up exactly: numeric holds each weight as the embedded engine reads it.
+    EXPECT_EQ(
+        exec(QStringLiteral("SELECT sum(peso_conferencia)::text FROM korva_pec.carcaca_pesagem_conferencia")),
+        [&] {
+            QSqlDatabase c = enterprise::openDatabase(file, QStringLiteral("server-test-sum"),
+                                                      QStringLiteral("KORVA"), enterprise::Access::ReadOnly);
+            QString sum;
+            {
+                QSqlQuery q(c);
+                q.exec(QStringLiteral("SELECT CAST(sum(peso_conferencia) AS TEXT) FROM "
+                                      "\"korva_pec.carcaca_pesagem_conferencia\""));
+                if (q.next()) sum = q.value(0).toString();
+            }
+            c = QSqlDatabase();
+            enterprise::closeDatabase(QStringLiteral("server-test-sum"));
+            return sum;
+        }());
+}
+
+TEST_F(ServerTest, ACopyIsAllOrNothingAndNeverOverAnotherSchema)
+{
+    const QString file = embeddedDemo(1, 40);
+    // A schema of the same name as one of ours makes the copy fail half way: nothing of it stays.
+    ASSERT_EQ(exec(QStringLiteral("CREATE SCHEMA korva_pec")), QString());
+    try {
+        enterprise::copyToServer(file, address());
+        ADD_FAILURE() << "copied over an existing schema";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("korva_pec"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QLatin1Char('\n'))) << e.message().toStdString();
+    }
+    EXPECT_EQ(exec(QStringLiteral("SELECT to_regnamespace('korva') IS NULL")), QStringLiteral("true"));
+    ASSERT_EQ(exec(QStringLiteral("DROP SCHEMA korva_pec")), QString());
+
+    // Through korva-host: copied once, refused the second time with the rows left as they were.
+    const Outcome first = host({QStringLiteral("--copy-db"), file, uri()}, env_);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const QString carcasses = exec(QStringLiteral("SELECT count(*) FROM korva_pec.carcaca_pesagem"));
+    EXPECT_EQ(carcasses, QStringLiteral("40"));
+    const Outcome again = host({QStringLiteral("--copy-db"), file, uri()}, env_);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains(QLatin1String("already holds an enterprise schema")))
+        << again.err.toStdString();
+    EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM korva_pec.carcaca_pesagem")), carcasses);
+}
+
+TEST_F(ServerTest, TheDemoOnTheServerIsTheEmbeddedDemo)
+{
+    const QStringList demo = {QStringLiteral("--days"),         QStringLiteral("2"),
+                              QStringLiteral("--head-per-day"), QStringLiteral("60"),
+                              QStringLiteral("--end-date"),     QStringLiteral("2026-12-01")};
+    const Outcome server = host(QStringList{QStringLiteral("--create-demo-db"), uri()} + demo, env_);
+    ASSERT_EQ(server.exitCode, 0) << server.err.toStdString();
+    const QString file = dir_.filePath(QStringLiteral("same.db"));
+    const Outcome embedded = host(QStringList{QStringLiteral("--create-demo-db"), file} + demo, env_);
+    ASSERT_EQ(embedded.exitCode, 0) << embedded.err.toStdString();
+    // The same summary line, but for the name.
+    EXPECT_EQ(server.err.section(QLatin1Char(':'), -1), embedded.err.section(QLatin1Char(':'), -1));
+    EXPECT_EQ(
+        exec(QStringLiteral("SELECT count(*) || ' ' || sum(peso_conferencia) || ' ' || "
+                            "max(data_conferencia) FROM korva_pec.carcaca_pesagem_conferencia")),
+        [&] {
+            QSqlDatabase c = enterprise::openDatabase(file, QStringLiteral("server-test-demo-read"),
+                                                      QStringLiteral("KORVA"), enterprise::Access::ReadOnly);
+            QString row;
+            {
+                QSqlQuery q(c);
+                q.exec(QStringLiteral("SELECT count(*) || ' ' || CAST(sum(peso_conferencia) AS TEXT) || ' ' "
+                                      "|| max(data_conferencia) FROM "
+                                      "\"korva_pec.carcaca_pesagem_conferencia\""));
+                if (q.next()) row = q.value(0).toString();
+            }
+            c = QSqlDatabase();
+            enterprise::closeDatabase(QStringLiteral("server-test-demo-read"));
+            return row;
+        }());
+    // The role password is the deployment's, checked on the server as on the file.
+    EXPECT_TRUE(exec(QStringLiteral("SELECT korva.set_role('korva_user', 'errada')"))
+                    .contains(QLatin1String("ORA-01979: missing or invalid password for role 'KORVA_USER'")));
+    QFile secrets(dir_.filePath(QStringLiteral("config/secrets")));
+    ASSERT_TRUE(secrets.open(QIODevice::ReadOnly));
+    const QString rolePassword = QString::fromUtf8(secrets.readAll())
+                                     .section(QStringLiteral("role_password="), 1)
+                                     .section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(rolePassword.isEmpty());
+    EXPECT_EQ(
+        exec(QStringLiteral("SELECT 'enabled' FROM korva.set_role('korva_user', '%1')").arg(rolePassword)),
+        QStringLiteral("enabled"));
+}
+
+TEST_F(ServerTest, TheSessionLivesInItsConnection)
+{
+    enterprise::copyToServer(embeddedDemo(1, 20), address());
+    QSqlDatabase korva =
+        enterprise::openServerDatabase(address(), QStringLiteral("server-test-a"), QStringLiteral("korva"));
+    QSqlDatabase supervisor = enterprise::openServerDatabase(address(), QStringLiteral("server-test-b"),
+                                                             QStringLiteral("supervisor"));
+    const auto one = [](QSqlDatabase &c, const QString &sql) {
+        QSqlQuery q(c);
+        if (!q.exec(sql))
+            return QStringLiteral("error: ") + q.lastError().databaseText().section(QLatin1Char('\n'), 0, 0);
+        return q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    };
+    EXPECT_EQ(one(korva, QStringLiteral("SELECT korva.korva_user()")), QStringLiteral("KORVA"));
+    EXPECT_EQ(one(supervisor, QStringLiteral("SELECT korva.korva_user()")), QStringLiteral("SUPERVISOR"));
+    // The company one workstation makes current is not another's.
+    EXPECT_FALSE(one(korva, QStringLiteral("SELECT korva.pkg_korva_set_empresa(1.0)"))
+                     .startsWith(QLatin1String("error")));
+    EXPECT_EQ(one(korva, QStringLiteral("SELECT korva.pkg_korva_get_empresa()::text")), QStringLiteral("1"));
+    EXPECT_EQ(one(supervisor, QStringLiteral("SELECT korva.pkg_korva_get_empresa() IS NULL")),
+              QStringLiteral("true"));
+    EXPECT_TRUE(one(supervisor, QStringLiteral("SELECT korva.pkg_korva_set_empresa(7.50)"))
+                    .contains(QStringLiteral("ORA-20001: Empresa 7.5 não cadastrada.")));
+    // Permissions follow the session's user: the demo's operator works for company 1 only.
+    EXPECT_EQ(one(korva, QStringLiteral("SELECT korva.permissao_empresa(2)::text")), QStringLiteral("0"));
+    EXPECT_EQ(one(supervisor, QStringLiteral("SELECT korva.permissao_empresa(2)::text")),
+              QStringLiteral("1"));
+    // The host's hand-over rows are the connection's alone, and go with it.
+    EXPECT_EQ(one(korva, QStringLiteral("INSERT INTO pg_temp.korva_session (name, c_value, n_value) VALUES "
+                                        "('*BDE*LANGUAGE', '2', 1) RETURNING name")),
+              QStringLiteral("*BDE*LANGUAGE"));
+    EXPECT_EQ(one(supervisor, QStringLiteral("SELECT count(*) FROM pg_temp.korva_session")),
+              QStringLiteral("0"));
+    EXPECT_EQ(
+        exec(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename = 'korva_session' AND "
+                            "schemaname NOT LIKE 'pg_temp%'")),
+        QStringLiteral("0"));
+    korva = QSqlDatabase();
+    supervisor = QSqlDatabase();
+    enterprise::closeDatabase(QStringLiteral("server-test-a"));
+    enterprise::closeDatabase(QStringLiteral("server-test-b"));
+}
+
+// The user's text for a database error is the same on both engines.
+TEST_F(ServerTest, ErrorTextsAsTheEmbeddedDatabaseGivesThem)
+{
+    enterprise::copyToServer(embeddedDemo(1, 10), address());
+    const char *messages[] = {
+        "ORA-20001: Empresa 9 não cadastrada.\nORA-06512: at line 1",
+        "ORA-20500: CTB_ONLINE - Contabilização on-line com inconsistências ORA-06512",
+        "UNIQUE constraint failed: korva_mat.camara.codigo_camara",
+        "NOT NULL constraint failed: korva_pec.carcaca_pesagem.data",
+        "ORA-01400: cannot insert NULL",
+        "no such table: korva_pec.nada",
+        "ORA-01979: missing or invalid password for role 'KORVA_USER'",
+        "database is locked",
+        "division by zero",
+        "something else entirely\nsecond line",
+        "",
+    };
+    for (const char *m : messages) {
+        SCOPED_TRACE(m);
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("SELECT korva.pkg_erro_mensagem_erro(?)"));
+        q.addBindValue(QString::fromUtf8(m));
+        ASSERT_TRUE(q.exec() && q.next()) << q.lastError().text().toStdString();
+        EXPECT_EQ(q.value(0).toString(), enterprise::userMessageFor(QString::fromUtf8(m)));
+    }
+    // And the server's own texts.
+    const struct {
+        const char *message, *text;
+    } server[] = {
+        {"ERROR:  null value in column \"peso1\" of relation \"carcaca_pesagem\" violates not-null "
+         "constraint",
+         "Campo obrigatório não informado: PESO1."},
+        {"ERROR:  duplicate key value violates unique constraint \"camara_pkey\"",
+         "Registro já cadastrado: a chave informada já existe."},
+        {"FATAL:  terminating connection due to administrator command", "Sem conexão com o banco de dados."},
+    };
+    for (const auto &c : server) {
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("SELECT korva.pkg_erro_mensagem_erro(?)"));
+        q.addBindValue(QString::fromUtf8(c.message));
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_EQ(q.value(0).toString(), QString::fromUtf8(c.text));
+    }
+}
+
+// The library's own connection (no host hands one over): the deployment names the server by its parts, or by
+// a URI in SERVER NAME; the password comes from the component's parameters (the secrets file's).
+TEST_F(ServerTest, AComponentConnectsByItselfToTheServerTheSettingsName)
+{
+    enterprise::copyToServer(embeddedDemo(1, 10), address());
+    passwordRole(QStringLiteral("Senha-Certa-42"));
+    enterprise::registerServerDriver();
+    const QStringList parts = {QStringLiteral("HOST NAME=") + host(), QStringLiteral("PORT=%1").arg(port()),
+                               QStringLiteral("DATABASE NAME=") + database_,
+                               QStringLiteral("SSLMODE=prefer")};
+    struct Case {
+        const char *name;
+        QStringList params;
+        QString user; // korva.korva_user(), or empty when the connection must fail
+        const char *says;
+    } cases[] = {
+        {"by its parts", parts + QStringList{QStringLiteral("USER NAME=postgres")},
+         QStringLiteral("POSTGRES"), ""},
+        {"by a URI",
+         {QStringLiteral("SERVER NAME=") + uri(), QStringLiteral("USER NAME=postgres")},
+         QStringLiteral("POSTGRES"),
+         ""},
+        {"with its password",
+         parts +
+             QStringList{QStringLiteral("USER NAME=korva_senha"), QStringLiteral("PASSWORD=Senha-Certa-42")},
+         QStringLiteral("KORVA_SENHA"), ""},
+        {"with a wrong password",
+         parts +
+             QStringList{QStringLiteral("USER NAME=korva_senha"), QStringLiteral("PASSWORD=Senha-Errada-7")},
+         QString(), "refused the password of korva_senha"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db::Database component(QStringLiteral("Server_Base"));
+        component.setDriverName(QStringLiteral("POSTGRESQL"));
+        component.setParams(c.params);
+        try {
+            component.open();
+            EXPECT_FALSE(c.user.isEmpty()) << "connected";
+            QSqlQuery q(component.connection());
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT korva.korva_user()")) && q.next());
+            EXPECT_EQ(q.value(0).toString(), c.user);
+            // The library's statements are Oracle's: refused on the server until the generator exists.
+            db::Query oracle(QStringLiteral("Server_Base"));
+            oracle.setSql(QStringLiteral("select sysdate from dual"));
+            try {
+                oracle.open();
+                ADD_FAILURE() << "an Oracle statement reached the server";
+            } catch (const db::DbError &e) {
+                EXPECT_TRUE(e.message().startsWith(enterprise::serverStatementsMissing()))
+                    << e.message().toStdString();
+            }
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(c.user.isEmpty()) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QLatin1String("Senha-"))) << e.message().toStdString();
+        }
+        component.close();
+    }
+}
+
+// Until the PostgreSQL generator exists, no Oracle statement reaches the server: one line says so.
+TEST_F(ServerTest, StatementsAreRefusedUntilTheGeneratorExists)
+{
+    ASSERT_EQ(host({QStringLiteral("--copy-db"), embeddedDemo(1, 10), uri()}, env_).exitCode, 0);
+    const QString csv = dir_.filePath(QStringLiteral("dia.csv"));
+    const Outcome report =
+        host({QStringLiteral("--report"), QStringLiteral("--db"), uri(), QStringLiteral("--date"),
+              QStringLiteral("2026-12-01"), QStringLiteral("--csv"), csv},
+             env_);
+    EXPECT_EQ(report.exitCode, 1);
+    EXPECT_TRUE(
+        report.err.startsWith(QStringLiteral("korva-host: DBSync: ") + enterprise::serverStatementsMissing()))
+        << report.err.toStdString();
+    EXPECT_FALSE(QFile::exists(csv));
+    const Outcome sql = runProgram(QStringLiteral(KORVA_SQL_BIN), {QStringLiteral("run"), uri()}, env_, {},
+                                   QByteArrayLiteral("select nvl(null, 1) from dual"));
+    EXPECT_EQ(sql.exitCode, 1);
+    EXPECT_TRUE(sql.err.startsWith(QStringLiteral("korva-sql: ") + enterprise::serverStatementsMissing()))
+        << sql.err.toStdString();
+    // The statement was never sent: the server saw no error.
+    EXPECT_EQ(sql.out, QString());
+}
+
+// Connection faults: one line each that says what is wrong, exit 1, no secret echoed.
+TEST_F(ServerTest, ConnectionFaultsSayWhatIsWrongInOneLine)
+{
+    ASSERT_EQ(host({QStringLiteral("--copy-db"), embeddedDemo(1, 10), uri()}, env_).exitCode, 0);
+    const QString secret = QStringLiteral("Senha-Certa-42");
+    passwordRole(secret);
+    const QString tcp = qEnvironmentVariable("KORVA_TEST_PGTCP");
+    const QString empty = dir_.filePath(QStringLiteral("no-server"));
+    QDir().mkpath(empty);
+    const auto secretsWith = [&](const QString &password) {
+        QProcessEnvironment env = env_;
+        const QString folder = dir_.filePath(QStringLiteral("config-") + password);
+        QDir().mkpath(folder);
+        QFile f(folder + QStringLiteral("/secrets"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("user_password=" + password + "\n").toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        env.insert(QStringLiteral("KORVA_CONFIG_DIR"), folder);
+        env.insert(QStringLiteral("PGPASSFILE"), dir_.filePath(QStringLiteral("no-pgpass")));
+        return env;
+    };
+    struct Case {
+        QString name, uri;
+        QProcessEnvironment env;
+        QString says;
+    };
+    const QString base = QStringLiteral("?host=%1&port=%2").arg(host()).arg(port());
+    const QString sock = QStringLiteral("postgres@%1:%2").arg(host()).arg(port());
+    QList<Case> cases = {
+        {QStringLiteral("server not running"),
+         QStringLiteral("postgresql://postgres@/%1?host=%2&port=%3").arg(database_, empty).arg(port()), env_,
+         QStringLiteral(
+             "No PostgreSQL server answers at postgres@%1:%2/%3 (is it running, and does it accept "
+             "connections there?)")
+             .arg(empty)
+             .arg(port())
+             .arg(database_)},
+        {QStringLiteral("wrong password"),
+         QStringLiteral("postgresql://korva_senha@/%1%2").arg(database_, base),
+         secretsWith(QStringLiteral("Senha-Errada-7")),
+         QStringLiteral("The PostgreSQL server korva_senha@%1:%2/%3 refused the password of korva_senha")
+             .arg(host())
+             .arg(port())
+             .arg(database_)},
+        {QStringLiteral("no password"), QStringLiteral("postgresql://korva_senha@/%1%2").arg(database_, base),
+         [&] {
+             QProcessEnvironment env = env_;
+             env.insert(QStringLiteral("PGPASSFILE"), dir_.filePath(QStringLiteral("no-pgpass")));
+             return env;
+         }(),
+         QStringLiteral("asks for a password and none was found")},
+        {QStringLiteral("unknown database"), QStringLiteral("postgresql://postgres@/nada%1").arg(base), env_,
+         QStringLiteral("The PostgreSQL server %1/nada has no database nada").arg(sock)},
+        {QStringLiteral("unknown role"), QStringLiteral("postgresql://ninguem@/%1%2").arg(database_, base),
+         env_, QStringLiteral("has no role ninguem")},
+    };
+    if (!tcp.isEmpty())
+        cases.append({QStringLiteral("refused TLS"),
+                      QStringLiteral("postgresql://postgres@%1:%2/%3?sslmode=require")
+                          .arg(tcp)
+                          .arg(port())
+                          .arg(database_),
+                      env_,
+                      QStringLiteral("The PostgreSQL server postgres@%1:%2/%3 does not offer TLS, which "
+                                     "sslmode=require requires")
+                          .arg(tcp)
+                          .arg(port())
+                          .arg(database_)});
+    else
+        ADD_FAILURE() << "the TLS case needs the cluster on the loopback address (with-postgres.sh --tcp)";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString csv = dir_.filePath(QStringLiteral("falha.csv"));
+        const Outcome r =
+            host({QStringLiteral("--report"), QStringLiteral("--db"), c.uri, QStringLiteral("--date"),
+                  QStringLiteral("2026-12-01"), QStringLiteral("--csv"), csv},
+                 c.env);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("korva-host: "))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QLatin1String("Senha-"))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(csv));
+    }
+    // The right password, from the secrets file or from libpq's own password file, connects: the run gets as
+    // far as the statements.
+    QProcessEnvironment pgpass = env_;
+    {
+        QFile f(dir_.filePath(QStringLiteral("pgpass")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("*:*:*:korva_senha:" + secret + "\n").toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        pgpass.insert(QStringLiteral("PGPASSFILE"), f.fileName());
+    }
+    ASSERT_EQ(exec(QStringLiteral("GRANT SELECT ON korva_fis.empresa TO korva_senha")), QString());
+    for (const QProcessEnvironment &env : {secretsWith(secret), pgpass}) {
+        const Outcome r = host({QStringLiteral("--report"), QStringLiteral("--db"),
+                                QStringLiteral("postgresql://korva_senha@/%1%2").arg(database_, base),
+                                QStringLiteral("--date"), QStringLiteral("2026-12-01"),
+                                QStringLiteral("--csv"), dir_.filePath(QStringLiteral("x.csv"))},
+                               env);
+        EXPECT_TRUE(r.err.contains(enterprise::serverStatementsMissing())) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(secret));
+    }
+}
+
+} // namespace

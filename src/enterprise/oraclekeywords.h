@@ -1,8 +1,8 @@
 #pragma once
 
-// The one table of Oracle's keywords that the translator's passes read: which words begin a clause, which are
-// never an operand, which end a select list or an ORDER BY list. A pass asks the table, never a list of its
-// own.
+// The one table of Oracle's keywords that the translator reads: which word a token is, which words begin a
+// clause, which are never an operand, which end a select list or an ORDER BY list. A pass asks the table,
+// never a list or a word of its own.
 
 #include "enterprise/oracletokens.h"
 
@@ -21,8 +21,84 @@ enum KeywordRole : unsigned {
     kLocking = 1u << 8,        // FOR UPDATE's clause begins with it: FOR
 };
 
+// The words of the table, so that a pass asks which keyword a word is rather than compare its text.
+enum class Kw : unsigned char {
+    None,
+    All,
+    And,
+    Any,
+    As,
+    Asc,
+    Between,
+    By,
+    Case,
+    Connect,
+    Date,
+    Decode,
+    Delete,
+    Desc,
+    Distinct,
+    Else,
+    End,
+    Escape,
+    Except,
+    Exists,
+    First,
+    For,
+    From,
+    Group,
+    Having,
+    In,
+    Insert,
+    Intersect,
+    Into,
+    Is,
+    Join,
+    Last,
+    Like,
+    Limit,
+    Locked,
+    Minus,
+    Not,
+    Nowait,
+    Nulls,
+    Of,
+    On,
+    Or,
+    Order,
+    Over,
+    Prior,
+    Range,
+    Return,
+    Rows,
+    Select,
+    Set,
+    Skip,
+    Some,
+    Start,
+    Sysdate,
+    Then,
+    Union,
+    Update,
+    User,
+    Using,
+    Values,
+    Wait,
+    When,
+    Where,
+    With,
+};
+
 // The roles of a word token; 0 for any other token.
 unsigned keywordRoles(const Token &t);
+
+// Which keyword of the table a token is; Kw::None for any other token.
+Kw keyword(const Token &t);
+
+inline bool is(const Token &t, Kw k)
+{
+    return keyword(t) == k;
+}
 
 inline bool hasRole(const Token &t, KeywordRole role)
 {

@@ -214,10 +214,10 @@ void checkSupported(const Source &src, Tokens &ts)
 }
 
 // MIN(x) / MAX(x) KEEP (...) -> korva_keep(x, key, mode), an aggregate of the connection.
-void translateKeep(const Source &src, Tokens &ts)
+static void keepCalls(const Source &src, Tokens &ts)
 {
     for (Token &t : ts)
-        if (t.kind == Kind::Group) translateKeep(src, t.sub);
+        if (t.kind == Kind::Group) keepCalls(src, t.sub);
     for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
         if (!isWord(ts[i], "KEEP")) continue;
         const int rankingAt = nextSignificant(ts, i + 1);
@@ -237,6 +237,11 @@ void translateKeep(const Source &src, Tokens &ts)
         ts.insert(ts.begin() + fnAt + 1, std::move(call));
         i = fnAt + 1;
     }
+}
+
+void translateKeep(const Source &src, Statement &st)
+{
+    forEachTokens(st, [&](Tokens &ts) { keepCalls(src, ts); });
 }
 
 } // namespace enterprise::oracle

@@ -14,7 +14,19 @@
 namespace enterprise::oracle
 {
 
-enum class Kind : std::uint8_t { Word, Name, QuotedId, String, Number, Param, Op, Comment, Space, Group };
+enum class Kind : std::uint8_t {
+    Word,
+    Name,
+    QuotedId,
+    String,
+    Number,
+    Param,
+    Op,
+    Comment,
+    Space,
+    Group,
+    Subquery, // a query in parentheses, read into the statement tree: pos is its "(", text its number there
+};
 
 struct Token {
     Token() = default;

@@ -70,7 +70,6 @@ Tokens tokenize(const Source &src);
 QString serialize(const Tokens &tokens);
 
 bool insignificant(const Token &t); // blanks and comments
-bool isWord(const Token &t, const char *w);
 bool isOp(const Token &t, const char *o);
 // The (+) of an outer join.
 bool isPlusMarker(const Token &t);

@@ -78,7 +78,7 @@ QStringList translateBlock(const Source &src, const Tokens &ts, int beginAt)
 {
     int endAt = -1;
     for (int i = static_cast<int>(ts.size()) - 1; i > beginAt; --i)
-        if (isWord(ts[i], "END")) {
+        if (is(ts[i], Kw::End)) {
             endAt = i;
             break;
         }
@@ -91,8 +91,8 @@ QStringList translateBlock(const Source &src, const Tokens &ts, int beginAt)
         const int f = nextSignificant(stmt, 0);
         if (f >= static_cast<int>(stmt.size())) continue;
         const Token &head = stmt[f];
-        if (isWord(head, "NULL")) continue;
-        if (isWord(head, "DELETE") || isWord(head, "INSERT") || isWord(head, "UPDATE")) {
+        if (is(head, Kw::Null)) continue;
+        if (is(head, Kw::Delete) || is(head, Kw::Insert) || is(head, Kw::Update)) {
             out << translateQuery(src, stmt);
             continue;
         }
@@ -142,7 +142,7 @@ QString translateSetRole(const Source &src, const Tokens &ts, int setAt)
     auto at = [&](size_t k) -> const Token & { return ts[sig[k]]; };
     if (sig.size() == 3 && (at(2).kind == Kind::Word || at(2).kind == Kind::QuotedId))
         return QStringLiteral("SELECT korva_set_role(%1, NULL)").arg(sqlString(unquoteIdentifier(at(2))));
-    if (sig.size() != 6 || !isWord(at(1), "ROLE") || !isWord(at(3), "IDENTIFIED") || !isWord(at(4), "BY") ||
+    if (sig.size() != 6 || !is(at(1), Kw::Role) || !is(at(3), Kw::Identified) || !is(at(4), Kw::By) ||
         !(at(2).kind == Kind::Word || at(2).kind == Kind::QuotedId) ||
         !(at(5).kind == Kind::Word || at(5).kind == Kind::QuotedId || at(5).kind == Kind::Number))
         src.fail(QStringLiteral("this SET statement"), ts[setAt].pos);
@@ -183,10 +183,10 @@ QStringList OracleTranslator::translate(const QString &oracleSql) const
     const int first = nextSignificant(ts, 0);
     if (first >= static_cast<int>(ts.size())) return {QString()};
     const Token &head = ts[first];
-    if (isWord(head, "BEGIN")) return translateBlock(src, ts, first);
-    if (isWord(head, "SET")) return {translateSetRole(src, ts, first)};
-    if (isWord(head, "SELECT") || isWord(head, "WITH") || isWord(head, "INSERT") || isWord(head, "UPDATE") ||
-        isWord(head, "DELETE") || head.kind == Kind::Group) {
+    if (is(head, Kw::Begin)) return translateBlock(src, ts, first);
+    if (is(head, Kw::Set)) return {translateSetRole(src, ts, first)};
+    if (hasRole(head, kBeginsQuery) || is(head, Kw::Insert) || is(head, Kw::Update) || is(head, Kw::Delete) ||
+        head.kind == Kind::Group) {
         for (const Token &t : ts)
             if (isOp(t, ";")) src.fail(QStringLiteral("a second statement"), t.pos);
         return {translateQuery(src, std::move(ts))};

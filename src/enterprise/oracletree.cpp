@@ -87,8 +87,8 @@ public:
             if (!insignificant(t)) before = &t;
             if (t.kind != Kind::Group) continue;
             // A call's parentheses around a query in parentheses, f((select ...)), stay the call's.
-            const bool callArguments = prev && (prev->kind == Kind::Word || prev->kind == Kind::Name) &&
-                                       !hasRole(*prev, kNoCall);
+            const bool callArguments =
+                prev && (prev->kind == Kind::Word || prev->kind == Kind::Name) && !hasRole(*prev, kNoCall);
             const int first = nextSignificant(t.sub, 0);
             if (holdsQuery(t.sub) && !(callArguments && t.sub[first].kind == Kind::Group)) {
                 const int pos = t.pos;
@@ -122,8 +122,7 @@ public:
         while (true) {
             QueryTerm term;
             const int at = nextSignificant(ts, i);
-            if (at >= n)
-                src_.fail(QStringLiteral("a query expected"), i > 0 && i <= n ? ts[i - 1].pos : pos);
+            if (at >= n) src_.fail(QStringLiteral("a query expected"), i > 0 && i <= n ? ts[i - 1].pos : pos);
             term.lead = take(ts, i, at);
             term.pos = ts[at].pos;
             if (is(ts[at], Kw::Select)) {
@@ -239,7 +238,8 @@ private:
         const Tokens &ts = q.forUpdate;
         const int forPos = ts.front().pos;
         if (q.isSubquery)
-            src_.fail(QStringLiteral("FOR UPDATE in a subquery (ORA-00907: missing right parenthesis)"), forPos);
+            src_.fail(QStringLiteral("FOR UPDATE in a subquery (ORA-00907: missing right parenthesis)"),
+                      forPos);
         for (const QueryTerm &term : q.terms)
             if (q.terms.size() > 1 ||
                 (term.block && (term.block->distinct || term.block->clause(Kw::Group) != nullptr)))

@@ -47,7 +47,7 @@ struct QueryBlock {
     std::vector<Tokens> selectList; // the items, between their commas
     bool hasFrom = false;
     Tokens fromKeyword;
-    std::vector<FromItem> from;  // between their commas
+    std::vector<FromItem> from;   // between their commas
     std::vector<OuterJoin> joins; // after the FROM items, in order
     std::vector<Clause> clauses;  // WHERE, GROUP BY, HAVING ... in the order written
 
@@ -73,10 +73,10 @@ struct Query {
     std::vector<SetOperator> setOperators; // setOperators[k] joins terms[k] and terms[k + 1]
     std::vector<Tokens> setOperatorTokens; // as written: UNION [ALL], MINUS ...
     bool hasOrderBy = false;
-    Tokens orderByKeywords;           // ORDER BY
-    std::vector<Tokens> orderBy;      // the items, between their commas
-    Tokens forUpdate;                 // FOR UPDATE ..., as written (checked)
-    Tokens tail;                      // anything after, as written
+    Tokens orderByKeywords;      // ORDER BY
+    std::vector<Tokens> orderBy; // the items, between their commas
+    Tokens forUpdate;            // FOR UPDATE ..., as written (checked)
+    Tokens tail;                 // anything after, as written
 };
 
 // A statement: a query, or a DELETE, INSERT or UPDATE whose tokens are kept as written (with any query of an

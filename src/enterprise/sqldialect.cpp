@@ -139,8 +139,6 @@ void SqliteDialect::writeQueryTerm(const Query &q)
     out_ += QLatin1Char(')');
 }
 
-void SqliteDialect::writeForUpdate(const Query &)
-{
-}
+void SqliteDialect::writeForUpdate(const Query &) {}
 
 } // namespace enterprise::oracle

@@ -46,7 +46,8 @@ private:
     const Statement *st_ = nullptr;
 };
 
-// SQLite with the connection's functions (Oracle's operators as korva_arith, korva_mul ...; oracleexpressions.h).
+// SQLite with the connection's functions (Oracle's operators as korva_arith, korva_mul ...;
+// oracleexpressions.h).
 class SqliteDialect final : public SqlDialect
 {
 public:

@@ -121,14 +121,17 @@ private:
         out_ += QLatin1Char(')');
     }
 
-    // A whole number past a 64-bit integer, which SQLite would read as a double, as the exact decimal's text
-    // (quoted), which the connection's functions read back as that number; empty for any other literal.
+    // A whole number past a 64-bit integer, or a number of 10^15 and beyond with decimals, which SQLite
+    // would read as a double and lose digits of, as the exact decimal's text (quoted), which the
+    // connection's functions read back as that number; empty for any other literal.
     static QString exactText(const Token &t)
     {
-        // Up to 18 characters without an exponent, a literal is no whole number past 2^63.
-        if (t.text.size() <= 18 && !t.text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return QString();
+        // Up to 15 characters without an exponent, a literal is below 10^15 or a whole number.
+        if (t.text.size() <= 15 && !t.text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return QString();
         const auto n = OracleNumber::fromText(t.text.toStdString());
-        if (!n || !n->isWhole() || n->toInt64()) return QString();
+        static const OracleNumber kDoubleWholeDigits = OracleNumber::fromInt(1000000000000000);
+        if (!n || (n->isWhole() ? n->toInt64().has_value() : n->abs().compare(kDoubleWholeDigits) < 0))
+            return QString();
         return QLatin1Char('\'') + QString::fromStdString(n->toString()) + QLatin1Char('\'');
     }
 

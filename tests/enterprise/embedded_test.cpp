@@ -700,6 +700,14 @@ TEST_F(EmbeddedDbTest, WholeNumbersPastIntegersStayExact)
          QStringLiteral("12345678901234567890123x")},
         {QStringLiteral("select 1e20 v from dual"), QStringLiteral("100000000000000000000")},
         {QStringLiteral("select 1e125 - 1e125 v from dual"), qlonglong(0)},
+        // With decimals, from 10^15 on, where a double would lose them.
+        {QStringLiteral("select 12345678901234567890123 / 1000 v from dual"),
+         QStringLiteral("12345678901234567890.123")},
+        {QStringLiteral("select 12345678901234567890.5 + 0.25 v from dual"),
+         QStringLiteral("12345678901234567890.75")},
+        {QStringLiteral("select -1000000000000000.5 * 1 v from dual"), QStringLiteral("-1000000000000000.5")},
+        {QStringLiteral("select 999999999999999.5 * 1 v from dual"), 999999999999999.5},
+        {QStringLiteral("select 1 / 4 v from dual"), 0.25},
         // SUM adds exactly and hands the exact sum on.
         {QStringLiteral("select sum(x) v from ") + nines, QStringLiteral("18000000000000000003")},
         {QStringLiteral("select sum(x) - 9e18 - 9e18 v from ") + nines, qlonglong(3)},

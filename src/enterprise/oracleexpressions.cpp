@@ -2,6 +2,7 @@
 
 #include "enterprise/oraclekeywords.h"
 #include "enterprise/oraclenumber.h"
+#include "enterprise/oraclepasses.h"
 
 #include <algorithm>
 #include <functional>
@@ -323,9 +324,29 @@ private:
         --caseNesting_;
     }
 
-    // DECODE's arguments, a text literal as written marked as text (korva_literal): DECODE compares as DATEs
-    // when its first search value is one, and a date-shaped text literal is none. A DATE literal, which the
-    // names pass left as the day's stored text at the position of its DATE keyword, stays a date.
+    // Whether the tokens [from, to) are an expression whose type is text: a text literal as written (a DATE
+    // literal, which the names pass left as the day's stored text at the position of its DATE keyword, is
+    // none), a chain whose last operator is ||, or a call of a function whose result is text.
+    bool isTextExpression(const Tokens &ts, int from, int to) const
+    {
+        const int at = nextSignificant(ts, from);
+        if (at >= to || (!isSign(ts[at]) && primaryEnd(ts, at, to) < 0)) return false;
+        Expression e;
+        const int end = climb(ts, at, to, kSums, ts[at], false, e);
+        if (nextSignificant(ts, end) < to) return false;
+        if (e.terms.size() > 1) return isOp(ts[e.operators[e.terms.back().first - 1]], "||");
+        if (e.terms[0].count != 1) return false;
+        const Operand &n = e.operands[e.terms[0].first];
+        if (n.from != n.primary) return false;
+        const Token &t = ts[n.primary];
+        if (t.kind == Kind::String)
+            return n.to == n.primary + 1 && t.pos < src_.text().size() &&
+                   src_.text().at(t.pos) == QLatin1Char('\'');
+        return isTextFunction(t) && n.to > n.primary + 1;
+    }
+
+    // DECODE's arguments, each one whose type is text marked as text (korva_literal): DECODE compares as
+    // DATEs when its first search value is one, and a date-shaped text is none.
     void writeDecodeArguments(const Tokens &args)
     {
         out_ += QLatin1Char('(');
@@ -334,16 +355,14 @@ private:
             int to = from;
             while (to < n && !isOp(args[to], ","))
                 ++to;
-            const int at = nextSignificant(args, from);
-            const bool literal = at < to && args[at].kind == Kind::String &&
-                                 nextSignificant(args, at + 1) >= to && args[at].pos < src_.text().size() &&
-                                 src_.text().at(args[at].pos) == QLatin1Char('\'');
-            if (literal) {
-                for (int k = from; k < to; ++k) {
-                    if (k == at) out_ += QLatin1String("korva_literal(");
-                    write(args[k]);
-                    if (k == at) out_ += QLatin1Char(')');
-                }
+            if (isTextExpression(args, from, to)) {
+                const int at = nextSignificant(args, from);
+                const int last = prevSignificant(args, to - 1);
+                sequence(args, from, at);
+                out_ += QLatin1String("korva_literal(");
+                sequence(args, at, last + 1);
+                out_ += QLatin1Char(')');
+                sequence(args, last + 1, to);
             } else {
                 sequence(args, from, to);
             }

@@ -13,6 +13,8 @@ namespace enterprise::oracle
 // wrong argument counts, CAST, TIMESTAMP and INTERVAL literals, pseudo-columns, numbers beyond a double, bad
 // DATE literals, KEEP clauses of another form (oraclesupported.cpp).
 void checkSupported(const Source &src, Tokens &ts);
+// Whether the word names a supported function whose result is text (UPPER, SUBSTR ...).
+bool isTextFunction(const Token &t);
 
 // MIN(x) / MAX(x) KEEP (...) -> korva_keep(x, key, mode), an aggregate of the connection
 // (oraclesupported.cpp).

@@ -23,7 +23,8 @@ namespace
 // here by name and position rather than left to SQLite.
 
 struct Arity {
-    int min, max; // max < 0: no upper bound
+    int min, max;      // max < 0: no upper bound
+    bool text = false; // its result is text, whatever its arguments
 };
 
 const QHash<QString, Arity> &supportedFunctions()
@@ -45,14 +46,14 @@ const QHash<QString, Arity> &supportedFunctions()
         {QStringLiteral("NULLIF"), {2, 2}},
         {QStringLiteral("COALESCE"), {2, -1}},
         // Text.
-        {QStringLiteral("UPPER"), {1, 1}},
-        {QStringLiteral("LOWER"), {1, 1}},
-        {QStringLiteral("TRIM"), {1, 1}},
-        {QStringLiteral("LTRIM"), {1, 2}},
-        {QStringLiteral("RTRIM"), {1, 2}},
-        {QStringLiteral("SUBSTR"), {2, 3}},
+        {QStringLiteral("UPPER"), {1, 1, true}},
+        {QStringLiteral("LOWER"), {1, 1, true}},
+        {QStringLiteral("TRIM"), {1, 1, true}},
+        {QStringLiteral("LTRIM"), {1, 2, true}},
+        {QStringLiteral("RTRIM"), {1, 2, true}},
+        {QStringLiteral("SUBSTR"), {2, 3, true}},
         {QStringLiteral("LENGTH"), {1, 1}},
-        {QStringLiteral("REPLACE"), {2, 3}},
+        {QStringLiteral("REPLACE"), {2, 3, true}},
         {QStringLiteral("INSTR"), {2, 4}},
         // Numbers (ROUND and TRUNC also of dates).
         {QStringLiteral("ROUND"), {1, 2}},
@@ -130,6 +131,13 @@ KeepClause parseKeep(const Source &src, const Tokens &ts, int keepAt)
 }
 
 } // namespace
+
+bool isTextFunction(const Token &t)
+{
+    if (t.kind != Kind::Word) return false;
+    const auto f = supportedFunctions().constFind(t.text.toUpper());
+    return f != supportedFunctions().constEnd() && f->text;
+}
 
 void checkSupported(const Source &src, Tokens &ts)
 {

@@ -792,6 +792,8 @@ TEST_F(EmbeddedDbTest, NoSilentWrongResults)
         // A DATE's value against a text literal in the session's format; a text literal is no DATE.
         {"decode('2026-12-16 10:00:00', d, 'a', 'b')", QStringLiteral("a")},
         {"decode(d, '2026-12-16 10:00:00', 'a', 'b')", QStringLiteral("a")},
+        {"decode(d, '2026-12-16 ' || '10:00:00', 'a', 'b')", QStringLiteral("a")},
+        {"decode(trim(' 2026-12-16 10:00:00'), d, 'a', 'b')", QStringLiteral("a")},
         {"nvl(null + 1, 7)", qlonglong(7)},
         // A minus sign negates text that is a number too.
         {"-'12' + 1", qlonglong(-11)},
@@ -903,6 +905,11 @@ TEST_F(EmbeddedDbTest, FunctionsGiveOraclesResults)
         {"decode('x', '2012-01-01 00:00:00', 'a', 'b')", QStringLiteral("b")},
         {"decode(5, '2012-01-01 00:00:00', 'a', 'b')", QStringLiteral("b")},
         {"decode('2012-01-01 00:00:00', '2012-01-01 00:00:00', 'a', 'b')", QStringLiteral("a")},
+        // So is a text an expression makes (||, a text function), whatever its shape.
+        {"decode(5, '2012-01-01 ' || '00:00:00', 'a', 'b')", QStringLiteral("b")},
+        {"decode('x', substr('2012-01-01 00:00:00', 1), 'a', 'b')", QStringLiteral("b")},
+        {"decode(5, upper('2012-01-01 00:00:00'), 'a', 'b')", QStringLiteral("b")},
+        {"decode(1 + 1 || '', '2', 'a', 'b')", QStringLiteral("a")},
         // Numbers.
         {"round(1234.5678, -2)", 1200},
         {"trunc(1234.5678, -2)", 1200},

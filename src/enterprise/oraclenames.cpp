@@ -114,11 +114,13 @@ void translateNames(Statement &st)
         }
     });
     forEachTokens(st, [](Tokens &ts) { translateNames(ts); });
+    static const Tokens asSysdate = sqlTokens(QStringLiteral(" AS \"SYSDATE\"")),
+                        asUser = sqlTokens(QStringLiteral(" AS \"USER\""));
     for (const auto &[item, kw] : alone) {
         const int last = prevSignificant(*item, static_cast<int>(item->size()) - 1);
-        Tokens as =
-            sqlTokens(kw == Kw::Sysdate ? QStringLiteral(" AS \"SYSDATE\"") : QStringLiteral(" AS \"USER\""),
-                      (*item)[last].pos);
+        Tokens as = kw == Kw::Sysdate ? asSysdate : asUser;
+        for (Token &t : as)
+            t.pos = (*item)[last].pos;
         item->insert(item->begin() + last + 1, std::make_move_iterator(as.begin()),
                      std::make_move_iterator(as.end()));
     }

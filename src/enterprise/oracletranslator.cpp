@@ -173,7 +173,7 @@ QString OracleTranslator::routineName(const QString &qualifiedName)
 QStringList OracleTranslator::translate(const QString &oracleSql) const
 {
     const Source src(oracleSql);
-    // Translation takes time and memory in proportion to the length (some 85 bytes a character at most): a
+    // Translation takes time and memory in proportion to the length (some 150 bytes a character at most): a
     // bound on both.
     if (oracleSql.size() > kMaxStatementLength)
         src.fail(QStringLiteral("a statement longer than %1 characters").arg(kMaxStatementLength),

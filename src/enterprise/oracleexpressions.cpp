@@ -2,6 +2,7 @@
 
 #include "enterprise/oraclekeywords.h"
 #include "enterprise/oraclenumber.h"
+#include "enterprise/oraclepasses.h"
 
 #include <algorithm>
 #include <functional>
@@ -63,24 +64,17 @@ constexpr size_t kPerCall = 120; // arguments of one call (SQLite allows 127)
 class Writer
 {
 public:
-    Writer(const Source &src, QString &out) : src_(src), out_(out) {}
+    Writer(const Source &src, QString &out, const std::function<void(const Token &)> &subquery)
+        : src_(src), out_(out), subquery_(subquery)
+    {
+    }
 
     // The tokens [from, to) of one level: expressions become calls, everything else is written as it stands.
-    // queryLevel: the level is where a query stands (the statement, or a query's parenthesis), so that a
-    // query in parentheses alone there is a query, not a scalar subquery or an argument.
-    void sequence(const Tokens &ts, int from, int to, bool queryLevel = false)
+    void sequence(const Tokens &ts, int from, int to)
     {
         for (int i = from; i < to;) {
             const Token &t = ts[i];
             if (isOp(t, "||")) src_.fail(QStringLiteral("the left operand of ||"), t.pos);
-            if (isQueryInParentheses(ts, i, queryLevel)) {
-                // SQLite takes no parenthesis around a query where a query stands: read from it instead.
-                out_ += QLatin1String("SELECT * FROM (");
-                sequence(t.sub, 0, static_cast<int>(t.sub.size()), true);
-                out_ += QLatin1Char(')');
-                ++i;
-                continue;
-            }
             if (!isSign(t) && primaryEnd(ts, i, to) < 0) {
                 write(t);
                 ++i;
@@ -115,6 +109,10 @@ private:
             out_ += exact.isEmpty() ? t.text : exact;
             return;
         }
+        if (t.kind == Kind::Subquery) {
+            subquery_(t);
+            return;
+        }
         if (t.kind != Kind::Group) {
             out_ += t.text;
             return;
@@ -124,43 +122,17 @@ private:
         out_ += QLatin1Char(')');
     }
 
-    // A parenthesis holding a query, itself in parentheses or not.
-    static bool holdsQuery(const Token &t)
-    {
-        const Token *group = &t;
-        while (group->kind == Kind::Group) {
-            const int inner = nextSignificant(group->sub, 0);
-            if (inner >= static_cast<int>(group->sub.size())) return false;
-            if (hasRole(group->sub[inner], kBeginsQuery)) return true;
-            group = &group->sub[inner];
-        }
-        return false;
-    }
-
-    // A parenthesis holding a query where a query stands: alone in a query's level, or an operand of a set
-    // operator, with only a set operator or ORDER BY after it: (select ...) union (select ...) order by 1.
-    // (The whole level counts, not the part of it being written: an argument or a CASE's branch is no
-    // query.)
-    static bool isQueryInParentheses(const Tokens &ts, int at, bool queryLevel)
-    {
-        if (!holdsQuery(ts[at])) return false;
-        int before = prevSignificant(ts, at - 1);
-        if (before >= 0 && isWord(ts[before], "ALL")) before = prevSignificant(ts, before - 1);
-        const int after = nextSignificant(ts, at + 1);
-        const bool atEnd = after >= static_cast<int>(ts.size());
-        const bool last = atEnd || hasRole(ts[after], kClause); // a set operator, ORDER BY, or nothing
-        if (before < 0) return queryLevel ? last : !atEnd && hasRole(ts[after], kSetOperator);
-        return hasRole(ts[before], kSetOperator) && last;
-    }
-
-    // A whole number past a 64-bit integer, which SQLite would read as a double, as the exact decimal's text
-    // (quoted), which the connection's functions read back as that number; empty for any other literal.
+    // A whole number past a 64-bit integer, or a number of 10^15 and beyond with decimals, which SQLite
+    // would read as a double and lose digits of, as the exact decimal's text (quoted), which the
+    // connection's functions read back as that number; empty for any other literal.
     static QString exactText(const Token &t)
     {
-        // Up to 18 characters without an exponent, a literal is no whole number past 2^63.
-        if (t.text.size() <= 18 && !t.text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return QString();
+        // Up to 15 characters without an exponent, a literal is below 10^15 or a whole number.
+        if (t.text.size() <= 15 && !t.text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return QString();
         const auto n = OracleNumber::fromText(t.text.toStdString());
-        if (!n || !n->isWhole() || n->toInt64()) return QString();
+        static const OracleNumber kDoubleWholeDigits = OracleNumber::fromInt(1000000000000000);
+        if (!n || (n->isWhole() ? n->toInt64().has_value() : n->abs().compare(kDoubleWholeDigits) < 0))
+            return QString();
         return QLatin1Char('\'') + QString::fromStdString(n->toString()) + QLatin1Char('\'');
     }
 
@@ -174,9 +146,10 @@ private:
         case Kind::Param:
         case Kind::QuotedId:
         case Kind::Group:
+        case Kind::Subquery:
             return at + 1;
         case Kind::Word:
-            if (isWord(t, "CASE")) return caseEnd(ts, at, to) + 1;
+            if (is(t, Kw::Case)) return caseEnd(ts, at, to) + 1;
             if (hasRole(t, kNoOperand)) return -1;
             [[fallthrough]];
         case Kind::Name: {
@@ -200,9 +173,9 @@ private:
     {
         int depth = 0;
         for (int k = caseAt; k < to; ++k) {
-            if (isWord(ts[k], "CASE"))
+            if (is(ts[k], Kw::Case))
                 ++depth;
-            else if (isWord(ts[k], "END") && --depth == 0)
+            else if (is(ts[k], Kw::End) && --depth == 0)
                 return k;
         }
         src_.fail(QStringLiteral("a CASE without END"), ts[caseAt].pos);
@@ -332,13 +305,13 @@ private:
 
     void writePrimary(const Tokens &ts, const Operand &n)
     {
-        if (isWord(ts[n.primary], "DECODE") && n.to > n.primary + 1 && ts[n.to - 1].kind == Kind::Group) {
+        if (is(ts[n.primary], Kw::Decode) && n.to > n.primary + 1 && ts[n.to - 1].kind == Kind::Group) {
             for (int k = n.primary; k < n.to - 1; ++k)
                 write(ts[k]);
             writeDecodeArguments(ts[n.to - 1].sub);
             return;
         }
-        if (!isWord(ts[n.primary], "CASE")) {
+        if (!is(ts[n.primary], Kw::Case)) {
             for (int k = n.primary; k < n.to; ++k)
                 write(ts[k]);
             return;
@@ -351,9 +324,29 @@ private:
         --caseNesting_;
     }
 
-    // DECODE's arguments, a text literal as written marked as text (korva_literal): DECODE compares as DATEs
-    // when its first search value is one, and a date-shaped text literal is none. A DATE literal, which the
-    // names pass left as the day's stored text at the position of its DATE keyword, stays a date.
+    // Whether the tokens [from, to) are an expression whose type is text: a text literal as written (a DATE
+    // literal, which the names pass left as the day's stored text at the position of its DATE keyword, is
+    // none), a chain whose last operator is ||, or a call of a function whose result is text.
+    bool isTextExpression(const Tokens &ts, int from, int to) const
+    {
+        const int at = nextSignificant(ts, from);
+        if (at >= to || (!isSign(ts[at]) && primaryEnd(ts, at, to) < 0)) return false;
+        Expression e;
+        const int end = climb(ts, at, to, kSums, ts[at], false, e);
+        if (nextSignificant(ts, end) < to) return false;
+        if (e.terms.size() > 1) return isOp(ts[e.operators[e.terms.back().first - 1]], "||");
+        if (e.terms[0].count != 1) return false;
+        const Operand &n = e.operands[e.terms[0].first];
+        if (n.from != n.primary) return false;
+        const Token &t = ts[n.primary];
+        if (t.kind == Kind::String)
+            return n.to == n.primary + 1 && t.pos < src_.text().size() &&
+                   src_.text().at(t.pos) == QLatin1Char('\'');
+        return isTextFunction(t) && n.to > n.primary + 1;
+    }
+
+    // DECODE's arguments, each one whose type is text marked as text (korva_literal): DECODE compares as
+    // DATEs when its first search value is one, and a date-shaped text is none.
     void writeDecodeArguments(const Tokens &args)
     {
         out_ += QLatin1Char('(');
@@ -362,16 +355,14 @@ private:
             int to = from;
             while (to < n && !isOp(args[to], ","))
                 ++to;
-            const int at = nextSignificant(args, from);
-            const bool literal = at < to && args[at].kind == Kind::String &&
-                                 nextSignificant(args, at + 1) >= to && args[at].pos < src_.text().size() &&
-                                 src_.text().at(args[at].pos) == QLatin1Char('\'');
-            if (literal) {
-                for (int k = from; k < to; ++k) {
-                    if (k == at) out_ += QLatin1String("korva_literal(");
-                    write(args[k]);
-                    if (k == at) out_ += QLatin1Char(')');
-                }
+            if (isTextExpression(args, from, to)) {
+                const int at = nextSignificant(args, from);
+                const int last = prevSignificant(args, to - 1);
+                sequence(args, from, at);
+                out_ += QLatin1String("korva_literal(");
+                sequence(args, at, last + 1);
+                out_ += QLatin1Char(')');
+                sequence(args, last + 1, to);
             } else {
                 sequence(args, from, to);
             }
@@ -427,17 +418,16 @@ private:
 
     const Source &src_;
     QString &out_;
+    const std::function<void(const Token &)> &subquery_;
     int caseNesting_ = 0;
 };
 
 } // namespace
 
-QString writeStatement(const Source &src, const Tokens &ts)
+void writeExpressions(const Source &src, QString &out, const Tokens &ts,
+                      const std::function<void(const Token &)> &subquery)
 {
-    QString out;
-    out.reserve(src.text().size() + src.text().size() / 2);
-    Writer(src, out).sequence(ts, 0, static_cast<int>(ts.size()), true);
-    return out;
+    Writer(src, out, subquery).sequence(ts, 0, static_cast<int>(ts.size()));
 }
 
 } // namespace enterprise::oracle

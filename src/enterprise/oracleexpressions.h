@@ -11,10 +11,13 @@
 
 #include "enterprise/oracletokens.h"
 
+#include <functional>
+
 namespace enterprise::oracle
 {
 
-// The SQLite text of the tokens, the last pass of a statement.
-QString writeStatement(const Source &src, const Tokens &ts);
+// Appends the SQLite text of the tokens to `out`, each Subquery token written by `subquery`.
+void writeExpressions(const Source &src, QString &out, const Tokens &ts,
+                      const std::function<void(const Token &)> &subquery);
 
 } // namespace enterprise::oracle

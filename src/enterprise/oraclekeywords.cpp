@@ -13,6 +13,7 @@ namespace
 
 struct Keyword {
     const char *word;
+    Kw id;
     unsigned roles;
 };
 
@@ -22,60 +23,88 @@ constexpr unsigned kReserved = kNoOperand | kNoCall;
 
 // Sorted by word, for a binary search.
 constexpr Keyword kKeywords[] = {
-    {"ALL", kReserved},
-    {"AND", kReserved},
-    {"ANY", kReserved},
-    {"AS", kReserved},
-    {"ASC", kReserved},
-    {"BETWEEN", kReserved},
-    {"BY", kReserved | kEndsSelectList},
-    {"CASE", kNoCall},
-    {"CONNECT", kClauseWord},
-    {"DELETE", kReserved},
-    {"DESC", kReserved},
-    {"DISTINCT", kReserved},
-    {"ELSE", kReserved},
-    {"END", kReserved},
-    {"ESCAPE", kReserved},
-    {"EXCEPT", kSetWord},
-    {"EXISTS", kReserved},
-    {"FOR", kEndsOrderBy | kLocking},
-    {"FROM", kClauseWord},
-    {"GROUP", kClauseWord},
-    {"HAVING", kClauseWord},
-    {"IN", kReserved},
-    {"INSERT", kReserved},
-    {"INTERSECT", kSetWord},
-    {"INTO", kReserved | kEndsSelectList},
-    {"IS", kReserved},
-    {"JOIN", kReserved},
-    {"LIKE", kReserved},
-    {"LIMIT", kClauseWord | kEndsOrderBy},
-    {"MINUS", kSetWord},
-    {"NOT", kReserved},
-    {"ON", kReserved},
-    {"OR", kReserved},
-    {"ORDER", kClauseWord},
-    {"OVER", kReserved | kWindow},
-    {"PRIOR", kReserved},
-    {"RANGE", kEndsOrderBy},
-    {"RETURN", kReserved},
-    {"ROWS", kEndsOrderBy},
-    {"SELECT", kReserved | kBeginsQuery},
-    {"SET", kReserved | kEndsSelectList},
-    {"SOME", kReserved},
-    {"START", kClauseWord},
-    {"THEN", kReserved},
-    {"UNION", kSetWord},
-    {"UPDATE", kReserved},
-    {"USING", kReserved},
-    {"VALUES", kReserved | kEndsSelectList},
-    {"WHEN", kReserved},
-    {"WHERE", kClauseWord},
-    {"WITH", kReserved | kBeginsQuery},
+    {"ALL", Kw::All, kReserved},
+    {"AND", Kw::And, kReserved},
+    {"ANY", Kw::Any, kReserved},
+    {"AS", Kw::As, kReserved},
+    {"ASC", Kw::Asc, kReserved},
+    {"BEGIN", Kw::Begin, 0},
+    {"BETWEEN", Kw::Between, kReserved},
+    {"BY", Kw::By, kReserved | kEndsSelectList},
+    {"CASE", Kw::Case, kNoCall},
+    {"CAST", Kw::Cast, 0},
+    {"CONNECT", Kw::Connect, kClauseWord | kUnsupported},
+    {"CURRENT_DATE", Kw::CurrentDate, kUnsupported},
+    {"CURRENT_TIMESTAMP", Kw::CurrentTimestamp, kUnsupported},
+    {"DATE", Kw::Date, 0},
+    {"DECODE", Kw::Decode, 0},
+    {"DELETE", Kw::Delete, kReserved},
+    {"DENSE_RANK", Kw::DenseRank, 0},
+    {"DESC", Kw::Desc, kReserved},
+    {"DISTINCT", Kw::Distinct, kReserved},
+    {"ELSE", Kw::Else, kReserved},
+    {"END", Kw::End, kReserved},
+    {"ESCAPE", Kw::Escape, kReserved},
+    {"EXCEPT", Kw::Except, kSetWord},
+    {"EXISTS", Kw::Exists, kReserved},
+    {"FIRST", Kw::First, 0},
+    {"FOR", Kw::For, kEndsOrderBy | kLocking},
+    {"FROM", Kw::From, kClauseWord},
+    {"GROUP", Kw::Group, kClauseWord},
+    {"HAVING", Kw::Having, kClauseWord},
+    {"IDENTIFIED", Kw::Identified, 0},
+    {"IN", Kw::In, kReserved},
+    {"INSERT", Kw::Insert, kReserved},
+    {"INTERSECT", Kw::Intersect, kSetWord},
+    {"INTERVAL", Kw::Interval, 0},
+    {"INTO", Kw::Into, kReserved | kEndsSelectList},
+    {"IS", Kw::Is, kReserved},
+    {"JOIN", Kw::Join, kReserved},
+    {"KEEP", Kw::Keep, 0},
+    {"LAST", Kw::Last, 0},
+    {"LEVEL", Kw::Level, kUnsupported},
+    {"LIKE", Kw::Like, kReserved},
+    {"LIMIT", Kw::Limit, kClauseWord | kEndsOrderBy},
+    {"LOCKED", Kw::Locked, 0},
+    {"MAX", Kw::Max, 0},
+    {"MIN", Kw::Min, 0},
+    {"MINUS", Kw::Minus, kSetWord},
+    {"NOT", Kw::Not, kReserved},
+    {"NOWAIT", Kw::Nowait, 0},
+    {"NULL", Kw::Null, 0},
+    {"NULLS", Kw::Nulls, 0},
+    {"OF", Kw::Of, 0},
+    {"ON", Kw::On, kReserved},
+    {"OR", Kw::Or, kReserved},
+    {"ORDER", Kw::Order, kClauseWord},
+    {"OVER", Kw::Over, kReserved | kWindow},
+    {"PRIOR", Kw::Prior, kReserved},
+    {"RANGE", Kw::Range, kEndsOrderBy},
+    {"RETURN", Kw::Return, kReserved},
+    {"ROLE", Kw::Role, 0},
+    {"ROWNUM", Kw::Rownum, kUnsupported},
+    {"ROWS", Kw::Rows, kEndsOrderBy},
+    {"SELECT", Kw::Select, kReserved | kBeginsQuery},
+    {"SET", Kw::Set, kReserved | kEndsSelectList},
+    {"SKIP", Kw::Skip, 0},
+    {"SOME", Kw::Some, kReserved},
+    {"START", Kw::Start, kClauseWord},
+    {"SYSDATE", Kw::Sysdate, 0},
+    {"SYSTIMESTAMP", Kw::Systimestamp, kUnsupported},
+    {"THEN", Kw::Then, kReserved},
+    {"TIMESTAMP", Kw::Timestamp, 0},
+    {"UNION", Kw::Union, kSetWord},
+    {"UPDATE", Kw::Update, kReserved},
+    {"USER", Kw::User, 0},
+    {"USING", Kw::Using, kReserved},
+    {"VALUES", Kw::Values, kReserved | kEndsSelectList},
+    {"WAIT", Kw::Wait, 0},
+    {"WHEN", Kw::When, kReserved},
+    {"WHERE", Kw::Where, kClauseWord},
+    {"WITH", Kw::With, kReserved | kBeginsQuery},
 };
 
-constexpr size_t kLongest = 9; // INTERSECT
+constexpr size_t kLongest = 17; // CURRENT_TIMESTAMP
 
 constexpr int compare(const char *a, const char *b)
 {
@@ -94,11 +123,9 @@ constexpr bool sortedAndShort()
 }
 static_assert(sortedAndShort(), "keywords sorted, none longer than kLongest");
 
-} // namespace
-
-unsigned keywordRoles(const Token &t)
+const Keyword *find(const Token &t)
 {
-    if (t.kind != Kind::Word || t.text.size() > static_cast<int>(kLongest)) return 0;
+    if (t.kind != Kind::Word || t.text.size() > static_cast<int>(kLongest)) return nullptr;
     char upper[kLongest + 1] = {};
     for (int i = 0; i < t.text.size(); ++i) {
         const char16_t c = t.text[i].unicode();
@@ -107,12 +134,26 @@ unsigned keywordRoles(const Token &t)
         else if (c < 0x80)
             upper[i] = static_cast<char>(c);
         else
-            return 0;
+            return nullptr;
     }
     const auto it =
         std::lower_bound(std::begin(kKeywords), std::end(kKeywords), upper,
                          [](const Keyword &k, const char *w) { return std::strcmp(k.word, w) < 0; });
-    return it != std::end(kKeywords) && std::strcmp(it->word, upper) == 0 ? it->roles : 0;
+    return it != std::end(kKeywords) && std::strcmp(it->word, upper) == 0 ? it : nullptr;
+}
+
+} // namespace
+
+unsigned keywordRoles(const Token &t)
+{
+    const Keyword *k = find(t);
+    return k ? k->roles : 0;
+}
+
+Kw keyword(const Token &t)
+{
+    const Keyword *k = find(t);
+    return k ? k->id : Kw::None;
 }
 
 } // namespace enterprise::oracle

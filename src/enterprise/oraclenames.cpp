@@ -50,20 +50,16 @@ private:
 } // namespace
 
 // Names the embedded database spells differently: package routines, schema-qualified tables, USER and
-// SYSDATE (a select-list item alone keeps Oracle's column name), DATE literals, MINUS, ''. One pass, each
-// token moved once, so that long statements translate in linear time.
+// SYSDATE, DATE literals, ''. One pass, each token moved once, so that long statements translate in linear
+// time.
 void translateNames(Tokens &ts)
 {
     Output out(ts);
     const int n = static_cast<int>(ts.size());
-    bool inSelectList = false;
     for (int i = 0; i < n; ++i) {
         out.reading(i);
         Token t = std::move(ts[i]);
-        if (isWord(t, "SELECT"))
-            inSelectList = true;
-        else if (hasRole(t, kEndsSelectList)) // where a list of items stands: in a select list, or elsewhere
-            inSelectList = false;
+        const Kw kw = keyword(t);
         if (t.kind == Kind::Group) {
             translateNames(t.sub);
         } else if (t.kind == Kind::Name) {
@@ -79,33 +75,15 @@ void translateNames(Tokens &ts)
             const QStringList parts = t.text.split(QLatin1Char('.'));
             if (parts.size() == 2 && OracleTranslator::schemas().contains(parts[0].toUpper()))
                 t = Token{Kind::QuotedId, QLatin1Char('"') + t.text.toLower() + QLatin1Char('"'), t.pos, {}};
-        } else if (isWord(t, "USER") || isWord(t, "SYSDATE")) {
-            const bool sysdate = isWord(t, "SYSDATE");
-            // A whole item of a select list, without an alias: select SYSDATE from ..., select a, USER.
-            const Tokens &written = out.list();
-            const int prev = prevSignificant(written, out.size() - 1);
-            const int next = nextSignificant(ts, i + 1);
-            const bool endsItem = next >= n || isOp(ts[next], ",") || isWord(ts[next], "FROM");
-            const bool alone = endsItem && prev >= 0 &&
-                               (isWord(written[prev], "SELECT") || isWord(written[prev], "DISTINCT") ||
-                                (isOp(written[prev], ",") && inSelectList));
+        } else if (kw == Kw::User || kw == Kw::Sysdate) {
             const int pos = t.pos;
             out.push(Token{Kind::Word,
-                           sysdate ? QStringLiteral("korva_sysdate") : QStringLiteral("korva_user"),
+                           kw == Kw::Sysdate ? QStringLiteral("korva_sysdate") : QStringLiteral("korva_user"),
                            pos,
                            {}});
             out.push(Token{Kind::Group, QString(), pos, {}});
-            // The column keeps Oracle's name (SYSDATE, USER), not the function's.
-            if (alone) {
-                static const Tokens asSysdate = sqlTokens(QStringLiteral(" AS \"SYSDATE\"")),
-                                    asUser = sqlTokens(QStringLiteral(" AS \"USER\""));
-                for (Token a : sysdate ? asSysdate : asUser) {
-                    a.pos = pos;
-                    out.push(std::move(a));
-                }
-            }
             continue;
-        } else if (isWord(t, "DATE") && nextSignificant(ts, i + 1) < n &&
+        } else if (kw == Kw::Date && nextSignificant(ts, i + 1) < n &&
                    ts[nextSignificant(ts, i + 1)].kind == Kind::String) {
             // DATE 'YYYY-MM-DD' (checked before): the stored form of that day.
             const int literal = nextSignificant(ts, i + 1);
@@ -113,14 +91,49 @@ void translateNames(Tokens &ts)
             out.push(Token{Kind::String, QLatin1Char('\'') + day + QStringLiteral(" 00:00:00'"), t.pos, {}});
             i = literal;
             continue;
-        } else if (isWord(t, "MINUS")) {
-            t.text = QStringLiteral("EXCEPT");
         } else if (t.kind == Kind::String && t.text == QLatin1String("''")) {
             t = Token{Kind::Word, QStringLiteral("NULL"), t.pos, {}};
         }
         out.push(std::move(t));
     }
     out.finish();
+}
+
+void translateNames(Statement &st)
+{
+    // A select item that is USER or SYSDATE alone keeps Oracle's column name (USER, SYSDATE), not the
+    // function's.
+    std::vector<std::pair<Tokens *, Kw>> alone;
+    forEachBlock(st, [&](QueryBlock &b) {
+        for (Tokens &item : b.selectList) {
+            const int at = nextSignificant(item, 0);
+            if (at < static_cast<int>(item.size()) &&
+                nextSignificant(item, at + 1) >= static_cast<int>(item.size()) &&
+                (is(item[at], Kw::User) || is(item[at], Kw::Sysdate)))
+                alone.emplace_back(&item, keyword(item[at]));
+        }
+    });
+    forEachTokens(st, [](Tokens &ts) { translateNames(ts); });
+    static const Tokens asSysdate = sqlTokens(QStringLiteral(" AS \"SYSDATE\"")),
+                        asUser = sqlTokens(QStringLiteral(" AS \"USER\""));
+    for (const auto &[item, kw] : alone) {
+        const int last = prevSignificant(*item, static_cast<int>(item->size()) - 1);
+        Tokens as = kw == Kw::Sysdate ? asSysdate : asUser;
+        for (Token &t : as)
+            t.pos = (*item)[last].pos;
+        item->insert(item->begin() + last + 1, std::make_move_iterator(as.begin()),
+                     std::make_move_iterator(as.end()));
+    }
+    // Oracle's DELETE may leave out FROM.
+    const int first = nextSignificant(st.dml, 0);
+    if (first < static_cast<int>(st.dml.size()) && is(st.dml[first], Kw::Delete)) {
+        const int next = nextSignificant(st.dml, first + 1);
+        if (next < static_cast<int>(st.dml.size()) && !is(st.dml[next], Kw::From)) {
+            Tokens from = sqlTokens(QStringLiteral(" FROM"), st.dml[first].pos);
+            st.dml.insert(st.dml.begin() + first + 1, std::make_move_iterator(from.begin()),
+                          std::make_move_iterator(from.end()));
+        }
+    }
 }
 
 } // namespace enterprise::oracle

@@ -307,9 +307,11 @@ void OracleNumber::setResult(sqlite3_context *ctx) const
 {
     if (!inNumberRange()) return sqlite3_result_error(ctx, kNumericOverflow, -1);
     if (const auto whole = toInt64()) return sqlite3_result_int64(ctx, *whole);
-    if (isWhole()) {
-        // Past a 64-bit integer, a double would lose digits: the exact decimal's text, which the next
-        // reader (these functions, a field read as a number) takes back as the same number.
+    // Past a 64-bit integer, or with more whole digits than a double holds (10^15 and beyond), a double would
+    // lose digits: the exact decimal's text, which the next reader (these functions, a field read as a
+    // number) takes back as the same number.
+    static const OracleNumber kDoubleWholeDigits = fromInt(1000000000000000);
+    if (isWhole() || abs().compare(kDoubleWholeDigits) >= 0) {
         const std::string text = toString();
         return sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     }

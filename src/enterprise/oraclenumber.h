@@ -71,9 +71,9 @@ public:
     // Plain decimal text without exponent or trailing zeros: "-0.5", "200.4", "3".
     std::string toString() const;
 
-    // The value as a result of an SQL function: a whole number as an integer, past a 64-bit integer as its
-    // exact text, anything else as the nearest double (which the next reader takes back as this decimal when
-    // it has at most 15 digits). Beyond NUMBER's range ORA-01426.
+    // The value as a result of an SQL function: a whole number as an integer, past a 64-bit integer or at
+    // 10^15 and beyond with decimals as its exact text, anything else as the nearest double (which the next
+    // reader takes back as this decimal when it has at most 15 digits). Beyond NUMBER's range ORA-01426.
     void setResult(sqlite3_context *ctx) const;
 
 private:

@@ -15,6 +15,13 @@ namespace
 // ---------------------------------------------------------------------------------------------------------
 // (+) outer joins: per query block, the optional tables move from the FROM list to LEFT JOINs.
 
+bool containsPlusMarkerDeep(const Tokens &ts)
+{
+    for (const Token &t : ts)
+        if (isPlusMarker(t) || (t.kind == Kind::Group && containsPlusMarkerDeep(t.sub))) return true;
+    return false;
+}
+
 bool containsPlusMarker(const Tokens &ts)
 {
     for (const Token &t : ts)
@@ -32,32 +39,6 @@ void collectAliases(const Tokens &ts, QSet<QString> &aliases)
     }
 }
 
-struct FromItem {
-    Tokens tokens;
-    QString alias;
-};
-
-QString aliasOf(const Tokens &item)
-{
-    const Tokens t = trimmed(item);
-    for (int i = static_cast<int>(t.size()) - 1; i >= 0; --i) {
-        if (insignificant(t[i])) continue;
-        if (t[i].kind == Kind::Word || t[i].kind == Kind::Name)
-            return t[i].text.section(QLatin1Char('.'), -1).toUpper();
-        if (t[i].kind == Kind::QuotedId) {
-            QString name = t[i].text.mid(1, t[i].text.size() - 2);
-            return name.section(QLatin1Char('.'), -1).toUpper();
-        }
-        break;
-    }
-    return QString();
-}
-
-void appendTokens(Tokens &out, Tokens more)
-{
-    out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
-
 void appendJoined(Tokens &out, const std::vector<Tokens> &items, const char *separator)
 {
     const Tokens between = sqlTokens(QString::fromLatin1(separator));
@@ -70,16 +51,12 @@ void appendJoined(Tokens &out, const std::vector<Tokens> &items, const char *sep
 
 // Whether a FROM item is an inline view that groups its rows (its columns may be aggregates, which carry no
 // type affinity in SQLite).
-bool isGroupedView(const Tokens &item)
+bool isGroupedView(const Statement &st, const Tokens &item)
 {
     const int first = nextSignificant(item, 0);
-    if (first >= static_cast<int>(item.size()) || item[first].kind != Kind::Group) return false;
-    const Tokens &sub = item[first].sub;
-    for (int i = 0; i + 1 < static_cast<int>(sub.size()); ++i) {
-        const int next = nextSignificant(sub, i + 1); // blanks alone may follow GROUP
-        if (isWord(sub[i], "GROUP") && next < static_cast<int>(sub.size()) && isWord(sub[next], "BY"))
-            return true;
-    }
+    if (first >= static_cast<int>(item.size()) || item[first].kind != Kind::Subquery) return false;
+    for (const QueryTerm &term : st.query(item[first]).terms)
+        if (term.block && term.block->clause(Kw::Group)) return true;
     return false;
 }
 
@@ -105,39 +82,46 @@ void unaffinedKeyJoin(Tokens &condition, const QString &viewAlias)
     condition.insert(condition.begin() + at[leftIsView ? 2 : 0], plus);
 }
 
-void rewriteBlock(const Source &src, Tokens &block)
+// A (+) marker at the top of the tokens: in a clause where none may stand.
+void refuseMarkers(const Source &src, const Tokens &ts)
 {
-    // Clause boundaries at this level.
-    int fromAt = -1, whereAt = -1, whereEnd = static_cast<int>(block.size());
-    for (int i = 0; i < static_cast<int>(block.size()); ++i) {
-        if (isWord(block[i], "FROM") && fromAt < 0)
-            fromAt = i;
-        else if (isWord(block[i], "WHERE") && whereAt < 0 && fromAt >= 0)
-            whereAt = i;
-        else if (whereAt >= 0 && i > whereAt && hasRole(block[i], kClause)) {
-            whereEnd = i;
-            break;
-        }
+    for (const Token &t : ts)
+        if (isPlusMarker(t)) src.fail(QStringLiteral("(+) outside a WHERE clause"), t.pos);
+}
+
+// Markers the block's rewrite left: inside parentheses.
+void refuseMarkersDeep(const Source &src, const Tokens &ts)
+{
+    for (const Token &t : ts) {
+        if (isPlusMarker(t))
+            src.fail(QStringLiteral("(+) inside parentheses or outside a query block"), t.pos);
+        if (t.kind == Kind::Group) refuseMarkersDeep(src, t.sub);
     }
-    if (whereAt < 0) {
-        for (const Token &t : block)
-            if (isPlusMarker(t)) src.fail(QStringLiteral("(+) outside a WHERE clause"), t.pos);
-        return;
+}
+
+void rewriteBlock(const Source &src, const Statement &st, QueryBlock &block)
+{
+    for (const Tokens &item : block.selectList)
+        refuseMarkers(src, item);
+    for (const FromItem &item : block.from)
+        refuseMarkers(src, item.tokens);
+    Clause *whereClause = nullptr;
+    for (Clause &c : block.clauses) {
+        if (c.kind == Kw::Where && !whereClause)
+            whereClause = &c;
+        else
+            refuseMarkers(src, c.body);
     }
-    Tokens where(block.begin() + whereAt + 1, block.begin() + whereEnd);
-    if (!containsPlusMarker(where)) {
-        for (int i = 0; i < whereAt; ++i)
-            if (isPlusMarker(block[i])) src.fail(QStringLiteral("(+) outside a WHERE clause"), block[i].pos);
-        return;
-    }
+    if (!whereClause || !containsPlusMarker(whereClause->body)) return;
+    const Tokens &where = whereClause->body;
     for (const Token &t : where)
-        if (isWord(t, "OR")) src.fail(QStringLiteral("(+) in a WHERE clause with OR"), t.pos);
+        if (is(t, Kw::Or)) src.fail(QStringLiteral("(+) in a WHERE clause with OR"), t.pos);
 
     // Conjuncts: split on AND, but not on the AND of BETWEEN.
     bool inBetween = false;
     std::vector<Tokens> conjuncts = splitTop(where, [&](const Tokens &ts, int i) {
-        if (isWord(ts[i], "BETWEEN")) inBetween = true;
-        if (isWord(ts[i], "AND")) {
+        if (is(ts[i], Kw::Between)) inBetween = true;
+        if (is(ts[i], Kw::And)) {
             if (inBetween) {
                 inBetween = false;
                 return false;
@@ -147,13 +131,10 @@ void rewriteBlock(const Source &src, Tokens &block)
         return false;
     });
 
-    // FROM items.
-    Tokens fromList(block.begin() + fromAt + 1, block.begin() + whereAt);
-    for (const Token &t : fromList)
-        if (isWord(t, "JOIN")) src.fail(QStringLiteral("(+) together with JOIN"), t.pos);
-    std::vector<FromItem> items;
-    for (Tokens &part : splitTop(fromList, [](const Tokens &ts, int i) { return isOp(ts[i], ","); }))
-        items.push_back({part, aliasOf(part)});
+    const int fromPos = block.fromKeyword.empty() ? whereClause->pos : block.fromKeyword.front().pos;
+    for (const FromItem &item : block.from)
+        for (const Token &t : item.tokens)
+            if (is(t, Kw::Join)) src.fail(QStringLiteral("(+) together with JOIN"), t.pos);
 
     struct Outer {
         QString alias;
@@ -198,26 +179,29 @@ void rewriteBlock(const Source &src, Tokens &block)
     }
 
     QSet<QString> known;
-    for (const FromItem &item : items)
+    for (const FromItem &item : block.from)
         known.insert(item.alias);
     QSet<QString> optionalAliases;
     for (const Outer &o : outers) {
         if (!known.contains(o.alias))
             src.fail(QStringLiteral("(+) on %1, which is no table of the FROM list").arg(o.alias),
-                     block[whereAt].pos);
+                     whereClause->pos);
         optionalAliases.insert(o.alias);
     }
 
-    Tokens newFrom{space()};
-    std::vector<Tokens> required;
+    std::vector<FromItem> required, optional;
     QSet<QString> placed;
-    for (const FromItem &item : items)
-        if (!optionalAliases.contains(item.alias)) {
-            required.push_back(item.tokens);
+    for (FromItem &item : block.from) {
+        item.tokens = trimmed(std::move(item.tokens));
+        if (optionalAliases.contains(item.alias)) {
+            optional.push_back(std::move(item));
+        } else {
             placed.insert(item.alias);
+            required.push_back(std::move(item));
         }
-    if (required.empty()) src.fail(QStringLiteral("(+) on every table of the FROM list"), block[fromAt].pos);
-    appendJoined(newFrom, required, ", ");
+    }
+    if (required.empty()) src.fail(QStringLiteral("(+) on every table of the FROM list"), fromPos);
+    block.from = std::move(required);
     std::vector<bool> done(outers.size(), false);
     for (size_t placedCount = 0; placedCount < outers.size();) {
         bool progressed = false;
@@ -227,74 +211,42 @@ void rewriteBlock(const Source &src, Tokens &block)
             for (const QString &dep : outers[k].dependsOn)
                 if (known.contains(dep) && !placed.contains(dep)) ready = false;
             if (!ready) continue;
-            const auto item = std::find_if(items.begin(), items.end(),
+            const auto item = std::find_if(optional.begin(), optional.end(),
                                            [&](const FromItem &f) { return f.alias == outers[k].alias; });
-            if (isGroupedView(item->tokens))
+            if (isGroupedView(st, item->tokens))
                 for (Tokens &c : outers[k].conditions)
                     unaffinedKeyJoin(c, outers[k].alias);
-            appendTokens(newFrom, sqlTokens(QStringLiteral(" LEFT JOIN "), block[fromAt].pos));
-            const Tokens t = trimmed(item->tokens);
-            newFrom.insert(newFrom.end(), t.begin(), t.end());
-            appendTokens(newFrom, sqlTokens(QStringLiteral(" ON "), block[fromAt].pos));
-            appendJoined(newFrom, outers[k].conditions, " AND ");
+            OuterJoin join;
+            join.item = *item;
+            for (Tokens &c : outers[k].conditions)
+                join.conditions.push_back(trimmed(std::move(c)));
+            block.joins.push_back(std::move(join));
             placed.insert(outers[k].alias);
             done[k] = progressed = true;
             ++placedCount;
         }
-        if (!progressed) src.fail(QStringLiteral("circular (+) joins"), block[whereAt].pos);
+        if (!progressed) src.fail(QStringLiteral("circular (+) joins"), whereClause->pos);
     }
-    newFrom.push_back(space());
 
-    Tokens rebuilt(block.begin(), block.begin() + fromAt + 1);
-    rebuilt.insert(rebuilt.end(), newFrom.begin(), newFrom.end());
-    if (!remaining.empty()) {
-        rebuilt.push_back(block[whereAt]);
-        rebuilt.push_back(space());
-        appendJoined(rebuilt, remaining, " AND ");
-        rebuilt.push_back(space());
+    if (remaining.empty()) {
+        block.clauses.erase(block.clauses.begin() + (whereClause - block.clauses.data()));
+        return;
     }
-    rebuilt.insert(rebuilt.end(), block.begin() + whereEnd, block.end());
-    block = std::move(rebuilt);
+    Tokens body{space()};
+    appendJoined(body, remaining, " AND ");
+    body.push_back(space());
+    whereClause->body = std::move(body);
 }
 
 } // namespace
 
-void translateOuterJoins(const Source &src, Tokens &ts)
+void translateOuterJoins(const Source &src, Statement &st)
 {
-    for (Token &t : ts)
-        if (t.kind == Kind::Group) translateOuterJoins(src, t.sub);
-    // Query blocks at this level: from each SELECT to the next set operator.
-    Tokens out;
-    out.reserve(ts.size());
-    Tokens block;
-    bool inBlock = false;
-    auto flush = [&]() {
-        if (inBlock) rewriteBlock(src, block);
-        out.insert(out.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
-        block.clear();
-    };
-    for (Token &t : ts) {
-        if (isWord(t, "SELECT") && !inBlock) {
-            flush();
-            inBlock = true;
-        } else if (hasRole(t, kSetOperator)) {
-            flush();
-            inBlock = false;
-        }
-        block.push_back(std::move(t));
-    }
-    flush();
-    ts = std::move(out);
-    for (const Token &t : ts)
-        if (isPlusMarker(t))
-            src.fail(QStringLiteral("(+) inside parentheses or outside a query block"), t.pos);
-}
-
-bool containsPlusMarkerDeep(const Tokens &ts)
-{
-    for (const Token &t : ts)
-        if (isPlusMarker(t) || (t.kind == Kind::Group && containsPlusMarkerDeep(t.sub))) return true;
-    return false;
+    bool any = false;
+    forEachTokens(st, [&](Tokens &ts) { any = any || containsPlusMarkerDeep(ts); });
+    if (!any) return;
+    forEachBlock(st, [&](QueryBlock &b) { rewriteBlock(src, st, b); });
+    forEachTokens(st, [&](Tokens &ts) { refuseMarkersDeep(src, ts); });
 }
 
 } // namespace enterprise::oracle

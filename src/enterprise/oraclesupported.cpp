@@ -23,7 +23,8 @@ namespace
 // here by name and position rather than left to SQLite.
 
 struct Arity {
-    int min, max; // max < 0: no upper bound
+    int min, max;      // max < 0: no upper bound
+    bool text = false; // its result is text, whatever its arguments
 };
 
 const QHash<QString, Arity> &supportedFunctions()
@@ -45,14 +46,14 @@ const QHash<QString, Arity> &supportedFunctions()
         {QStringLiteral("NULLIF"), {2, 2}},
         {QStringLiteral("COALESCE"), {2, -1}},
         // Text.
-        {QStringLiteral("UPPER"), {1, 1}},
-        {QStringLiteral("LOWER"), {1, 1}},
-        {QStringLiteral("TRIM"), {1, 1}},
-        {QStringLiteral("LTRIM"), {1, 2}},
-        {QStringLiteral("RTRIM"), {1, 2}},
-        {QStringLiteral("SUBSTR"), {2, 3}},
+        {QStringLiteral("UPPER"), {1, 1, true}},
+        {QStringLiteral("LOWER"), {1, 1, true}},
+        {QStringLiteral("TRIM"), {1, 1, true}},
+        {QStringLiteral("LTRIM"), {1, 2, true}},
+        {QStringLiteral("RTRIM"), {1, 2, true}},
+        {QStringLiteral("SUBSTR"), {2, 3, true}},
         {QStringLiteral("LENGTH"), {1, 1}},
-        {QStringLiteral("REPLACE"), {2, 3}},
+        {QStringLiteral("REPLACE"), {2, 3, true}},
         {QStringLiteral("INSTR"), {2, 4}},
         // Numbers (ROUND and TRUNC also of dates).
         {QStringLiteral("ROUND"), {1, 2}},
@@ -87,10 +88,10 @@ KeepClause parseKeep(const Source &src, const Tokens &ts, int keepAt)
     const int argsAt = prevSignificant(ts, keepAt - 1);
     const int fnAt = argsAt >= 0 ? prevSignificant(ts, argsAt - 1) : -1;
     if (rankingAt >= n || ts[rankingAt].kind != Kind::Group || argsAt < 0 || ts[argsAt].kind != Kind::Group ||
-        fnAt < 0 || !(isWord(ts[fnAt], "MIN") || isWord(ts[fnAt], "MAX")))
+        fnAt < 0 || !(is(ts[fnAt], Kw::Min) || is(ts[fnAt], Kw::Max)))
         src.fail(QStringLiteral("KEEP other than after MIN(...) or MAX(...)"), ts[keepAt].pos);
     const int after = nextSignificant(ts, rankingAt + 1);
-    if (after < n && isWord(ts[after], "OVER"))
+    if (after < n && hasRole(ts[after], kWindow))
         src.fail(QStringLiteral("KEEP ... OVER, which the embedded database does not support"),
                  ts[after].pos);
     const Tokens &ranking = ts[rankingAt].sub;
@@ -98,23 +99,23 @@ KeepClause parseKeep(const Source &src, const Tokens &ts, int keepAt)
     for (int i = 0; i < static_cast<int>(ranking.size()); ++i)
         if (!insignificant(ranking[i])) sig.push_back(i);
     KeepClause clause;
-    clause.mode = isWord(ts[fnAt], "MAX") ? kKeepMax : 0;
-    if (sig.size() < 4 || !isWord(ranking[sig[0]], "DENSE_RANK") ||
-        !(isWord(ranking[sig[1]], "FIRST") || isWord(ranking[sig[1]], "LAST")) ||
-        !isWord(ranking[sig[2]], "ORDER") || !isWord(ranking[sig[3]], "BY"))
+    clause.mode = is(ts[fnAt], Kw::Max) ? kKeepMax : 0;
+    if (sig.size() < 4 || !is(ranking[sig[0]], Kw::DenseRank) ||
+        !(is(ranking[sig[1]], Kw::First) || is(ranking[sig[1]], Kw::Last)) ||
+        !is(ranking[sig[2]], Kw::Order) || !is(ranking[sig[3]], Kw::By))
         src.fail(QStringLiteral("this KEEP clause (DENSE_RANK FIRST or LAST ORDER BY a key is expected)"),
                  ts[rankingAt].pos);
-    if (isWord(ranking[sig[1]], "LAST")) clause.mode |= kKeepLast;
+    if (is(ranking[sig[1]], Kw::Last)) clause.mode |= kKeepLast;
     size_t end = sig.size();
     bool nullsGiven = false, nullsFirst = false;
-    if (end >= 7 && isWord(ranking[sig[end - 2]], "NULLS") &&
-        (isWord(ranking[sig[end - 1]], "FIRST") || isWord(ranking[sig[end - 1]], "LAST"))) {
+    if (end >= 7 && is(ranking[sig[end - 2]], Kw::Nulls) &&
+        (is(ranking[sig[end - 1]], Kw::First) || is(ranking[sig[end - 1]], Kw::Last))) {
         nullsGiven = true;
-        nullsFirst = isWord(ranking[sig[end - 1]], "FIRST");
+        nullsFirst = is(ranking[sig[end - 1]], Kw::First);
         end -= 2;
     }
-    if (end >= 6 && (isWord(ranking[sig[end - 1]], "ASC") || isWord(ranking[sig[end - 1]], "DESC"))) {
-        if (isWord(ranking[sig[end - 1]], "DESC")) clause.mode |= kKeepDescending;
+    if (end >= 6 && (is(ranking[sig[end - 1]], Kw::Asc) || is(ranking[sig[end - 1]], Kw::Desc))) {
+        if (is(ranking[sig[end - 1]], Kw::Desc)) clause.mode |= kKeepDescending;
         --end;
     }
     // Oracle's default: nulls last ascending, first descending.
@@ -130,6 +131,13 @@ KeepClause parseKeep(const Source &src, const Tokens &ts, int keepAt)
 }
 
 } // namespace
+
+bool isTextFunction(const Token &t)
+{
+    if (t.kind != Kind::Word) return false;
+    const auto f = supportedFunctions().constFind(t.text.toUpper());
+    return f != supportedFunctions().constEnd() && f->text;
+}
 
 void checkSupported(const Source &src, Tokens &ts)
 {
@@ -154,7 +162,7 @@ void checkSupported(const Source &src, Tokens &ts)
         if (t.kind != Kind::Word && t.kind != Kind::Name) continue;
         const int next = nextSignificant(ts, i + 1);
         const bool literal = next < static_cast<int>(ts.size()) && ts[next].kind == Kind::String;
-        if (literal && isWord(t, "DATE")) {
+        if (literal && is(t, Kw::Date)) {
             const QString text = ts[next].text.mid(1, ts[next].text.size() - 2);
             if (!QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid())
                 src.fail(
@@ -163,35 +171,31 @@ void checkSupported(const Source &src, Tokens &ts)
                     ts[next].pos);
             continue;
         }
-        if (literal && (isWord(t, "TIMESTAMP") || isWord(t, "INTERVAL")))
+        if (literal && (is(t, Kw::Timestamp) || is(t, Kw::Interval)))
             src.fail(QStringLiteral("a %1 literal, which the embedded database does not support")
                          .arg(t.text.toUpper()),
                      t.pos);
         // Oracle's pseudo-columns and hierarchical queries: SQLite would say "no such column", or give
         // CURRENT_DATE and CURRENT_TIMESTAMP its own meaning (UTC, no time of day).
-        static const char *const unsupportedWords[] = {
-            "ROWNUM", "LEVEL", "SYSTIMESTAMP", "CURRENT_DATE", "CURRENT_TIMESTAMP", "CONNECT"};
-        if (t.kind == Kind::Word)
-            for (const char *w : unsupportedWords)
-                if (isWord(t, w))
-                    src.fail(QStringLiteral("%1, which the embedded database does not support")
-                                 .arg(isWord(t, "CONNECT") ? QStringLiteral("CONNECT BY") : t.text.toUpper()),
-                             t.pos);
+        if (hasRole(t, kUnsupported))
+            src.fail(QStringLiteral("%1, which the embedded database does not support")
+                         .arg(is(t, Kw::Connect) ? QStringLiteral("CONNECT BY") : t.text.toUpper()),
+                     t.pos);
         if (next >= static_cast<int>(ts.size()) || ts[next].kind != Kind::Group) continue;
         if (hasRole(t, kNoCall) || isPlusMarker(ts[next])) continue;
-        if (isWord(t, "KEEP")) {
+        if (is(t, Kw::Keep)) {
             parseKeep(src, ts, i);
             continue;
         }
         // INSERT INTO table (columns), and WITH name (columns) AS.
         const int prev = prevSignificant(ts, i - 1);
-        if (prev >= 0 && isWord(ts[prev], "INTO")) continue;
+        if (prev >= 0 && is(ts[prev], Kw::Into)) continue;
         const int after = nextSignificant(ts, next + 1);
-        if (after < static_cast<int>(ts.size()) && isWord(ts[after], "AS")) continue;
+        if (after < static_cast<int>(ts.size()) && is(ts[after], Kw::As)) continue;
         const QString name = t.text.toUpper();
         if (t.kind == Kind::Name) {
             if (!OracleTranslator::routineName(t.text).isEmpty()) continue;
-        } else if (name == QLatin1String("CAST")) {
+        } else if (is(t, Kw::Cast)) {
             src.fail(QStringLiteral("CAST, which the embedded database does not support"), t.pos);
         } else if (const auto f = supportedFunctions().constFind(name);
                    f != supportedFunctions().constEnd()) {
@@ -201,9 +205,8 @@ void checkSupported(const Source &src, Tokens &ts)
                              .arg(name)
                              .arg(n),
                          t.pos);
-            if (name == QLatin1String("TRIM") &&
-                std::any_of(ts[next].sub.begin(), ts[next].sub.end(),
-                            [](const Token &a) { return isWord(a, "FROM"); }))
+            if (name == QLatin1String("TRIM") && std::any_of(ts[next].sub.begin(), ts[next].sub.end(),
+                                                             [](const Token &a) { return is(a, Kw::From); }))
                 src.fail(QStringLiteral("TRIM ... FROM, which the embedded database does not support"),
                          t.pos);
             continue;
@@ -214,12 +217,12 @@ void checkSupported(const Source &src, Tokens &ts)
 }
 
 // MIN(x) / MAX(x) KEEP (...) -> korva_keep(x, key, mode), an aggregate of the connection.
-void translateKeep(const Source &src, Tokens &ts)
+static void keepCalls(const Source &src, Tokens &ts)
 {
     for (Token &t : ts)
-        if (t.kind == Kind::Group) translateKeep(src, t.sub);
+        if (t.kind == Kind::Group) keepCalls(src, t.sub);
     for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
-        if (!isWord(ts[i], "KEEP")) continue;
+        if (!is(ts[i], Kw::Keep)) continue;
         const int rankingAt = nextSignificant(ts, i + 1);
         if (rankingAt >= static_cast<int>(ts.size()) || ts[rankingAt].kind != Kind::Group) continue;
         const KeepClause clause = parseKeep(src, ts, i);
@@ -237,6 +240,11 @@ void translateKeep(const Source &src, Tokens &ts)
         ts.insert(ts.begin() + fnAt + 1, std::move(call));
         i = fnAt + 1;
     }
+}
+
+void translateKeep(const Source &src, Statement &st)
+{
+    forEachTokens(st, [&](Tokens &ts) { keepCalls(src, ts); });
 }
 
 } // namespace enterprise::oracle

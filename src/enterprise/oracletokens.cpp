@@ -155,10 +155,6 @@ bool insignificant(const Token &t)
 {
     return t.kind == Kind::Space || t.kind == Kind::Comment;
 }
-bool isWord(const Token &t, const char *w)
-{
-    return t.kind == Kind::Word && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
-}
 bool isOp(const Token &t, const char *o)
 {
     return t.kind == Kind::Op && t.text == QLatin1String(o);

@@ -14,7 +14,19 @@
 namespace enterprise::oracle
 {
 
-enum class Kind : std::uint8_t { Word, Name, QuotedId, String, Number, Param, Op, Comment, Space, Group };
+enum class Kind : std::uint8_t {
+    Word,
+    Name,
+    QuotedId,
+    String,
+    Number,
+    Param,
+    Op,
+    Comment,
+    Space,
+    Group,
+    Subquery, // a query in parentheses, read into the statement tree: pos is its "(", text its number there
+};
 
 struct Token {
     Token() = default;
@@ -58,7 +70,6 @@ Tokens tokenize(const Source &src);
 QString serialize(const Tokens &tokens);
 
 bool insignificant(const Token &t); // blanks and comments
-bool isWord(const Token &t, const char *w);
 bool isOp(const Token &t, const char *o);
 // The (+) of an outer join.
 bool isPlusMarker(const Token &t);

@@ -5,6 +5,7 @@
 #include "enterprise/oraclekeywords.h"
 #include "enterprise/oraclepasses.h"
 #include "enterprise/oracletokens.h"
+#include "enterprise/sqldialect.h"
 
 #include "text/dateformat.h"
 
@@ -51,23 +52,15 @@ const QSet<QString> &routines()
     return set;
 }
 
+// A statement read into its tree, transformed, and written for SQLite.
 QString translateQuery(const Source &src, Tokens ts)
 {
-    translateKeep(src, ts);
-    translateNames(ts);
-    if (containsPlusMarkerDeep(ts)) translateOuterJoins(src, ts);
-    translateOrderBy(ts);
-    // Oracle's DELETE may leave out FROM.
-    const int first = nextSignificant(ts, 0);
-    if (first < static_cast<int>(ts.size()) && isWord(ts[first], "DELETE")) {
-        const int next = nextSignificant(ts, first + 1);
-        if (next < static_cast<int>(ts.size()) && !isWord(ts[next], "FROM")) {
-            Tokens from = sqlTokens(QStringLiteral(" FROM"), ts[first].pos);
-            ts.insert(ts.begin() + first + 1, std::make_move_iterator(from.begin()),
-                      std::make_move_iterator(from.end()));
-        }
-    }
-    return writeStatement(src, ts).trimmed();
+    Statement st = parseStatement(src, std::move(ts));
+    translateKeep(src, st);
+    translateNames(st);
+    translateOuterJoins(src, st);
+    translateOrderBy(st);
+    return SqliteDialect(src).write(st).trimmed();
 }
 
 Tokens withoutTrailingSemicolons(Tokens ts)
@@ -81,72 +74,11 @@ Tokens withoutTrailingSemicolons(Tokens ts)
     }
 }
 
-// FOR UPDATE inside a parenthesis, which Oracle refuses.
-void refuseNestedForUpdate(const Source &src, const Tokens &ts, bool nested)
-{
-    for (int i = 0; i < static_cast<int>(ts.size()); ++i) {
-        if (ts[i].kind == Kind::Group) {
-            refuseNestedForUpdate(src, ts[i].sub, true);
-        } else if (nested && hasRole(ts[i], kLocking)) {
-            const int next = nextSignificant(ts, i + 1);
-            if (next < static_cast<int>(ts.size()) && isWord(ts[next], "UPDATE"))
-                src.fail(QStringLiteral("FOR UPDATE in a subquery (ORA-00907: missing right parenthesis)"),
-                         ts[i].pos);
-        }
-    }
-}
-
-// A query's FOR UPDATE [OF columns] [NOWAIT | WAIT n | SKIP LOCKED] is left out: the embedded database
-// locks the whole file while it writes, so a row lock adds nothing, and a read-only connection may still
-// run the query as Oracle would. Oracle refuses it after DISTINCT, GROUP BY or a set operator (ORA-01786).
-Tokens withoutForUpdate(const Source &src, Tokens ts)
-{
-    refuseNestedForUpdate(src, ts, false);
-    const int n = static_cast<int>(ts.size());
-    int forAt = -1;
-    for (int i = 0; i < n && forAt < 0; ++i) {
-        const int next = hasRole(ts[i], kLocking) ? nextSignificant(ts, i + 1) : n;
-        if (next < n && isWord(ts[next], "UPDATE")) forAt = i;
-    }
-    if (forAt < 0) return ts;
-    for (int i = 0; i < forAt; ++i)
-        if (hasRole(ts[i], kSetOperator) || isWord(ts[i], "DISTINCT") || isWord(ts[i], "GROUP"))
-            src.fail(
-                QStringLiteral("FOR UPDATE of this query (ORA-01786: FOR UPDATE of this query expression "
-                               "is not allowed)"),
-                ts[forAt].pos);
-    std::vector<int> sig;
-    for (int i = nextSignificant(ts, forAt + 1) + 1; i < n; ++i)
-        if (!insignificant(ts[i])) sig.push_back(i);
-    auto at = [&](size_t k) -> const Token & { return ts[sig[k]]; };
-    size_t k = 0;
-    const auto isColumn = [](const Token &t) {
-        return t.kind == Kind::Name || t.kind == Kind::QuotedId || (t.kind == Kind::Word && !keywordRoles(t));
-    };
-    const auto refuse = [&] {
-        src.fail(QStringLiteral("this FOR UPDATE clause"), k < sig.size() ? at(k).pos : ts[forAt].pos);
-    };
-    if (k < sig.size() && isWord(at(k), "OF")) {
-        do {
-            if (++k >= sig.size() || !isColumn(at(k))) refuse();
-        } while (++k < sig.size() && isOp(at(k), ","));
-    }
-    if (k < sig.size() && isWord(at(k), "NOWAIT"))
-        ++k;
-    else if (k + 1 < sig.size() && isWord(at(k), "WAIT") && at(k + 1).kind == Kind::Number)
-        k += 2;
-    else if (k + 1 < sig.size() && isWord(at(k), "SKIP") && isWord(at(k + 1), "LOCKED"))
-        k += 2;
-    if (k < sig.size()) refuse();
-    ts.erase(ts.begin() + forAt, ts.end());
-    return ts;
-}
-
 QStringList translateBlock(const Source &src, const Tokens &ts, int beginAt)
 {
     int endAt = -1;
     for (int i = static_cast<int>(ts.size()) - 1; i > beginAt; --i)
-        if (isWord(ts[i], "END")) {
+        if (is(ts[i], Kw::End)) {
             endAt = i;
             break;
         }
@@ -159,8 +91,8 @@ QStringList translateBlock(const Source &src, const Tokens &ts, int beginAt)
         const int f = nextSignificant(stmt, 0);
         if (f >= static_cast<int>(stmt.size())) continue;
         const Token &head = stmt[f];
-        if (isWord(head, "NULL")) continue;
-        if (isWord(head, "DELETE") || isWord(head, "INSERT") || isWord(head, "UPDATE")) {
+        if (is(head, Kw::Null)) continue;
+        if (is(head, Kw::Delete) || is(head, Kw::Insert) || is(head, Kw::Update)) {
             out << translateQuery(src, stmt);
             continue;
         }
@@ -210,7 +142,7 @@ QString translateSetRole(const Source &src, const Tokens &ts, int setAt)
     auto at = [&](size_t k) -> const Token & { return ts[sig[k]]; };
     if (sig.size() == 3 && (at(2).kind == Kind::Word || at(2).kind == Kind::QuotedId))
         return QStringLiteral("SELECT korva_set_role(%1, NULL)").arg(sqlString(unquoteIdentifier(at(2))));
-    if (sig.size() != 6 || !isWord(at(1), "ROLE") || !isWord(at(3), "IDENTIFIED") || !isWord(at(4), "BY") ||
+    if (sig.size() != 6 || !is(at(1), Kw::Role) || !is(at(3), Kw::Identified) || !is(at(4), Kw::By) ||
         !(at(2).kind == Kind::Word || at(2).kind == Kind::QuotedId) ||
         !(at(5).kind == Kind::Word || at(5).kind == Kind::QuotedId || at(5).kind == Kind::Number))
         src.fail(QStringLiteral("this SET statement"), ts[setAt].pos);
@@ -241,7 +173,7 @@ QString OracleTranslator::routineName(const QString &qualifiedName)
 QStringList OracleTranslator::translate(const QString &oracleSql) const
 {
     const Source src(oracleSql);
-    // Translation takes time and memory in proportion to the length (some 85 bytes a character at most): a
+    // Translation takes time and memory in proportion to the length (some 150 bytes a character at most): a
     // bound on both.
     if (oracleSql.size() > kMaxStatementLength)
         src.fail(QStringLiteral("a statement longer than %1 characters").arg(kMaxStatementLength),
@@ -251,14 +183,12 @@ QStringList OracleTranslator::translate(const QString &oracleSql) const
     const int first = nextSignificant(ts, 0);
     if (first >= static_cast<int>(ts.size())) return {QString()};
     const Token &head = ts[first];
-    if (isWord(head, "BEGIN")) return translateBlock(src, ts, first);
-    if (isWord(head, "SET")) return {translateSetRole(src, ts, first)};
-    if (isWord(head, "SELECT") || isWord(head, "WITH") || isWord(head, "INSERT") || isWord(head, "UPDATE") ||
-        isWord(head, "DELETE") || head.kind == Kind::Group) {
+    if (is(head, Kw::Begin)) return translateBlock(src, ts, first);
+    if (is(head, Kw::Set)) return {translateSetRole(src, ts, first)};
+    if (hasRole(head, kBeginsQuery) || is(head, Kw::Insert) || is(head, Kw::Update) || is(head, Kw::Delete) ||
+        head.kind == Kind::Group) {
         for (const Token &t : ts)
             if (isOp(t, ";")) src.fail(QStringLiteral("a second statement"), t.pos);
-        if (isWord(head, "SELECT") || isWord(head, "WITH") || head.kind == Kind::Group)
-            ts = withoutForUpdate(src, std::move(ts));
         return {translateQuery(src, std::move(ts))};
     }
     src.fail(QStringLiteral("a statement beginning with '%1'").arg(serialize(Tokens{head})), head.pos);

@@ -700,6 +700,14 @@ TEST_F(EmbeddedDbTest, WholeNumbersPastIntegersStayExact)
          QStringLiteral("12345678901234567890123x")},
         {QStringLiteral("select 1e20 v from dual"), QStringLiteral("100000000000000000000")},
         {QStringLiteral("select 1e125 - 1e125 v from dual"), qlonglong(0)},
+        // With decimals, from 10^15 on, where a double would lose them.
+        {QStringLiteral("select 12345678901234567890123 / 1000 v from dual"),
+         QStringLiteral("12345678901234567890.123")},
+        {QStringLiteral("select 12345678901234567890.5 + 0.25 v from dual"),
+         QStringLiteral("12345678901234567890.75")},
+        {QStringLiteral("select -1000000000000000.5 * 1 v from dual"), QStringLiteral("-1000000000000000.5")},
+        {QStringLiteral("select 999999999999999.5 * 1 v from dual"), 999999999999999.5},
+        {QStringLiteral("select 1 / 4 v from dual"), 0.25},
         // SUM adds exactly and hands the exact sum on.
         {QStringLiteral("select sum(x) v from ") + nines, QStringLiteral("18000000000000000003")},
         {QStringLiteral("select sum(x) - 9e18 - 9e18 v from ") + nines, qlonglong(3)},
@@ -784,6 +792,8 @@ TEST_F(EmbeddedDbTest, NoSilentWrongResults)
         // A DATE's value against a text literal in the session's format; a text literal is no DATE.
         {"decode('2026-12-16 10:00:00', d, 'a', 'b')", QStringLiteral("a")},
         {"decode(d, '2026-12-16 10:00:00', 'a', 'b')", QStringLiteral("a")},
+        {"decode(d, '2026-12-16 ' || '10:00:00', 'a', 'b')", QStringLiteral("a")},
+        {"decode(trim(' 2026-12-16 10:00:00'), d, 'a', 'b')", QStringLiteral("a")},
         {"nvl(null + 1, 7)", qlonglong(7)},
         // A minus sign negates text that is a number too.
         {"-'12' + 1", qlonglong(-11)},
@@ -895,6 +905,11 @@ TEST_F(EmbeddedDbTest, FunctionsGiveOraclesResults)
         {"decode('x', '2012-01-01 00:00:00', 'a', 'b')", QStringLiteral("b")},
         {"decode(5, '2012-01-01 00:00:00', 'a', 'b')", QStringLiteral("b")},
         {"decode('2012-01-01 00:00:00', '2012-01-01 00:00:00', 'a', 'b')", QStringLiteral("a")},
+        // So is a text an expression makes (||, a text function), whatever its shape.
+        {"decode(5, '2012-01-01 ' || '00:00:00', 'a', 'b')", QStringLiteral("b")},
+        {"decode('x', substr('2012-01-01 00:00:00', 1), 'a', 'b')", QStringLiteral("b")},
+        {"decode(5, upper('2012-01-01 00:00:00'), 'a', 'b')", QStringLiteral("b")},
+        {"decode(1 + 1 || '', '2', 'a', 'b')", QStringLiteral("a")},
         // Numbers.
         {"round(1234.5678, -2)", 1200},
         {"trunc(1234.5678, -2)", 1200},

@@ -44,6 +44,13 @@ TEST(OracleTranslator, OneCasePerConstruct)
         {"empty literal is null", "select * from t where a = '' or b <> 'x'",
          "select * from t where a = NULL or b <> 'x'"},
         {"MINUS", "select a from t minus select a from u", "select a from t EXCEPT select a from u"},
+        {"queries in parentheses among set operators, in a subquery and in a call",
+         "select max((select 1 from dual)) from t where a in ((select a from u) minus select b from w union "
+         "all "
+         "(select c from v order by c))",
+         "select max((select 1 from dual)) from t where a in (SELECT * FROM (select a from u) EXCEPT select "
+         "b "
+         "from w union all SELECT * FROM (select c from v order by c NULLS LAST))"},
         {"concatenation skips nulls", "select a || '-' || b.c x from t b",
          "select nullif(korva_text(a) || korva_text('-') || korva_text(b.c), '') x from t b"},
         {"concatenation of calls inside CASE",
@@ -145,6 +152,8 @@ TEST(OracleTranslator, RefusesWhatItCannotTranslateAndSaysWhere)
         {"select 'abc from t", "unterminated string", 1, 8},
         {"select 1 from dual; select 2 from dual", "second statement", 1, 19},
         {"SET TRANSACTION READ ONLY", "SET", 1, 1},
+        {"select a from t order by a minus select a from u", "ORA-00933", 1, 28},
+        {"select a from t minus", "a query expected", 1, 0},
     };
     for (const Untranslatable &c : cases) {
         try {

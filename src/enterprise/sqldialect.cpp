@@ -1,0 +1,144 @@
+#include "enterprise/sqldialect.h"
+
+#include "enterprise/oracleexpressions.h"
+
+namespace enterprise::oracle
+{
+
+QString SqlDialect::write(const Statement &st)
+{
+    st_ = &st;
+    out_.clear();
+    out_.reserve(src_.text().size() + src_.text().size() / 2);
+    if (st.root >= 0) {
+        writeQuery(st.query(st.root));
+    } else {
+        writeExpressions(st.dml);
+        if (st.dmlQuery >= 0) writeQuery(st.query(st.dmlQuery));
+    }
+    st_ = nullptr;
+    return std::move(out_);
+}
+
+void SqlDialect::writeSetOperator(SetOperator, const Tokens &asWritten)
+{
+    writeExpressions(asWritten);
+}
+
+void SqlDialect::writeQueryTerm(const Query &q)
+{
+    out_ += QLatin1Char('(');
+    writeQuery(q);
+    out_ += QLatin1Char(')');
+}
+
+void SqlDialect::writeForUpdate(const Query &q)
+{
+    writeExpressions(q.forUpdate);
+}
+
+void SqlDialect::writeSubquery(const Token &subquery)
+{
+    out_ += QLatin1Char('(');
+    writeQuery(st_->query(subquery), true);
+    out_ += QLatin1Char(')');
+}
+
+void SqlDialect::writeQuery(const Query &q, bool inExpression)
+{
+    // A query in parentheses alone in an expression's parentheses: written as it stands, ((select ...)).
+    if (inExpression && q.terms.size() == 1 && !q.terms[0].block && q.with.empty() && !q.hasOrderBy &&
+        q.forUpdate.empty() && nextSignificant(q.tail, 0) >= static_cast<int>(q.tail.size())) {
+        writeExpressions(q.terms[0].lead);
+        out_ += QLatin1Char('(');
+        writeQuery(st_->query(q.terms[0].nested), true);
+        out_ += QLatin1Char(')');
+        writeExpressions(q.tail);
+        return;
+    }
+    writeExpressions(q.with);
+    for (size_t k = 0; k < q.terms.size(); ++k) {
+        const QueryTerm &term = q.terms[k];
+        writeExpressions(term.lead);
+        if (term.block)
+            writeBlock(*term.block);
+        else
+            writeQueryTerm(st_->query(term.nested));
+        if (k < q.setOperators.size()) writeSetOperator(q.setOperators[k], q.setOperatorTokens[k]);
+    }
+    if (q.hasOrderBy) {
+        writeExpressions(q.orderByKeywords);
+        writeList(q.orderBy, ",");
+    }
+    writeExpressions(q.tail);
+    if (!q.forUpdate.empty()) writeForUpdate(q);
+}
+
+void SqlDialect::writeList(const std::vector<Tokens> &items, const char *separator)
+{
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) out_ += QLatin1String(separator);
+        writeExpressions(items[k]);
+    }
+}
+
+void SqlDialect::writeBlock(const QueryBlock &b)
+{
+    writeExpressions(b.head);
+    writeList(b.selectList, ",");
+    if (b.hasFrom) {
+        writeExpressions(b.fromKeyword);
+        if (b.joins.empty()) {
+            for (size_t k = 0; k < b.from.size(); ++k) {
+                if (k > 0) out_ += QLatin1Char(',');
+                writeExpressions(b.from[k].tokens);
+            }
+        } else {
+            // The FROM items left after the outer joins took theirs, then each outer join.
+            out_ += QLatin1Char(' ');
+            for (size_t k = 0; k < b.from.size(); ++k) {
+                if (k > 0) out_ += QLatin1String(", ");
+                writeExpressions(b.from[k].tokens);
+            }
+            for (const OuterJoin &join : b.joins) {
+                out_ += QLatin1String(" LEFT JOIN ");
+                writeExpressions(join.item.tokens);
+                out_ += QLatin1String(" ON ");
+                writeList(join.conditions, " AND ");
+            }
+            out_ += QLatin1Char(' ');
+        }
+    }
+    for (const Clause &c : b.clauses) {
+        writeExpressions(c.keywords);
+        writeExpressions(c.body);
+    }
+}
+
+void SqliteDialect::writeExpressions(const Tokens &ts)
+{
+    oracle::writeExpressions(src_, out_, ts, [this](const Token &t) { writeSubquery(t); });
+}
+
+void SqliteDialect::writeSetOperator(SetOperator op, const Tokens &asWritten)
+{
+    if (op != SetOperator::Minus) {
+        writeExpressions(asWritten);
+        return;
+    }
+    Tokens except = asWritten;
+    for (Token &t : except)
+        if (hasRole(t, kSetOperator)) t.text = QStringLiteral("EXCEPT");
+    writeExpressions(except);
+}
+
+void SqliteDialect::writeQueryTerm(const Query &q)
+{
+    out_ += QLatin1String("SELECT * FROM (");
+    writeQuery(q);
+    out_ += QLatin1Char(')');
+}
+
+void SqliteDialect::writeForUpdate(const Query &) {}
+
+} // namespace enterprise::oracle

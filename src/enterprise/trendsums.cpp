@@ -23,7 +23,8 @@ QStringList trendSumsStatements()
                        "(data_abate, id_linha_producao)"),
         QStringLiteral("CREATE TABLE \"korva_pec.quebra_dia_atual\" (data DATE PRIMARY KEY) WITHOUT ROWID"),
     };
-    // Per table: the lot dates a row reaches (o: the old or the new row's keys), on insert, update and delete.
+    // Per table: the lot dates a row reaches (o: the old or the new row's keys), on insert, update and
+    // delete.
     const struct {
         const char *table, *name, *dates;
     } watched[] = {
@@ -64,20 +65,21 @@ int refreshTrendSums(QSqlDatabase &c, const QString &daySums)
 {
     const db::TranslatorPtr translator = db::translatorFor(c);
     QStringList steps = translator ? translator->translate(daySums) : QStringList{daySums};
-    const QString insert = QStringLiteral(
-                               "INSERT INTO \"korva_pec.quebra_dia_soma\" (data_abate, id_linha_producao, "
-                               "id_endereco1, id_endereco2, cabecas1, conferidas1, quente1, conferencia1, "
-                               "sem_conferencia1, cabecas2, conferidas2, quente2, conferencia2, "
-                               "sem_conferencia2) SELECT * FROM (\n") +
-                           steps.takeLast() + QStringLiteral("\n)");
+    const QString insert =
+        QStringLiteral("INSERT INTO \"korva_pec.quebra_dia_soma\" (data_abate, id_linha_producao, "
+                       "id_endereco1, id_endereco2, cabecas1, conferidas1, quente1, conferencia1, "
+                       "sem_conferencia1, cabecas2, conferidas2, quente2, conferencia2, "
+                       "sem_conferencia2) SELECT * FROM (\n") +
+        steps.takeLast() + QStringLiteral("\n)");
     const auto rollBack = [&c] { QSqlQuery(c).exec(QStringLiteral("ROLLBACK")); };
     // The dates to recompute, as stored (the lots' own values, compared as they are).
     QVariantList dates;
     {
         QSqlQuery q(c);
-        if (!q.exec(QStringLiteral("SELECT DISTINCT la.data FROM \"korva_pec.lote_abate\" la WHERE NOT EXISTS "
-                                   "(SELECT 1 FROM \"korva_pec.quebra_dia_atual\" a WHERE a.data = la.data) "
-                                   "ORDER BY la.data")))
+        if (!q.exec(
+                QStringLiteral("SELECT DISTINCT la.data FROM \"korva_pec.lote_abate\" la WHERE NOT EXISTS "
+                               "(SELECT 1 FROM \"korva_pec.quebra_dia_atual\" a WHERE a.data = la.data) "
+                               "ORDER BY la.data")))
             throw db::DbError(q.lastError().databaseText());
         while (q.next())
             dates << q.value(0);

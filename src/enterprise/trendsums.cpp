@@ -50,7 +50,9 @@ QStringList trendSumsStatements()
     for (const auto &w : watched) {
         const QString table = QString::fromLatin1(w.table), name = QString::fromLatin1(w.name);
         const QString dates = QString::fromLatin1(w.dates);
-        const QString head = QStringLiteral("CREATE TRIGGER quebra_dia_%1_%2 AFTER %3 ON \"%4\" BEGIN ");
+        // With no date listed there is nothing to take off: a bulk load (the demo) skips the searches.
+        const QString head = QStringLiteral("CREATE TRIGGER quebra_dia_%1_%2 AFTER %3 ON \"%4\" WHEN EXISTS "
+                                            "(SELECT 1 FROM \"korva_pec.quebra_dia_atual\") BEGIN ");
         s << head.arg(name, QStringLiteral("i"), QStringLiteral("INSERT"), table) + untouched(dates, "new") +
                  QStringLiteral(" END")
           << head.arg(name, QStringLiteral("u"), QStringLiteral("UPDATE"), table) + untouched(dates, "old") +

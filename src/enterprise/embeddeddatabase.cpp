@@ -5,6 +5,7 @@
 #include "enterprise/oracletranslator.h"
 #include "enterprise/schema.h"
 #include "enterprise/sessionfunctions.h"
+#include "enterprise/trendsums.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -83,12 +84,19 @@ void exec(QSqlDatabase &connection, const QString &sql)
 namespace
 {
 
-void upgradeFrom2(QSqlDatabase &c)
+// Brings a database of an older version up to date in one transaction: from 2 the check weighings' index
+// is made anew; from 3 (and 2) the trend's per-day sums and their triggers are added, listing no date (the
+// trend reads the carcasses until korva-host --refresh-trend-sums fills them). No row is touched.
+void upgradeFrom(QSqlDatabase &c, int version)
 {
     exec(c, QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        exec(c, QStringLiteral("DROP INDEX conferencia_registro"));
-        exec(c, QString::fromLatin1(kCheckWeighingIndex));
+        if (version == 2) {
+            exec(c, QStringLiteral("DROP INDEX conferencia_registro"));
+            exec(c, QString::fromLatin1(kCheckWeighingIndex));
+        }
+        for (const QString &s : trendSumsStatements())
+            exec(c, s);
         exec(c, QStringLiteral("UPDATE \"korva.schema_version\" SET version = %1").arg(kSchemaVersion));
         exec(c, QStringLiteral("COMMIT"));
     } catch (...) {
@@ -317,21 +325,23 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName, co
                      QStringLiteral("The file %1 is no complete enterprise database (%2); a demo database is "
                                     "made anew with korva-host --create-demo-db PATH")
                          .arg(path, error.isEmpty() ? QStringLiteral("no schema version") : error));
-        if (version == 2 && access == Access::ReadWrite) {
-            // From 2: only an index changed; it is made anew in place, nothing else is touched.
+        const bool upgradable = version >= kOldestUpgradableSchema && version < kSchemaVersion;
+        if (upgradable && access == Access::ReadWrite) {
             try {
-                upgradeFrom2(c);
+                upgradeFrom(c, version);
             } catch (const db::DbError &e) {
                 failOpen(
                     c, connectionName,
-                    QStringLiteral("The database %1 has schema version 2 and cannot be brought to version "
-                                   "%2 in place: %3")
+                    QStringLiteral("The database %1 has schema version %2 and cannot be brought to version "
+                                   "%3 in place: %4")
                         .arg(path)
+                        .arg(version)
                         .arg(kSchemaVersion)
                         .arg(e.message()));
             }
-        } else if (version != kSchemaVersion && version != 2) {
-            // A read-only run takes version 2 as it is: its index lacks the weight, which costs time only.
+        } else if (version != kSchemaVersion && !upgradable) {
+            // A read-only run takes an older version as it is: the index of 2 lacks the weight and 3 keeps no
+            // trend sums, which costs time only.
             failOpen(c, connectionName,
                      QStringLiteral("The database %1 has schema version %2; this program needs %3 (a demo "
                                     "database is made anew with korva-host --create-demo-db PATH)")

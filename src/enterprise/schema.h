@@ -8,8 +8,9 @@ namespace enterprise
 
 // The schema version that createSchema() writes and openDatabase() expects. 2: the date columns are declared
 // DATE, so that a text column gives back its text even where it looks like a date. 3: the index of the check
-// weighings by slaughter record and half holds the weight.
-constexpr int kSchemaVersion = 3;
+// weighings by slaughter record and half holds the weight. 4: the trend's per-day sums, kept current by
+// triggers.
+constexpr int kSchemaVersion = 4;
 // The oldest version openDatabase() brings up to date in place (older ones are refused).
 constexpr int kOldestUpgradableSchema = 2;
 

@@ -4,6 +4,7 @@
 //
 //   korva-host [--db PATH] [--user USER] [--language N] [--company N] [--library PATH] [--non-modal]
 //   korva-host --create-demo-db PATH [--days N] [--head-per-day N] [--end-date YYYY-MM-DD] [--seed S]
+//   korva-host --refresh-trend-sums --db PATH
 //   korva-host --report --date YYYY-MM-DD [--line ID] [--layout synthetic|last|all] [--camara CODE]
 //              [--order 0|1] [--pdf FILE] [--xlsx FILE] [--csv FILE] [--db PATH] [--user USER] ...
 //   korva-host --report --layout trend --from YYYY-MM-DD --to YYYY-MM-DD [--line ID] [--camara CODE]
@@ -16,8 +17,10 @@
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/schema.h"
 #include "enterprise/serverschema.h"
+#include "enterprise/trendsums.h"
 #include "files/newfile.h"
 #include "frame/PesagemConferenciaCarcaca.h"
+#include "report/U_RPesagemConferenciaCarcaca_Sql.h"
 #include "text/dateformat.h"
 
 #include <QApplication>
@@ -153,6 +156,7 @@ int createDemo(const QString &path, const enterprise::DemoOptions &options, bool
                     .toStdString());
         QSqlDatabase c = enterprise::createDatabase(partial, connection, o.user);
         summary = enterprise::generateDemoData(c, o);
+        enterprise::refreshTrendSums(c, report::sqlTendenciaSomasDia());
         c = QSqlDatabase();
         enterprise::closeDatabase(connection); // the last connection: the WAL goes into the file
     } catch (const std::exception &e) {
@@ -271,6 +275,27 @@ int createServerDemo(const QString &uri, const enterprise::DemoOptions &options)
             .arg(summary.rows)
             .arg(o.days)
             .arg(o.endDate.toString(Qt::ISODate)));
+    return 0;
+}
+
+// Recomputes the trend's per-day sums of the days written since they were last computed (the night job; a
+// file of an older schema is brought up to date first).
+int refreshTrendSums(const QString &path, const QString &user)
+{
+    const QString connection = QStringLiteral("korva-host-refresh");
+    int days = 0;
+    try {
+        QSqlDatabase c = enterprise::openDatabase(path, connection, user);
+        days = enterprise::refreshTrendSums(c, report::sqlTendenciaSomasDia());
+        c = QSqlDatabase();
+        enterprise::closeDatabase(connection);
+    } catch (const std::exception &e) {
+        enterprise::closeDatabase(connection);
+        say(QStringLiteral("korva-host: cannot refresh the trend sums of %1: %2")
+                .arg(path, QString::fromUtf8(e.what())));
+        return 1;
+    }
+    say(QStringLiteral("Trend sums of %1: %2 days recomputed").arg(path).arg(days));
     return 0;
 }
 
@@ -447,7 +472,7 @@ QString defaultLibraryPath()
 
 // The options of every mode; each is checked in full before anything is done.
 struct Options {
-    enum class Mode { Window, CreateDemo, CopyDb, Report } mode = Mode::Window;
+    enum class Mode { Window, CreateDemo, CopyDb, Report, RefreshSums } mode = Mode::Window;
     QString createPath, copyFile, copyTarget, dbPath, user = QStringLiteral("KORVA"), libraryPath;
     Session session;
     bool modal = true;
@@ -495,6 +520,9 @@ struct OptionSet {
               QStringLiteral("--copy-db FILE URI: copies the embedded database FILE onto the PostgreSQL "
                              "server's database URI (which holds no enterprise schema yet), and "
                              "exits."))),
+          refresh(declaredFlag(p, QStringLiteral("refresh-trend-sums"),
+                               QStringLiteral("Recomputes the trend's per-day sums of the days written since "
+                                              "(the night job; needs --db) and exits."))),
           days(declared(p, QStringLiteral("days"), QStringLiteral("N"),
                         QStringLiteral("Demo: slaughter days (1 to 3660)."))),
           head(declared(p, QStringLiteral("head-per-day"), QStringLiteral("N"),
@@ -535,8 +563,8 @@ struct OptionSet {
                                           "(a header row alone when none does).")))
     {
     }
-    QCommandLineOption db, user, language, company, library, nonModal, create, copy, days, head, endDate,
-        seed, report, date, line, layout, from, to, camara, order, pdf, xlsx, csv, signals;
+    QCommandLineOption db, user, language, company, library, nonModal, create, copy, refresh, days, head,
+        endDate, seed, report, date, line, layout, from, to, camara, order, pdf, xlsx, csv, signals;
 };
 
 // The report's days as given (invalid: not given).
@@ -675,6 +703,7 @@ int readOptions(const QStringList &arguments, Options &o)
         "Modes:\n"
         "  korva-host [--db PATH] [--non-modal] ...          the report form in a window\n"
         "  korva-host --create-demo-db PATH [--days N] ...   a new demo database, no window\n"
+        "  korva-host --refresh-trend-sums --db PATH         the trend's per-day sums brought up to date\n"
         "  korva-host --report --date YYYY-MM-DD --pdf FILE   the report written to files, no window;\n"
         "                                                     exit 0 written, 3 no data, 1 failed, 2 bad "
         "usage"));
@@ -717,6 +746,16 @@ int readOptions(const QStringList &arguments, Options &o)
     if (parser.isSet(opt.create) && o.batch.enabled)
         return cli::usageError(parser, QStringLiteral("--create-demo-db and --report are separate runs"));
     if (parser.isSet(opt.create)) o.mode = Options::Mode::CreateDemo;
+    if (parser.isSet(opt.refresh)) {
+        if (parser.isSet(opt.create) || o.batch.enabled)
+            return cli::usageError(parser, QStringLiteral("--refresh-trend-sums is a run of its own"));
+        if (o.dbPath.isEmpty())
+            return cli::usageError(parser, QStringLiteral("--refresh-trend-sums needs --db PATH"));
+        if (enterprise::isServerAddress(o.dbPath))
+            return cli::usageError(parser, QStringLiteral("--refresh-trend-sums keeps the sums of a database "
+                                                          "file; a server's database has none yet"));
+        o.mode = Options::Mode::RefreshSums;
+    }
     if (o.batch.enabled) {
         o.mode = Options::Mode::Report;
         if (const QString problem = reportProblem(parser, opt, o, days); !problem.isEmpty())
@@ -757,7 +796,8 @@ int main(int argc, char **argv)
     }
     if (o.mode == Options::Mode::Report) qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(o.mode == Options::Mode::CreateDemo ||
-                                                  o.mode == Options::Mode::CopyDb
+                                                  o.mode == Options::Mode::CopyDb ||
+                                                  o.mode == Options::Mode::RefreshSums
                                               ? new QCoreApplication(argc, argv)
                                               : new QApplication(argc, argv));
     if (o.mode == Options::Mode::CopyDb) return copyDatabase(o.copyFile, o.copyTarget);
@@ -765,6 +805,7 @@ int main(int argc, char **argv)
         if (enterprise::isServerAddress(o.createPath)) return createServerDemo(o.createPath, o.demo);
         return createDemo(o.createPath, o.demo);
     }
+    if (o.mode == Options::Mode::RefreshSums) return refreshTrendSums(o.dbPath, o.user);
 
     QString dbPath = o.dbPath;
     if (dbPath.isEmpty()) {

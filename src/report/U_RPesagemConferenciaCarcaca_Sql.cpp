@@ -342,15 +342,17 @@ QString sqlRelatorioAnaliticoTodasPesagens()
                           ") t  ");
 }
 
-QString sqlTendencia()
+namespace
 {
-    // Per slaughter day and chamber: the synthetic layout's head counts and the last-weighing layout's
-    // chamber subtotal (the hot weight of the halves with a check weight, their last check weight, the loss).
-    // The halves are the day statements' (checked halves, and unchecked halves of carcasses weighed hot in
-    // both), read in one pass over the range, a carcass at a time: the last check weight of each half comes
-    // from the index in one search (KEEP). A half counts half a head, and half a checked head when its check
-    // weight is above zero, as the day statements count each carcass's halves. The carcasses add up per day
-    // and pair of addresses first; only those sums are split into halves and joined to their chambers.
+
+// The trend's sums of the carcasses per slaughter day and pair of half addresses (with byLine, per line as
+// well), of the lots that `where` picks (la: lots, oc: orders, r: slaughter records). The halves are the day
+// statements' (checked halves, and unchecked halves of carcasses weighed hot in both), read in one pass, a
+// carcass at a time: the last check weight of each half comes from the index in one search (KEEP). A half
+// counts half a head, and half a checked head when its check weight is above zero, as the day statements
+// count each carcass's halves.
+QString trendDaySums(const QString &where, bool byLine)
+{
     const auto half = [](const char *band) {
         const QString b = QString::fromLatin1(band);
         const QString hot = QStringLiteral("m.peso%1").arg(b);
@@ -371,6 +373,88 @@ QString sqlTendencia()
                               "conferencia%1")
             .arg(QString::fromLatin1(band));
     };
+    const QString line = byLine ? QStringLiteral(" m.id_linha_producao,") : QString();
+    return QStringLiteral("select m.data_abate,%1 m.id_endereco1, m.id_endereco2,\n").arg(line) + half("1") +
+           QStringLiteral(",\n") + half("2") +
+           QStringLiteral("\n"
+                          "  from (\n"
+                          "select la.data data_abate,%1 cp.peso1, cp.peso2,\n"
+                          "       r.id_endereco_almoxarifado id_endereco1,\n"
+                          "       case when r.id_endereco_almoxarifado_b is not null\n"
+                          "            then r.id_endereco_almoxarifado_b else r.id_endereco_almoxarifado end "
+                          "id_endereco2,\n")
+               .arg(byLine ? QStringLiteral(" oc.id_linha_producao,") : QString()) +
+           lastCheck("1") + QStringLiteral(",\n") + lastCheck("2") +
+           QStringLiteral("\n"
+                          "  from korva_pec.lote_abate la,\n"
+                          "       korva_pec.ordem_compra_gado oc,\n"
+                          "       korva_pec.carcaca_pesagem cp,\n"
+                          "       korva_pec.registro_abate r\n") +
+           where +
+           QStringLiteral("   and la.id_ordem_compra_gado = oc.id_ordem_compra_gado\n"
+                          "   and cp.id_lote_abate = la.id_lote_abate\n"
+                          "   and r.id_carcaca_pesagem = cp.id_carcaca_pesagem\n"
+                          // In the lots' order anyway; ordered, the carcasses stay a view of their own
+                          // (SQLite), so each last check weight is searched once, not once per use.
+                          " order by la.data\n"
+                          ") m\n"
+                          " group by m.data_abate,%1 m.id_endereco1, m.id_endereco2\n")
+               .arg(line);
+}
+
+// One chamber: only the sums (or carcasses) with a half there are read further.
+QString oneChamber(const QString &address1, const QString &address2)
+{
+    return QStringLiteral(
+               "   and (:codigo_camara = 0 or exists (\n"
+               "        select 1 from korva_mat.endereco_almoxarifado ea1, korva_mat.camara c1\n"
+               "         where ea1.id_endereco_almoxarifado in (%1,\n"
+               "                                                %2)\n"
+               "           and c1.id_camara = ea1.id_camara and c1.codigo_camara = :codigo_camara))\n")
+        .arg(address1, address2);
+}
+
+} // namespace
+
+QString sqlTendenciaSomasDia()
+{
+    return trendDaySums(QStringLiteral(" where la.data = :data_abate\n"), true);
+}
+
+QString sqlTendencia(bool keptSums)
+{
+    // Per slaughter day and chamber: the synthetic layout's head counts and the last-weighing layout's
+    // chamber subtotal (the hot weight of the halves with a check weight, their last check weight, the loss).
+    // The carcasses add up per day and pair of addresses first (trendDaySums); only those sums are split into
+    // halves and joined to their chambers. With keptSums, the days listed as current in
+    // korva_pec.quebra_dia_atual take their sums from korva_pec.quebra_dia_soma, the others from the
+    // carcasses, in the one statement: the same sums either way.
+    const QString carcasses =
+        QStringLiteral(" where la.data between :data_inicial and :data_final\n"
+                       "   and oc.id_linha_producao = :id_linha_producao\n") +
+        (keptSums ? QStringLiteral("   and not exists (select 1 from korva_pec.quebra_dia_atual a1\n"
+                                   "                    where a1.data = la.data)\n")
+                  : QString()) +
+        oneChamber(QStringLiteral("r.id_endereco_almoxarifado"),
+                   QStringLiteral("r.id_endereco_almoxarifado_b"));
+    QString p = trendDaySums(carcasses, false);
+    if (keptSums) {
+        QStringList columns;
+        for (const char *c : {"cabecas", "conferidas", "quente", "conferencia", "sem_conferencia"})
+            columns << QStringLiteral("s.%1").arg(QString::fromLatin1(c));
+        const QString half1 = columns.join(QStringLiteral("1, ")) + QStringLiteral("1");
+        const QString half2 = columns.join(QStringLiteral("2, ")) + QStringLiteral("2");
+        p = QStringLiteral("select s.data_abate, s.id_endereco1, s.id_endereco2,\n"
+                           "       %1,\n"
+                           "       %2\n"
+                           "  from korva_pec.quebra_dia_atual a, korva_pec.quebra_dia_soma s\n"
+                           " where a.data between :data_inicial and :data_final\n"
+                           "   and s.data_abate = a.data\n"
+                           "   and s.id_linha_producao = :id_linha_producao\n")
+                .arg(half1, half2) +
+            oneChamber(QStringLiteral("s.id_endereco1"), QStringLiteral("s.id_endereco2")) +
+            QStringLiteral(" union all\n") + p;
+    }
     const auto ofBand = [](const char *column) {
         const QString c = QString::fromLatin1(column);
         return QStringLiteral("       case b.banda when 1 then p.%1 else p.%2 end %3")
@@ -405,54 +489,23 @@ QString sqlTendencia()
            ofBand("conferidas") + QStringLiteral(",\n") + ofBand("quente") + QStringLiteral(",\n") +
            ofBand("conferencia") + QStringLiteral(",\n") + ofBand("sem_conferencia") +
            QStringLiteral("\n"
-                          "  from (\n"
-                          "select m.data_abate, m.id_endereco1, m.id_endereco2,\n") +
-           half("1") + QStringLiteral(",\n") + half("2") +
-           QStringLiteral("\n"
-                          "  from (\n"
-                          "select la.data data_abate, cp.peso1, cp.peso2,\n"
-                          "       r.id_endereco_almoxarifado id_endereco1,\n"
-                          "       case when r.id_endereco_almoxarifado_b is not null\n"
-                          "            then r.id_endereco_almoxarifado_b else r.id_endereco_almoxarifado end "
-                          "id_endereco2,\n") +
-           lastCheck("1") + QStringLiteral(",\n") + lastCheck("2") +
-           QStringLiteral(
-               "\n"
-               "  from korva_pec.lote_abate la,\n"
-               "       korva_pec.ordem_compra_gado oc,\n"
-               "       korva_pec.carcaca_pesagem cp,\n"
-               "       korva_pec.registro_abate r\n"
-               " where la.data between :data_inicial and :data_final\n"
-               "   and la.id_ordem_compra_gado = oc.id_ordem_compra_gado\n"
-               "   and oc.id_linha_producao = :id_linha_producao\n"
-               "   and cp.id_lote_abate = la.id_lote_abate\n"
-               "   and r.id_carcaca_pesagem = cp.id_carcaca_pesagem\n"
-               // One chamber: only the carcasses with a half there are read further.
-               "   and (:codigo_camara = 0 or exists (\n"
-               "        select 1 from korva_mat.endereco_almoxarifado ea1, korva_mat.camara c1\n"
-               "         where ea1.id_endereco_almoxarifado in (r.id_endereco_almoxarifado,\n"
-               "                                                r.id_endereco_almoxarifado_b)\n"
-               "           and c1.id_camara = ea1.id_camara and c1.codigo_camara = :codigo_camara))\n"
-               // In the lots' order anyway; ordered, the carcasses stay a view of their own
-               // (SQLite), so each last check weight is searched once, not once per use.
-               " order by la.data\n"
-               ") m\n"
-               " group by m.data_abate, m.id_endereco1, m.id_endereco2\n"
-               ") p,\n"
-               "       (select 1 banda from dual union all select 2 banda from dual) b\n"
-               " where case b.banda when 1 then p.cabecas1 else p.cabecas2 end > 0\n"
-               ") g,\n"
-               "       korva_mat.endereco_almoxarifado ea,\n"
-               "       korva_mat.camara c\n"
-               " where g.id_endereco = ea.id_endereco_almoxarifado (+)\n"
-               "   and ea.id_camara = c.id_camara (+)\n"
-               "   and c.codigo_camara is not null\n"
-               "   and (:codigo_camara = 0 or c.codigo_camara = :codigo_camara)\n"
-               " group by g.data_abate, c.codigo_camara\n"
-               ") y,\n"
-               "       korva_pcp.linha_producao lp\n"
-               " where lp.id_linha_producao = :id_linha_producao\n"
-               "order by y.codigo_camara, y.data_abate");
+                          "  from (\n") +
+           p +
+           QStringLiteral(") p,\n"
+                          "       (select 1 banda from dual union all select 2 banda from dual) b\n"
+                          " where case b.banda when 1 then p.cabecas1 else p.cabecas2 end > 0\n"
+                          ") g,\n"
+                          "       korva_mat.endereco_almoxarifado ea,\n"
+                          "       korva_mat.camara c\n"
+                          " where g.id_endereco = ea.id_endereco_almoxarifado (+)\n"
+                          "   and ea.id_camara = c.id_camara (+)\n"
+                          "   and c.codigo_camara is not null\n"
+                          "   and (:codigo_camara = 0 or c.codigo_camara = :codigo_camara)\n"
+                          " group by g.data_abate, c.codigo_camara\n"
+                          ") y,\n"
+                          "       korva_pcp.linha_producao lp\n"
+                          " where lp.id_linha_producao = :id_linha_producao\n"
+                          "order by y.codigo_camara, y.data_abate");
 }
 
 QStringList trendFileColumns()

@@ -2,6 +2,7 @@
 
 #include "config/deploymentsettings.h"
 #include "data/U_FuncoesBanco.h"
+#include "db/database.h"
 #include "db/field.h"
 #include "db/query.h"
 #include "report/U_RPesagemConferenciaCarcaca_Layouts.h"
@@ -37,6 +38,21 @@ double numberOf(db::Query *q, const QString &field)
     if (!f) return 0;
     const QVariant v = q->currentValue(f->index());
     return v.isNull() ? 0 : v.toDouble();
+}
+
+// Whether the database keeps the trend's per-day sums (both tables; a schema without them, an older embedded
+// file or a plant's own database, is read carcass by carcass). Looked up in the catalogue, not by a statement
+// that may fail: a failed statement spoils the open transaction on some servers.
+bool keepsTrendSums(const QString &databaseName)
+{
+    db::Database *d = db::Database::find(databaseName);
+    if (!d) return false;
+    int found = 0;
+    for (const QString &t : d->connection().tables())
+        if (t.compare(QLatin1String("korva_pec.quebra_dia_soma"), Qt::CaseInsensitive) == 0 ||
+            t.compare(QLatin1String("korva_pec.quebra_dia_atual"), Qt::CaseInsensitive) == 0)
+            ++found;
+    return found == 2;
 }
 
 void setColor(rw::Report *report, const QStringList &names, const QColor &color)
@@ -160,6 +176,12 @@ std::optional<Opened> Reports::openDay(const Parameters &p)
 std::optional<Opened> Reports::openTrend(const Parameters &p, const std::function<bool()> &whileReading)
 {
     Q_Tendencia->close();
+    Q_TendenciaHistorico->close();
+    const QString sql = sqlTendencia(keepsTrendSums(QStringLiteral("Data_Base")));
+    if (Q_Tendencia->sqlText() != sql) {
+        Q_Tendencia->setSql(sql);
+        Q_TendenciaHistorico->setSql(sql);
+    }
     Q_Tendencia->paramByName(QStringLiteral("id_linha_producao")).setAsFloat(p.line);
     Q_Tendencia->paramByName(QStringLiteral("data_inicial")).setAsDate(p.from);
     Q_Tendencia->paramByName(QStringLiteral("data_final")).setAsDate(p.to);

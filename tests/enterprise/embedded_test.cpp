@@ -307,6 +307,18 @@ TEST_F(EnterpriseTest, OuterJoinPatternMatchesLeftJoin)
     }
 }
 
+// The statements that take a database of this version back to the schema before the trend sums (3).
+QStringList withoutTrendSums(const QString &connection)
+{
+    QStringList drops;
+    QSqlQuery q(QSqlDatabase::database(connection));
+    if (q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'")))
+        while (q.next())
+            drops << QStringLiteral("DROP TRIGGER %1").arg(q.value(0).toString());
+    return drops << QStringLiteral("DROP TABLE \"korva_pec.quebra_dia_soma\"")
+                 << QStringLiteral("DROP TABLE \"korva_pec.quebra_dia_atual\"");
+}
+
 // A database of schema version 2 differs only in an index: a run that only reads takes it as it is, one that
 // writes brings it up to date in place, its rows kept; an older one is refused.
 TEST(EmbeddedDatabaseFiles, SchemaTwoIsUpgradedInPlace)
@@ -325,6 +337,7 @@ TEST(EmbeddedDatabaseFiles, SchemaTwoIsUpgradedInPlace)
         return q.exec(sql) && q.next() ? q.value(0) : QVariant();
     };
     enterprise::createDatabase(path, QStringLiteral("make"), QStringLiteral("KORVA"));
+    execAll(QStringLiteral("make"), withoutTrendSums(QStringLiteral("make")));
     execAll(QStringLiteral("make"),
             {QStringLiteral("DROP INDEX conferencia_registro"),
              QStringLiteral("CREATE INDEX conferencia_registro ON \"korva_pec.carcaca_pesagem_conferencia\" "
@@ -370,6 +383,74 @@ TEST(EmbeddedDatabaseFiles, SchemaTwoIsUpgradedInPlace)
         EXPECT_TRUE(e.message().contains(QStringLiteral("schema version 1"))) << e.what();
     }
     EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("old")));
+}
+
+// A database of schema version 3 keeps no trend sums: a run that only reads takes it as it is (the trend
+// reads the carcasses), one that writes adds the sums' tables and triggers, listing no day, its rows kept;
+// from then on a write takes its day off the list.
+TEST(EmbeddedDatabaseFiles, SchemaThreeGainsTheTrendSums)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("v3.db"));
+    const auto scalar = [](const QString &connection, const QString &sql) {
+        QSqlQuery q(QSqlDatabase::database(connection));
+        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+    };
+    const auto execAll = [](const QString &connection, const QStringList &statements) {
+        QSqlDatabase c = QSqlDatabase::database(connection);
+        for (const QString &sql : statements) {
+            QSqlQuery q(c);
+            ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        }
+    };
+    const QString sumsObjects =
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'quebra_dia%' "
+                       "OR name LIKE 'korva_pec.quebra_dia%'");
+    enterprise::createDatabase(path, QStringLiteral("make"), QStringLiteral("KORVA"));
+    QStringList v3 = withoutTrendSums(QStringLiteral("make"));
+    EXPECT_EQ(v3.size(), 15 + 2) << "insert, update and delete on five tables; the two tables";
+    v3 << QStringLiteral("UPDATE \"korva.schema_version\" SET version = 3")
+       << QStringLiteral("INSERT INTO \"korva_fis.empresa\" VALUES (1, 'F', NULL)")
+       << QStringLiteral(
+              "INSERT INTO \"korva_pcp.linha_producao\" (id_linha_producao, codigo_empresa, descricao) "
+              "VALUES (1, 1, 'L')")
+       << QStringLiteral(
+              "INSERT INTO \"korva_pec.ordem_compra_gado\" VALUES (1, 1, 1, 1, '2026-03-01 00:00:00')")
+       << QStringLiteral("INSERT INTO \"korva_pec.lote_abate\" VALUES (1, 1, '2026-03-10 00:00:00', 1)");
+    execAll(QStringLiteral("make"), v3);
+    EXPECT_EQ(scalar(QStringLiteral("make"), sumsObjects).toInt(), 0);
+    enterprise::closeDatabase(QStringLiteral("make"));
+
+    enterprise::openDatabase(path, QStringLiteral("read"), QStringLiteral("KORVA"),
+                             enterprise::Access::ReadOnly);
+    EXPECT_EQ(scalar(QStringLiteral("read"), sumsObjects).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("read"), QStringLiteral("SELECT count(*) FROM \"korva_pec.lote_abate\""))
+                  .toInt(),
+              1);
+    enterprise::closeDatabase(QStringLiteral("read"));
+    EXPECT_EQ(enterprise::storedSchemaVersion(path), 3);
+
+    enterprise::openDatabase(path, QStringLiteral("up"), QStringLiteral("KORVA"));
+    EXPECT_EQ(enterprise::storedSchemaVersion(path), enterprise::kSchemaVersion);
+    EXPECT_EQ(scalar(QStringLiteral("up"), sumsObjects).toInt(), 15 + 3)
+        << "the triggers, two tables, an index";
+    EXPECT_EQ(
+        scalar(QStringLiteral("up"), QStringLiteral("SELECT count(*) FROM \"korva_pec.quebra_dia_atual\""))
+            .toInt(),
+        0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("up"), QStringLiteral("SELECT count(*) FROM \"korva_pec.lote_abate\"")).toInt(),
+        1);
+    execAll(QStringLiteral("up"),
+            {QStringLiteral("INSERT INTO \"korva_pec.quebra_dia_atual\" VALUES ('2026-03-10 00:00:00')"),
+             QStringLiteral("INSERT INTO \"korva_pec.carcaca_pesagem\" VALUES (1, 1, 100, 100, "
+                            "'2026-03-10 08:00:00')")});
+    EXPECT_EQ(
+        scalar(QStringLiteral("up"), QStringLiteral("SELECT count(*) FROM \"korva_pec.quebra_dia_atual\""))
+            .toInt(),
+        0)
+        << "the carcass's day is no longer current";
+    enterprise::closeDatabase(QStringLiteral("up"));
 }
 
 TEST(EmbeddedDatabaseFiles, BadFilesGiveClearErrorsAndNothingIsWritten)

@@ -801,6 +801,94 @@ TEST_F(ToolsTest, ADatabaseAndItsLogStayTogether)
 namespace
 {
 
+// The night job's trend over the kept per-day sums gives the files of the carcasses: beside each run, the
+// same run over a copy of schema version 3 (no sums), which a run that only reads takes as it stands. A write
+// to a past day reaches the trend before the sums are recomputed, and --refresh-trend-sums recomputes that
+// day.
+TEST_F(ToolsTest, TrendOverTheKeptSumsGivesTheFilesOfTheCarcasses)
+{
+    ASSERT_NO_FATAL_FAILURE(makeDemo(40, 120));
+    const QString old = dir_.filePath(QStringLiteral("v3.db"));
+    const auto write = [](const QString &path, const QStringList &statements) {
+        {
+            QSqlDatabase c =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tools-sums"));
+            c.setDatabaseName(path);
+            ASSERT_TRUE(c.open());
+            for (const QString &sql : statements) {
+                QSqlQuery q(c);
+                ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("tools-sums"));
+    };
+    QStringList toVersion3{QStringLiteral("DROP TABLE \"korva_pec.quebra_dia_soma\""),
+                           QStringLiteral("DROP TABLE \"korva_pec.quebra_dia_atual\""),
+                           QStringLiteral("UPDATE \"korva.schema_version\" SET version = 3")};
+    for (const char *table : {"lote", "ordem", "carcaca", "registro", "conferencia"})
+        for (const char *when : {"i", "u", "d"})
+            toVersion3.prepend(QStringLiteral("DROP TRIGGER quebra_dia_%1_%2")
+                                   .arg(QString::fromLatin1(table), QString::fromLatin1(when)));
+    ASSERT_NO_FATAL_FAILURE(write(db_, {QStringLiteral("VACUUM INTO '%1'").arg(old)}));
+    ASSERT_NO_FATAL_FAILURE(write(old, toVersion3));
+    const auto files = [this](const QString &db) {
+        const QString csv = dir_.filePath(QStringLiteral("t.csv")),
+                      signalsCsv = dir_.filePath(QStringLiteral("s.csv"));
+        const Result r =
+            host({QStringLiteral("--db"), db, QStringLiteral("--report"), QStringLiteral("--layout"),
+                  QStringLiteral("trend"), QStringLiteral("--from"), QStringLiteral("2026-11-17"),
+                  QStringLiteral("--to"), QStringLiteral("2026-12-16"), QStringLiteral("--csv"), csv,
+                  QStringLiteral("--signals"), signalsCsv});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QFile a(csv), b(signalsCsv);
+        return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)
+                   ? a.readAll() + "\n--\n" + b.readAll()
+                   : QByteArray();
+    };
+    const auto scalar = [](const QString &path, const QString &sql) {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tools-sums"));
+        c.setDatabaseName(path);
+        int n = -1;
+        if (c.open()) {
+            QSqlQuery q(sql, c);
+            if (q.next()) n = q.value(0).toInt();
+        }
+        c = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("tools-sums"));
+        return n;
+    };
+    const auto listedDays = [&scalar](const QString &path) {
+        return scalar(path, QStringLiteral("SELECT count(*) FROM \"korva_pec.quebra_dia_atual\""));
+    };
+    EXPECT_EQ(listedDays(db_), 40) << "the demo database is made with its sums";
+    const QByteArray created = files(db_);
+    EXPECT_EQ(created, files(old));
+    EXPECT_EQ(scalar(old, QStringLiteral("SELECT version FROM \"korva.schema_version\"")), 3)
+        << "a run that only reads never upgrades";
+
+    // Two days ago's check weights, corrected in both files.
+    const QString correction = QStringLiteral(
+        "UPDATE \"korva_pec.carcaca_pesagem_conferencia\" SET peso_conferencia = peso_conferencia - 1 "
+        "WHERE id_registro_abate IN (SELECT r.id_registro_abate FROM \"korva_pec.registro_abate\" r, "
+        "\"korva_pec.carcaca_pesagem\" cp, \"korva_pec.lote_abate\" la WHERE cp.id_carcaca_pesagem = "
+        "r.id_carcaca_pesagem AND la.id_lote_abate = cp.id_lote_abate AND la.data = '2026-12-14 00:00:00')");
+    ASSERT_NO_FATAL_FAILURE(write(db_, {correction}));
+    ASSERT_NO_FATAL_FAILURE(write(old, {correction}));
+    EXPECT_EQ(listedDays(db_), 39);
+    const QByteArray corrected = files(db_);
+    EXPECT_NE(corrected, created);
+    EXPECT_EQ(corrected, files(old));
+
+    const Result refreshed = host({QStringLiteral("--refresh-trend-sums"), QStringLiteral("--db"), db_});
+    EXPECT_EQ(refreshed.exitCode, 0) << refreshed.err.toStdString();
+    EXPECT_TRUE(refreshed.err.contains(QStringLiteral("1 days recomputed")) ||
+                refreshed.out.contains(QStringLiteral("1 days recomputed")))
+        << refreshed.err.toStdString();
+    EXPECT_EQ(listedDays(db_), 40);
+    EXPECT_EQ(files(db_), corrected);
+    EXPECT_EQ(host({QStringLiteral("--refresh-trend-sums")}).exitCode, 2) << "it needs --db";
+}
+
 // The trend without windows: its range checked before anything runs, its files written, exit 3 for a range
 // without data.
 TEST_F(ToolsTest, TrendWithoutWindows)

@@ -1,9 +1,12 @@
 // The report statements on a hand-built plant: every number below was worked out by hand from the fixture.
 
 #include "db/query.h"
+#include "enterprise/trendsums.h"
 #include "report/U_RPesagemConferenciaCarcaca_Sql.h"
 #include "reportfixture.h"
 #include "text/dateformat.h"
+
+#include <QSqlQuery>
 
 #include <cmath>
 #include <optional>
@@ -243,6 +246,109 @@ TEST_F(ReportStatementsTest, TrendGivesEachDayItsOwnChamberFigures)
     EXPECT_EQ(q->fieldByName(QStringLiteral("codigo_camara")).asInteger(), 20);
     EXPECT_EQ(q->fieldByName(QStringLiteral("descricao_filtro_camara")).asString(),
               QStringLiteral("20-CAMARA B"));
+}
+
+// The trend read through the kept per-day sums gives the rows of the carcasses, value for value, at every
+// moment: after each kind of write (the days it touches read from the carcasses until the sums are
+// recomputed), and after the sums are recomputed. Each write changes the figures, so stale sums would show.
+TEST_F(ReportStatementsTest, TrendSumsGiveTheCarcassesFigures)
+{
+    const auto rows = [this](bool keptSums, double camara) {
+        auto q = prepare(report::sqlTendencia(keptSums));
+        q->paramByName(QStringLiteral("id_linha_producao")).setAsFloat(1);
+        q->paramByName(QStringLiteral("data_inicial")).setAsDate(QDate(2026, 3, 1));
+        q->paramByName(QStringLiteral("data_final")).setAsDate(QDate(2026, 3, 31));
+        q->paramByName(QStringLiteral("codigo_camara")).setAsFloat(camara);
+        q->open();
+        QStringList out;
+        for (q->first(); !q->eof(); q->next()) {
+            QStringList values;
+            for (int i = 0; i < q->fieldCount(); ++i) {
+                const QVariant v = q->currentValue(i);
+                values << (v.isNull() ? QStringLiteral("null")
+                                      : QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString());
+            }
+            out << values.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    const auto currentDays = [this] {
+        QSqlQuery q(connection_);
+        return q.exec(QStringLiteral("SELECT count(*) FROM \"korva_pec.quebra_dia_atual\"")) && q.next()
+                   ? q.value(0).toInt()
+                   : -1;
+    };
+    const auto refresh = [this] {
+        return enterprise::refreshTrendSums(connection_, report::sqlTendenciaSomasDia());
+    };
+    const auto expectSame = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (const double camara : {0.0, 20.0}) {
+            SCOPED_TRACE(camara);
+            const QStringList fromCarcasses = rows(false, camara);
+            EXPECT_FALSE(fromCarcasses.isEmpty());
+            EXPECT_EQ(rows(true, camara), fromCarcasses);
+        }
+    };
+
+    expectSame("no day listed: every day from the carcasses");
+    EXPECT_EQ(refresh(), 2);
+    EXPECT_EQ(currentDays(), 2);
+    expectSame("both days from their sums");
+    EXPECT_EQ(refresh(), 0) << "nothing written since";
+
+    // Per write: the days still listed as current after it (of 2), and the days then recomputed.
+    struct Case {
+        const char *write;
+        const char *sql;
+        int listedAfter, recomputed;
+    };
+    const Case cases[] = {
+        {"a check weighing inserted (carcass 7, never checked)",
+         "INSERT INTO \"korva_pec.carcaca_pesagem_conferencia\" VALUES (21, 7, 7, 1, 88.0, "
+         "'2026-03-11 06:20:00')",
+         1, 1},
+        {"a check weighing moved to the day before (half 2 of carcass 10 to carcass 12)",
+         "UPDATE \"korva_pec.carcaca_pesagem_conferencia\" SET id_carcaca_pesagem = 12, "
+         "id_registro_abate = 12 WHERE id_carcaca_pesagem_conferencia = 15",
+         0, 2},
+        {"a check weighing deleted (the last of half 1 of carcass 4)",
+         "DELETE FROM \"korva_pec.carcaca_pesagem_conferencia\" WHERE id_carcaca_pesagem_conferencia = 8", 1,
+         1},
+        {"a hot weight corrected",
+         "UPDATE \"korva_pec.carcaca_pesagem\" SET peso1 = 125.0 WHERE id_carcaca_pesagem = 2", 1, 1},
+        {"a carcass moved to the other day's lot",
+         "UPDATE \"korva_pec.carcaca_pesagem\" SET id_lote_abate = 2 WHERE id_carcaca_pesagem = 11", 0, 2},
+        {"a half moved to another chamber",
+         "UPDATE \"korva_pec.registro_abate\" SET id_endereco_almoxarifado_b = 41 WHERE id_registro_abate = "
+         "1",
+         1, 1},
+        {"a slaughter record deleted (carcass 9)",
+         "DELETE FROM \"korva_pec.registro_abate\" WHERE id_registro_abate = 9", 1, 1},
+        // The day left has no lot any more: only the new one is computed.
+        {"a lot's date changed",
+         "UPDATE \"korva_pec.lote_abate\" SET data = '2026-03-08 00:00:00' WHERE id_lote_abate = 2", 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.write);
+        const QStringList before = rows(true, 0);
+        raw(QString::fromUtf8(c.sql));
+        EXPECT_NE(rows(false, 0), before) << "the write changes the figures";
+        EXPECT_EQ(currentDays(), c.listedAfter);
+        expectSame("after the write, before the sums are recomputed");
+        EXPECT_EQ(refresh(), c.recomputed);
+        EXPECT_EQ(currentDays(), 2);
+        expectSame("after the sums are recomputed");
+    }
+
+    // A listed day is read from its sums, an unlisted one from its carcasses, whatever its sums hold.
+    raw(QStringLiteral("UPDATE \"korva_pec.quebra_dia_soma\" SET quente1 = quente1 + 1000 "
+                       "WHERE data_abate = '2026-03-10 00:00:00'"));
+    EXPECT_NE(rows(true, 0), rows(false, 0)) << "the listed day's (spoilt) sums are read";
+    raw(QStringLiteral("DELETE FROM \"korva_pec.quebra_dia_atual\" WHERE data = '2026-03-10 00:00:00'"));
+    expectSame("the day unlisted");
+    EXPECT_EQ(refresh(), 1);
+    expectSame("the day recomputed");
 }
 
 TEST_F(ReportStatementsTest, OtherLinesAndDatesGiveNoRows)

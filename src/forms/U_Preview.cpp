@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "forms/FormParts.h"
 #include "reportwriter/pagemodel.h"
+#include "reportwriter/pagepainter.h"
 #include "text/numberformat.h"
 
 #include <QApplication>

@@ -340,7 +340,12 @@ void TF_Preview::Execute(rw::Report *report)
 void TF_Preview::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !isVisible() || !isModal()) return;
+    if (event->type() != QEvent::WindowStateChange || !isVisible() || !isModal()) return;
+    if (!isMinimized()) {
+        // Brought back alone (Alt+Tab, its task bar entry): the windows it took along come back with it.
+        if (!leftWithMe_.empty() && wentAway_) comeBackWithTheLeft();
+        return;
+    }
     for (QWidget *w : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = w->windowType();
         if (w == this || !w->isVisible() || w->isMinimized() || w->testAttribute(Qt::WA_DontShowOnScreen) ||
@@ -349,6 +354,22 @@ void TF_Preview::changeEvent(QEvent *event)
         leftWithMe_.push_back({w, false});
         w->showMinimized();
     }
+    wentAway_ = !windowHandle() || !windowHandle()->isExposed(); // the server may have unmapped it already
+}
+
+void TF_Preview::comeBackWithTheLeft()
+{
+    const std::vector<LeftWindow> left = std::move(leftWithMe_);
+    leftWithMe_.clear();
+    wentAway_ = false;
+    for (const LeftWindow &l : left)
+        if (l.window && l.window->isMinimized())
+            l.window->setWindowState(l.window->windowState() & ~Qt::WindowMinimized);
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    // Activation has the window manager de-iconify the preview even where the toolkit missed that it was
+    // iconic, and keeps it over the windows it blocks.
+    raise();
+    activateWindow();
 }
 
 bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
@@ -372,6 +393,19 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
             if (a->isEnabled() && a->shortcut() == typed) return true;
     }
     if (!leftWithMe_.empty() && isVisible()) {
+        // The same where the toolkit misses the state change: the preview's own window mapped again after the
+        // server unmapped it, or activated once mapped.
+        if (watched == windowHandle() && event->type() == QEvent::Expose) {
+            if (!windowHandle()->isExposed())
+                wentAway_ = true;
+            else if (wentAway_)
+                comeBackWithTheLeft();
+        } else if (watched == this && event->type() == QEvent::WindowActivate && wentAway_ &&
+                   windowHandle()->isExposed()) {
+            comeBackWithTheLeft();
+        }
+    }
+    if (!leftWithMe_.empty() && isVisible()) {
         // A window left with the preview counts as back once the server has unmapped it and maps it again
         // (the window manager does not always report the state change; an exposure while the minimising is
         // still under way does not count), or when it is activated (a click on it).
@@ -385,12 +419,7 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
             } else if (!(watched == left.window && event->type() == QEvent::WindowActivate)) {
                 continue;
             }
-            leftWithMe_.clear();
-            if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
-            // Activation has the window manager de-iconify the preview even where the toolkit missed that
-            // it was iconic.
-            raise();
-            activateWindow();
+            comeBackWithTheLeft();
             break;
         }
     }

@@ -340,12 +340,7 @@ void TF_Preview::Execute(rw::Report *report)
 void TF_Preview::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isVisible() || !isModal()) return;
-    if (!isMinimized()) {
-        // Brought back alone (Alt+Tab, its task bar entry): the windows it took along come back with it.
-        if (!leftWithMe_.empty() && wentAway_) comeBackWithTheLeft();
-        return;
-    }
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !isVisible() || !isModal()) return;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = w->windowType();
         if (w == this || !w->isVisible() || w->isMinimized() || w->testAttribute(Qt::WA_DontShowOnScreen) ||
@@ -393,8 +388,9 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
             if (a->isEnabled() && a->shortcut() == typed) return true;
     }
     if (!leftWithMe_.empty() && isVisible()) {
-        // The same where the toolkit misses the state change: the preview's own window mapped again after the
-        // server unmapped it, or activated once mapped.
+        // The preview brought back alone (Alt+Tab, its task bar entry) brings the windows it took along back
+        // with it: its own window mapped again after the server unmapped it (a state change alone may come
+        // while it is still iconic), or activated once mapped.
         if (watched == windowHandle() && event->type() == QEvent::Expose) {
             if (!windowHandle()->isExposed())
                 wentAway_ = true;
@@ -408,7 +404,7 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
     if (!leftWithMe_.empty() && isVisible()) {
         // A window left with the preview counts as back once the server has unmapped it and maps it again
         // (the window manager does not always report the state change; an exposure while the minimising is
-        // still under way does not count), or when it is activated (a click on it).
+        // still under way does not count), or when it is activated (a click on it) after it went.
         for (auto &left : leftWithMe_) {
             if (!left.window) continue;
             const bool itsWindow = watched == left.window->windowHandle();
@@ -416,7 +412,9 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
                 const bool exposed = left.window->windowHandle()->isExposed();
                 if (!exposed) left.wentAway = true;
                 if (!exposed || !left.wentAway) continue;
-            } else if (!(watched == left.window && event->type() == QEvent::WindowActivate)) {
+            } else if (!(watched == left.window && event->type() == QEvent::WindowActivate &&
+                         left.wentAway)) {
+                // (an activation before the server unmapped it is the window manager's as the preview went)
                 continue;
             }
             comeBackWithTheLeft();

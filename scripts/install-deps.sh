@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake make pkg-config
-  qt6-base-dev libqt6sql6-sqlite libgl-dev qt6-translations-l10n
+  qt6-base-dev libqt6sql6-sqlite libgl-dev qt6-translations-l10n libcups2-dev
   libcairo2-dev libsqlite3-dev libxlsxwriter-dev libminizip-dev libintelrdfpmath-dev libboost-math-dev locales tzdata
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core poppler-utils clang-format python3 python3-openpyxl

@@ -78,11 +78,11 @@ TDataModule_Library::TDataModule_Library(QObject *owner) : QObject(owner)
     // Qt's own dialogs (print, save file) in the session's language too.
     siLangDispatcher_Main->followWithQtTexts({QStringLiteral("pt_BR"), QStringLiteral("es"), QString()});
 
-    // Standard message boxes take their captions from the translated window that is active.
-    app::setMessageTextProvider([](const QString &key) {
-        const lang::LangComponent *c = lang::LangComponent::active();
-        return c ? c->messageText(key) : QString();
-    });
+    // Standard message boxes take their captions from the session's language.
+    for (const auto &[key, texts] : messageBoxTexts())
+        siLangDispatcher_Main->addMessageText(key, texts);
+    app::setMessageTextProvider(
+        [dispatcher = siLangDispatcher_Main](const QString &key) { return dispatcher->messageText(key); });
 
     Database1 = new db::Database(QStringLiteral("Data_Base"), this);
     Database1->setObjectName(QStringLiteral("Database1"));
@@ -107,6 +107,39 @@ TDataModule_Library::~TDataModule_Library()
     app::setMessageTextProvider({});
     lang::localizer().deactivate();
     Database1->close();
+}
+
+const QList<std::pair<QString, QStringList>> &TDataModule_Library::messageBoxTexts()
+{
+    static const QList<std::pair<QString, QStringList>> texts = {
+        {QStringLiteral("Warning"),
+         {QStringLiteral("Warning"), QStringLiteral("Advertencia"), QStringLiteral("Warning")}},
+        {QStringLiteral("Error"),
+         {QStringLiteral("Error"), QStringLiteral("Error"), QStringLiteral("Error")}},
+        {QStringLiteral("Information"),
+         {QStringLiteral("Information"), QStringLiteral("Información"), QStringLiteral("Information")}},
+        {QStringLiteral("Confirm"),
+         {QStringLiteral("Confirm"), QStringLiteral("Confirmar"), QStringLiteral("Confirm")}},
+        {QStringLiteral("Yes"), {QStringLiteral("&Yes"), QStringLiteral("&Sí"), QStringLiteral("&Yes")}},
+        {QStringLiteral("No"), {QStringLiteral("&No"), QStringLiteral("&No"), QStringLiteral("&No")}},
+        {QStringLiteral("OK"), {QStringLiteral("OK"), QStringLiteral("OK"), QStringLiteral("OK")}},
+        {QStringLiteral("Cancel"),
+         {QStringLiteral("Cancel"), QStringLiteral("Cancelar"), QStringLiteral("Cancel")}},
+        {QStringLiteral("Abort"),
+         {QStringLiteral("&Abort"), QStringLiteral("&Abortar"), QStringLiteral("&Abort")}},
+        {QStringLiteral("Retry"),
+         {QStringLiteral("&Retry"), QStringLiteral("&Reintente"), QStringLiteral("&Retry")}},
+        {QStringLiteral("Ignore"),
+         {QStringLiteral("&Ignore"), QStringLiteral("&Pasar por alto"), QStringLiteral("&Ignore")}},
+        {QStringLiteral("All"), {QStringLiteral("&All"), QStringLiteral("&Todo"), QStringLiteral("&All")}},
+        {QStringLiteral("NoToAll"),
+         {QStringLiteral("N&o to All"), QStringLiteral("N&o a todo"), QStringLiteral("N&o to All")}},
+        {QStringLiteral("YesToAll"),
+         {QStringLiteral("Yes to &All"), QStringLiteral("Sí &a todo"), QStringLiteral("Yes to &All")}},
+        {QStringLiteral("Help"),
+         {QStringLiteral("&Help"), QStringLiteral("&Ayudar"), QStringLiteral("&Help")}},
+    };
+    return texts;
 }
 
 QStringList TDataModule_Library::designTimeParams()

@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 // A grid style of the style repository.
 struct TGridStyle {
@@ -48,6 +51,10 @@ public:
 
     // Makes a company current in the database session.
     void SetEmpresa(double codigo_empresa);
+
+    // The captions and buttons of the standard message boxes ("Warning", "Yes" ...) in the dispatcher's
+    // languages: every box of the session takes them from the dispatcher, whatever window is active.
+    static const QList<std::pair<QString, QStringList>> &messageBoxTexts();
 
     // The design-time parameter list, with the deployment's server name, user name and password.
     static QStringList designTimeParams();

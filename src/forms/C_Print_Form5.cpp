@@ -94,28 +94,9 @@ void addTranslations(lang::LangComponent *t)
     };
     for (const Entry &e : entries)
         t->addEntry(e);
-    const std::pair<const char *, QStringList> messages[] = {
-        {"Warning", {QStringLiteral("Warning"), QStringLiteral("Advertencia"), QStringLiteral("Warning")}},
-        {"Error", {QStringLiteral("Error"), QStringLiteral("Error"), QStringLiteral("Error")}},
-        {"Information",
-         {QStringLiteral("Information"), QStringLiteral("Información"), QStringLiteral("Information")}},
-        {"Confirm", {QStringLiteral("Confirm"), QStringLiteral("Confirmar"), QStringLiteral("Confirm")}},
-        {"Yes", {QStringLiteral("&Yes"), QStringLiteral("&Sí"), QStringLiteral("&Yes")}},
-        {"No", {QStringLiteral("&No"), QStringLiteral("&No"), QStringLiteral("&No")}},
-        {"OK", {QStringLiteral("OK"), QStringLiteral("OK"), QStringLiteral("OK")}},
-        {"Cancel", {QStringLiteral("Cancel"), QStringLiteral("Cancelar"), QStringLiteral("Cancel")}},
-        {"Abort", {QStringLiteral("&Abort"), QStringLiteral("&Abortar"), QStringLiteral("&Abort")}},
-        {"Retry", {QStringLiteral("&Retry"), QStringLiteral("&Reintente"), QStringLiteral("&Retry")}},
-        {"Ignore", {QStringLiteral("&Ignore"), QStringLiteral("&Pasar por alto"), QStringLiteral("&Ignore")}},
-        {"All", {QStringLiteral("&All"), QStringLiteral("&Todo"), QStringLiteral("&All")}},
-        {"NoToAll",
-         {QStringLiteral("N&o to All"), QStringLiteral("N&o a todo"), QStringLiteral("N&o to All")}},
-        {"YesToAll",
-         {QStringLiteral("Yes to &All"), QStringLiteral("Sí &a todo"), QStringLiteral("Yes to &All")}},
-        {"Help", {QStringLiteral("&Help"), QStringLiteral("&Ayudar"), QStringLiteral("&Help")}},
-    };
-    for (const auto &[key, texts] : messages)
-        t->addMessageText(QString::fromLatin1(key), texts);
+    // The same captions the session's message boxes take (the data module's table).
+    for (const auto &[key, texts] : TDataModule_Library::messageBoxTexts())
+        t->addMessageText(key, texts);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "forms/FormParts.h"
 #include "reportwriter/pagemodel.h"
+#include "reportwriter/pagepainter.h"
 #include "text/numberformat.h"
 
 #include <QApplication>
@@ -348,6 +349,22 @@ void TF_Preview::changeEvent(QEvent *event)
         leftWithMe_.push_back({w, false});
         w->showMinimized();
     }
+    wentAway_ = !windowHandle() || !windowHandle()->isExposed(); // the server may have unmapped it already
+}
+
+void TF_Preview::comeBackWithTheLeft()
+{
+    const std::vector<LeftWindow> left = std::move(leftWithMe_);
+    leftWithMe_.clear();
+    wentAway_ = false;
+    for (const LeftWindow &l : left)
+        if (l.window && l.window->isMinimized())
+            l.window->setWindowState(l.window->windowState() & ~Qt::WindowMinimized);
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    // Activation has the window manager de-iconify the preview even where the toolkit missed that it was
+    // iconic, and keeps it over the windows it blocks.
+    raise();
+    activateWindow();
 }
 
 bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
@@ -371,9 +388,23 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
             if (a->isEnabled() && a->shortcut() == typed) return true;
     }
     if (!leftWithMe_.empty() && isVisible()) {
+        // The preview brought back alone (Alt+Tab, its task bar entry) brings the windows it took along back
+        // with it: its own window mapped again after the server unmapped it (a state change alone may come
+        // while it is still iconic), or activated once mapped.
+        if (watched == windowHandle() && event->type() == QEvent::Expose) {
+            if (!windowHandle()->isExposed())
+                wentAway_ = true;
+            else if (wentAway_)
+                comeBackWithTheLeft();
+        } else if (watched == this && event->type() == QEvent::WindowActivate && wentAway_ &&
+                   windowHandle()->isExposed()) {
+            comeBackWithTheLeft();
+        }
+    }
+    if (!leftWithMe_.empty() && isVisible()) {
         // A window left with the preview counts as back once the server has unmapped it and maps it again
         // (the window manager does not always report the state change; an exposure while the minimising is
-        // still under way does not count), or when it is activated (a click on it).
+        // still under way does not count), or when it is activated (a click on it) after it went.
         for (auto &left : leftWithMe_) {
             if (!left.window) continue;
             const bool itsWindow = watched == left.window->windowHandle();
@@ -381,15 +412,12 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
                 const bool exposed = left.window->windowHandle()->isExposed();
                 if (!exposed) left.wentAway = true;
                 if (!exposed || !left.wentAway) continue;
-            } else if (!(watched == left.window && event->type() == QEvent::WindowActivate)) {
+            } else if (!(watched == left.window && event->type() == QEvent::WindowActivate &&
+                         left.wentAway)) {
+                // (an activation before the server unmapped it is the window manager's as the preview went)
                 continue;
             }
-            leftWithMe_.clear();
-            if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
-            // Activation has the window manager de-iconify the preview even where the toolkit missed that
-            // it was iconic.
-            raise();
-            activateWindow();
+            comeBackWithTheLeft();
             break;
         }
     }

@@ -110,6 +110,9 @@ private:
         bool wentAway; // the server has unmapped it since
     };
     std::vector<LeftWindow> leftWithMe_;
+    bool wentAway_ = false; // the preview's own window unmapped since it took the others along
+    // The preview and the windows it took along come back together, the preview on top.
+    void comeBackWithTheLeft();
 };
 
 extern TF_Preview *F_Preview;

@@ -93,40 +93,44 @@ TEST(Desktop, ThePreviewFitsTheScreen)
 }
 
 // A modal preview minimised by the window manager (its minimise button) takes the form it blocks along, so
-// that no form is left looking alive but dead; the form brought back (its task bar entry, a click) brings the
-// preview back. Both as the library opens it (owned by the application's hidden window, the form beside it)
-// and owned by the form. Read from the server: the window manager does not always tell the toolkit.
+// that no form is left looking alive but dead; either brought back (the form's task bar entry or a click on
+// it, the preview by Alt+Tab) brings both back. Both as the library opens it (owned by the application's
+// hidden window, the form beside it) and owned by the form. Read from the server: the window manager does not
+// always tell the toolkit.
 TEST(Desktop, AMinimisedModalPreviewGoesAndComesBackWithTheForm)
 {
-    for (const bool ownedByTheForm : {false, true}) {
-        SCOPED_TRACE(ownedByTheForm ? "owned by the form" : "owned by the application's window");
-        QWidget form;
-        form.setWindowTitle(QStringLiteral("form"));
-        form.resize(400, 300);
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        SmallReport r;
-        TF_Preview preview(ownedByTheForm ? &form : app::Application::instance().ownerWindow());
-        bool ran = false;
-        onNextModal([&](QWidget *w) {
-            auto *p = qobject_cast<TF_Preview *>(w);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
-            ASSERT_TRUE(framedGeometry(p)) << "the window manager framed no preview";
-            windowManagerDoes("windowminimize", p);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return iconicOnServer(p); }, 3000))
-                << "the preview was not minimised";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return iconicOnServer(&form); }, 3000))
-                << "the form stays on the screen, taking no input";
-            windowManagerDoes("windowactivate", &form);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !iconicOnServer(&form); }, 3000));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !iconicOnServer(p) && p->isVisible(); }, 3000))
-                << "the form is back, its preview not";
-            ran = true;
-            p->close();
-        });
-        preview.Execute(&r.report);
-        EXPECT_TRUE(ran);
-    }
+    for (const bool ownedByTheForm : {false, true})
+        for (const bool formFirst : {true, false}) {
+            SCOPED_TRACE(ownedByTheForm ? "owned by the form" : "owned by the application's window");
+            SCOPED_TRACE(formFirst ? "the form activated" : "the preview activated");
+            QWidget form;
+            form.setWindowTitle(QStringLiteral("form"));
+            form.resize(400, 300);
+            form.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            SmallReport r;
+            TF_Preview preview(ownedByTheForm ? &form : app::Application::instance().ownerWindow());
+            bool ran = false;
+            onNextModal([&](QWidget *w) {
+                auto *p = qobject_cast<TF_Preview *>(w);
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+                ASSERT_TRUE(framedGeometry(p)) << "the window manager framed no preview";
+                windowManagerDoes("windowminimize", p);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return iconicOnServer(p); }, 3000))
+                    << "the preview was not minimised";
+                EXPECT_TRUE(QTest::qWaitFor([&] { return iconicOnServer(&form); }, 3000))
+                    << "the form stays on the screen, taking no input";
+                windowManagerDoes("windowactivate", formFirst ? &form : static_cast<QWidget *>(p));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !iconicOnServer(&form); }, 3000))
+                    << "the preview is back, its form not";
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !iconicOnServer(p) && p->isVisible(); }, 3000))
+                    << "the form is back, its preview not";
+                ran = true;
+                p->close();
+            });
+            preview.Execute(&r.report);
+            EXPECT_TRUE(ran);
+        }
 }
 
 // On a small screen the page gets the window's width (the side panel starts hidden), and the panel button

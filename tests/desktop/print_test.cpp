@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+
+#include <algorithm>
+
 namespace
 {
 
@@ -206,20 +210,28 @@ TEST(PrintQueue, ImprimeSendsTheChosenPagesToTheQueue)
     // A4; the queue's paper is portrait, so a landscape page comes out turned on it (as a printer prints it).
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+(595 x 842|842 x 595) pts"))))
         << info.toStdString();
-    // The queue's converter (Ghostscript) keeps no text to read back: each page is looked at instead.
-    const QString image = QDir(outDir).filePath(QStringLiteral("korva-print-test"));
-    run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-gray"), job, image});
-    for (int page = 1; page <= 2; ++page) {
-        QImage picture(QStringLiteral("%1-%2.pgm").arg(image).arg(page));
-        ASSERT_FALSE(picture.isNull()) << "page " << page;
-        QRect inked;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                if (qGray(picture.pixel(x, y)) < 128) inked |= QRect(x, y, 1, 1);
-        EXPECT_FALSE(inked.isEmpty()) << "page " << page << " is blank";
-        QFile::remove(QStringLiteral("%1-%2.pgm").arg(image).arg(page));
-    }
+    // The job carries the report's text in real fonts: it reads back as printed (Qt's printer gave Type 3
+    // glyphs that read back as symbols).
+    const QString text =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), job, QStringLiteral("-")});
+    EXPECT_EQ(text.count(QStringLiteral("Conferência de Frio")), 2) << text.toStdString();
+    for (const char *line : {"Linha 17", "Linha 50"})
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(line)))))
+            << line << " (pages 2 and 3 hold lines 17 to 50):\n"
+            << text.toStdString();
+    for (const char *line : {"Linha 16", "Linha 51"})
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(line)))))
+            << line;
+    const QString fonts = run(QStringLiteral("pdffonts"), {job});
+    EXPECT_FALSE(fonts.contains(QStringLiteral("Type 3"))) << fonts.toStdString();
+    // The job's name as the queue has it: the report's title, in UTF-8.
+    cups_job_t *jobs = nullptr;
+    const int count = cupsGetJobs(&jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    const cups_job_t *last = std::max_element(
+        jobs, jobs + count, [](const cups_job_t &a, const cups_job_t &b) { return a.id < b.id; });
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(QString::fromUtf8(last->title), QStringLiteral("Conferência de Frio (Teste)"));
+    cupsFreeJobs(count, jobs);
     if (!HasFailure()) QFile::remove(job);
 }
 

@@ -326,8 +326,9 @@ TEST_F(FormBaseTest, ToolbarAndCaptionFollowTheLanguage)
     language(2);
     EXPECT_EQ(app::messageText(QStringLiteral("Ignore")), QStringLiteral("&Pasar por alto"));
     f.reset();
-    EXPECT_EQ(app::messageText(QStringLiteral("Ignore")), QStringLiteral("&Ignore"))
-        << "no translated window left";
+    base.reset();
+    EXPECT_EQ(app::messageText(QStringLiteral("Ignore")), QStringLiteral("&Pasar por alto"))
+        << "no translated window left: still the session's language";
 }
 
 TEST_F(FormBaseTest, ALanguageNumberOfFourIsRefusedWhenAFormAppliesIt)

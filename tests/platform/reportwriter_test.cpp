@@ -4,6 +4,7 @@
 #include "reportwriter/devices.h"
 #include "reportwriter/generator.h"
 #include "reportwriter/pagemodel.h"
+#include "reportwriter/pagepainter.h"
 #include "reportwriter/report.h"
 #include "tempdir.h"
 #include "text/dateformat.h"

@@ -10,7 +10,9 @@
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPrintDialog>
@@ -69,6 +71,22 @@ NameOnlyIconProvider &nameOnlyIcons()
     return provider;
 }
 
+// A listed file's date as the session's locale writes it (QLocale's default, which the language dispatcher
+// sets): Qt's folder model writes it by the process's locale, whatever language the session speaks.
+class SessionDates : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        constexpr int dateModified = 3;
+        if (role == Qt::DisplayRole && index.column() == dateModified)
+            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 // Qt's widget file dialog with the provider above (a native one would list the folder its own way).
 QString fileDialog(QWidget *parent, const QString &caption, const QString &directory, const QString &filter,
                    QFileDialog::AcceptMode mode, QFileDialog::Options options = {})
@@ -76,6 +94,7 @@ QString fileDialog(QWidget *parent, const QString &caption, const QString &direc
     QFileDialog dialog(parent, caption, directory, filter);
     dialog.setOptions(options | QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(&nameOnlyIcons());
+    dialog.setProxyModel(new SessionDates(&dialog));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

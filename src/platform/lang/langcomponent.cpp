@@ -4,9 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 #include <QWidget>
 
@@ -15,18 +13,6 @@ namespace lang
 
 namespace
 {
-
-QList<LangComponent *> &registry()
-{
-    static QList<LangComponent *> list;
-    return list;
-}
-
-LangComponent *&lastActivated()
-{
-    static LangComponent *component = nullptr;
-    return component;
-}
 
 void setCaption(QObject *o, bool isForm, const QString &text)
 {
@@ -62,14 +48,10 @@ void setHint(QObject *o, const QString &text)
 LangComponent::LangComponent(QWidget *form, const QString &name) : QObject(form), form_(form)
 {
     setObjectName(name);
-    registry().append(this);
-    form->installEventFilter(this);
 }
 
 LangComponent::~LangComponent()
 {
-    registry().removeAll(this);
-    if (lastActivated() == this) lastActivated() = nullptr;
     if (dispatcher_) dispatcher_->detach(this);
 }
 
@@ -142,21 +124,6 @@ QString LangComponent::messageText(const QString &key) const
 {
     const QStringList texts = messages_.value(key);
     return texts.value(applied_ - 1, texts.value(0));
-}
-
-bool LangComponent::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == form_ && event->type() == QEvent::WindowActivate) lastActivated() = this;
-    return QObject::eventFilter(watched, event);
-}
-
-LangComponent *LangComponent::active()
-{
-    QWidget *window = QApplication::activeWindow();
-    for (LangComponent *c : registry())
-        if (c->form_ && c->form_ == window) return c;
-    LangComponent *last = lastActivated();
-    return last && last->form_ && last->form_->isVisible() ? last : nullptr;
 }
 
 } // namespace lang

@@ -56,13 +56,6 @@ public:
     // The properties that are never translated.
     static const QStringList &untranslatedProperties();
 
-    // The component of the window that is active now (or was the last translated window activated and is
-    // still shown), or nullptr.
-    static LangComponent *active();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QPointer<QWidget> form_;
     QPointer<LangDispatcher> dispatcher_;

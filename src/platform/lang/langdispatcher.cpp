@@ -12,27 +12,32 @@ namespace lang
 namespace
 {
 
-// The system's reasons for a file that Qt's own texts lack, as files::systemReason asks for them.
-class SystemReasons : public QTranslator
+// Texts Qt's own translations lack: the system's reasons for a file, as files::systemReason asks for them,
+// and the kinds a file dialog lists that are no file type (Qt 6.4's catalogues have no "Folder").
+class MissingQtTexts : public QTranslator
 {
 public:
-    SystemReasons(const QString &locale, QObject *parent) : QTranslator(parent), locale_(locale) {}
+    MissingQtTexts(const QString &locale, QObject *parent) : QTranslator(parent), locale_(locale) {}
     bool isEmpty() const override { return false; }
     QString translate(const char *context, const char *source, const char * = nullptr,
                       int = -1) const override
     {
         struct Text {
-            const char *source, *pt, *es;
+            const char *context, *source, *pt, *es;
         };
         static const Text texts[] = {
-            {"Read-only file system", "Sistema de arquivos somente para leitura",
+            {"QIODevice", "Read-only file system", "Sistema de arquivos somente para leitura",
              "Sistema de archivos de solo lectura"},
-            {"File too large", "Arquivo grande demais", "Archivo demasiado grande"},
-            {"Disk quota exceeded", "Cota de disco excedida", "Cuota de disco excedida"},
+            {"QIODevice", "File too large", "Arquivo grande demais", "Archivo demasiado grande"},
+            {"QIODevice", "Disk quota exceeded", "Cota de disco excedida", "Cuota de disco excedida"},
+            {"QAbstractFileIconProvider", "Folder", "Pasta", "Carpeta"},
+            {"QAbstractFileIconProvider", "File Folder", "Pasta de arquivos", "Carpeta de archivos"},
+            {"QAbstractFileIconProvider", "Drive", "Unidade", "Unidad"},
+            {"QAbstractFileIconProvider", "File", "Arquivo", "Archivo"},
+            {"QAbstractFileIconProvider", "Unknown", "Desconhecido", "Desconocido"},
         };
-        if (qstrcmp(context, "QIODevice") != 0) return {};
         for (const Text &t : texts)
-            if (qstrcmp(source, t.source) == 0)
+            if (qstrcmp(context, t.context) == 0 && qstrcmp(source, t.source) == 0)
                 return QString::fromUtf8(locale_.startsWith(QLatin1String("pt")) ? t.pt : t.es);
         return {};
     }
@@ -44,6 +49,11 @@ private:
 } // namespace
 
 LangDispatcher::LangDispatcher(QObject *parent) : QObject(parent) {}
+
+LangDispatcher::~LangDispatcher()
+{
+    if (processLocale_) QLocale::setDefault(*processLocale_);
+}
 
 void LangDispatcher::setActiveLanguage(int language)
 {
@@ -69,9 +79,13 @@ void LangDispatcher::loadQtTexts()
     delete ownTexts_;
     ownTexts_ = nullptr;
     const QString locale = qtLocales_.value(active_ - 1);
+    // Qt's dialogs in the language's locale; English where Qt's own texts are English.
+    if (!processLocale_) processLocale_ = QLocale();
+    QLocale::setDefault(locale.isEmpty() ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                         : QLocale(locale));
     if (locale.isEmpty() || !QCoreApplication::instance()) return;
     if (locale.startsWith(QLatin1String("pt")) || locale.startsWith(QLatin1String("es"))) {
-        ownTexts_ = new SystemReasons(locale, this);
+        ownTexts_ = new MissingQtTexts(locale, this);
         QCoreApplication::installTranslator(ownTexts_);
     }
     auto *texts = new QTranslator(this);

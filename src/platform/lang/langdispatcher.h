@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QHash>
+#include <QLocale>
 #include <QObject>
 #include <QStringList>
+
+#include <optional>
 
 class QTranslator;
 
@@ -17,6 +21,7 @@ class LangDispatcher : public QObject
     Q_OBJECT
 public:
     explicit LangDispatcher(QObject *parent = nullptr);
+    ~LangDispatcher() override;
 
     QStringList languageNames() const { return names_; }
     void setLanguageNames(const QStringList &names) { names_ = names; }
@@ -30,11 +35,19 @@ public:
     void detach(LangComponent *component);
     QString languageName() const { return names_.value(active_ - 1); }
 
+    // The captions and buttons of the standard message boxes by key ("Warning", "Yes" ...), one text per
+    // language: the session's, whichever window is active or when none is. Empty for an unknown key or a
+    // language without a text.
+    void addMessageText(const QString &key, const QStringList &texts) { messages_.insert(key, texts); }
+    QString messageText(const QString &key) const { return messages_.value(key).value(active_ - 1); }
+
     // Qt's own texts (the print and file dialogs, the standard buttons) follow the active language from now
     // on: locales[n - 1] is language n's ("pt_BR", "es"; empty or missing: Qt's English), read from the
     // translations Qt ships (Debian's qt6-translations-l10n), and with them the system's reasons Qt leaves to
     // the C library that a file's writer meets (a read-only file system, a file too large, a disk quota),
-    // so that every message about a file speaks one language. Removed again with the dispatcher.
+    // so that every message about a file speaks one language. Qt's dialogs take the language's locale too
+    // (QLocale's default: month names, the file types, the dates a file dialog lists); the program's own
+    // conversions never read it. Both are removed again with the dispatcher.
     void followWithQtTexts(const QStringList &locales);
 
 Q_SIGNALS:
@@ -47,6 +60,8 @@ private:
     QTranslator *qtTexts_ = nullptr;
     QTranslator *ownTexts_ = nullptr;
     QList<LangComponent *> attached_;
+    QHash<QString, QStringList> messages_;
+    std::optional<QLocale> processLocale_; // QLocale's default before the first language was followed
     int active_ = 1;
 };
 

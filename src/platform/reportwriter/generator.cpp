@@ -1,4 +1,5 @@
 #include "reportwriter/generator.h"
+#include "reportwriter/pagepainter.h"
 
 #include "db/field.h"
 #include "text/dateformat.h"

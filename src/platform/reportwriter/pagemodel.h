@@ -9,9 +9,6 @@
 
 #include <vector>
 
-class QPainter;
-class QPaintDevice;
-
 namespace rw
 {
 
@@ -83,10 +80,6 @@ std::vector<TextMatch> findText(const Document &document, const QString &text);
 // The form text is compared in: without accents, case folded.
 QString searchKey(const QString &text);
 
-// A QFont that is `pointSize` high in a painter whose logical unit is the point, on this device.
-QFont qtFont(const Font &font, const QPaintDevice *device);
-// Paints a page with the painter's logical unit already set to points (1/72 inch).
-void paintPage(QPainter &painter, const Page &page);
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
 } // namespace rw

@@ -482,12 +482,14 @@ struct PdfFile::State {
     }
 };
 
-PdfFile::PdfFile(const QString &fileName, const QSizeF &pageSizeMm, const QString &title,
-                 const QString &shownName)
-    : s_(std::make_unique<State>())
+PdfFile::PdfFile(const QString &fileName, const QString &shownName) : s_(std::make_unique<State>())
 {
     s_->out.file.setFileName(fileName);
     s_->shownName = shownName;
+}
+
+bool PdfFile::begin(const QSizeF &pageSizeMm, const QString &title, int)
+{
     if (!s_->out.file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) s_->fail();
     s_->surface.reset(cairo_pdf_surface_create_for_stream(
         writeTo, &s_->out, pageSizeMm.width() * kPointsPerMm, pageSizeMm.height() * kPointsPerMm));
@@ -496,20 +498,21 @@ PdfFile::PdfFile(const QString &fileName, const QSizeF &pageSizeMm, const QStrin
     cairo_pdf_surface_set_metadata(s_->surface.get(), CAIRO_PDF_METADATA_CREATOR,
                                    "PesagemConferenciaCarcaca");
     s_->painter = std::make_unique<PdfPainter>(s_->surface.get());
+    return true;
 }
 
 PdfFile::~PdfFile() = default;
 
 void PdfFile::addPage(const Page &page)
 {
-    if (s_->failed) return;
+    if (s_->failed || !s_->painter) return;
     s_->painter->page(page);
     if (cairo_status_t st = s_->painter->status(); st != CAIRO_STATUS_SUCCESS) s_->fail(st);
 }
 
 void PdfFile::finish(const std::vector<OutlineNode> &outline)
 {
-    if (s_->failed) return;
+    if (s_->failed || !s_->surface) return;
     // Bookmarks: one per outermost group, at its first line.
     for (const OutlineNode &node : outline) {
         if (node.caption.isEmpty()) continue;
@@ -535,30 +538,15 @@ void PdfFile::finish(const std::vector<OutlineNode> &outline)
 void writePdf(const Document &document, const QString &fileName, const QString &title,
               const QString &shownName)
 {
-    PdfFile pdf(fileName, document.pageSizeMm, title, shownName);
-    for (const Page &p : document.pages)
-        pdf.addPage(p);
-    pdf.finish(outlineOf(document));
+    PdfFile pdf(fileName, shownName);
+    printTo(document, pdf, title);
 }
 
 void writePdf(Generator &generator, const QString &fileName, const QString &title, const QString &shownName,
               const std::function<void(int)> &progress)
 {
-    Document &document = generator.document();
-    PdfFile pdf(fileName, document.pageSizeMm, title, shownName);
-    size_t written = 0;
-    const auto write = [&] {
-        for (; written < document.pages.size() && generator.settled(written); ++written) {
-            pdf.addPage(document.pages[written]);
-            std::vector<PageItem>().swap(document.pages[written].items); // its outline entries stay
-        }
-    };
-    while (generator.nextPage()) {
-        if (progress) progress(static_cast<int>(document.pages.size()));
-        write();
-    }
-    write();
-    pdf.finish(outlineOf(document));
+    PdfFile pdf(fileName, shownName);
+    printTo(generator, pdf, title, progress);
 }
 
 } // namespace rw

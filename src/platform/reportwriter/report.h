@@ -146,6 +146,7 @@ struct PageSetup {
 };
 
 class Generator;
+class Device;
 
 // A banded report: bands and groups over a data source, printed to a device chosen by name.
 class Report : public QObject
@@ -184,8 +185,11 @@ public:
     QString printerOutputFileName; // "Printer" into a PDF file instead of the system's printer
     QWidget *dialogParent = nullptr;
 
-    // Prints to the current device. "Screen" produces the pages for the viewer (see lastDocument).
+    // Prints to the device deviceType names. "Screen" produces the pages for the viewer (see lastDocument).
     void print();
+    // Prints to a device: its pages as they are laid out; printed() unless the device declined (the print
+    // dialog was cancelled).
+    void print(Device &device);
     // Produces the whole page model (also what the devices print).
     const Document &generate(); // kept as lastDocument()
     const Document &lastDocument() const { return last_; }

@@ -1,4 +1,5 @@
 #include "reportwriter/viewer.h"
+#include "reportwriter/pagepainter.h"
 
 #include "app/application.h"
 #include "reportwriter/devices.h"
@@ -243,7 +244,8 @@ void Viewer::print()
     if (!report_) return;
     if (!generator_) printToDevices();
     ensurePage(INT_MAX);
-    printDocument(generator_->document(), report_->page, true, report_->printerOutputFileName, this);
+    Printer printer(true, report_->printerOutputFileName, this);
+    printTo(generator_->document(), printer, report_->page.documentName);
 }
 
 void Viewer::setZoomSetting(ZoomSetting setting)

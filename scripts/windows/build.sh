@@ -59,7 +59,15 @@ deploy() {
   # Without their debugging sections: a quarter of the size.
   "$triple-strip" --strip-unneeded "$dist"/*.exe "$dist"/*.dll "$dist"/*/*.dll
   # fontconfig's configuration (fonts from Windows' own folder), read from etc/fonts beside its DLL.
-  mkdir -p "$dist/etc" && cp -r "$prefix/etc/fonts" "$dist/etc/"
+  # Copied as files: the toolchain's conf.d holds links into the cache, which point nowhere on a plant's PC.
+  mkdir -p "$dist/etc" && cp -rL "$prefix/etc/fonts" "$dist/etc/"
+  local links
+  links=$(find "$dist" -type l)
+  if [ -n "$links" ]; then
+    echo "the plant folder $dist holds links to this machine:" >&2
+    echo "$links" >&2
+    exit 1
+  fi
 }
 
 for arch in "${archs[@]}"; do

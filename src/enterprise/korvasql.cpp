@@ -402,7 +402,7 @@ int main(int argc, char **argv)
         limits =
             std::make_unique<Limits>(sqliteHandle(QSqlDatabase::database(connection)), seconds, mebibytes);
         if (plan) {
-            if (server) throw db::DbError(enterprise::serverStatementsMissing());
+            if (server) throw db::DbError(enterprise::serverPlanMissing());
             printPlan(out, QSqlDatabase::database(connection),
                       enterprise::OracleTranslator().translate(statement).constLast());
             limits.reset();

@@ -1,4 +1,6 @@
 #include "enterprise/oracleexpressions.h"
+#include "enterprise/keepaggregate.h"
+#include "enterprise/oracletranslator.h"
 
 #include "enterprise/oraclekeywords.h"
 #include "enterprise/oraclenumber.h"
@@ -64,8 +66,9 @@ constexpr size_t kPerCall = 120; // arguments of one call (SQLite allows 127)
 class Writer
 {
 public:
-    Writer(const Source &src, QString &out, const std::function<void(const Token &)> &subquery)
-        : src_(src), out_(out), subquery_(subquery)
+    Writer(const Source &src, QString &out, const std::function<void(const Token &)> &subquery,
+           bool postgres = false)
+        : src_(src), out_(out), subquery_(subquery), postgres_(postgres)
     {
     }
 
@@ -104,7 +107,8 @@ private:
             out_ += QLatin1Char('\n');
             return;
         }
-        if (t.kind == Kind::Number) {
+        if (postgres_ && writePostgresName(t)) return;
+        if (t.kind == Kind::Number && !postgres_) {
             const QString exact = exactText(t);
             out_ += exact.isEmpty() ? t.text : exact;
             return;
@@ -240,6 +244,10 @@ private:
 
     void writeExpression(const Tokens &ts, const Expression &e)
     {
+        if (postgres_) {
+            writePostgresExpression(ts, e);
+            return;
+        }
         if (e.terms.size() == 1) {
             writeTerm(ts, e, e.terms[0]);
             return;
@@ -269,6 +277,10 @@ private:
 
     void writeTerm(const Tokens &ts, const Expression &e, const Term &t)
     {
+        if (postgres_) {
+            writePostgresTerm(ts, e, t);
+            return;
+        }
         if (t.count == 1) {
             writeOperand(ts, e.operands[t.first]);
             return;
@@ -287,6 +299,12 @@ private:
     // its signs.
     void writeOperand(const Tokens &ts, const Operand &n)
     {
+        if (postgres_) {
+            for (int k = n.from; k < n.primary; ++k)
+                write(ts[k]);
+            writePrimary(ts, n);
+            return;
+        }
         // (An exact decimal's text is negated as a value, to keep its digits.)
         const bool literal = ts[n.primary].kind == Kind::Number && exactText(ts[n.primary]).isEmpty();
         int negations = 0;
@@ -305,7 +323,24 @@ private:
 
     void writePrimary(const Tokens &ts, const Operand &n)
     {
-        if (is(ts[n.primary], Kw::Decode) && n.to > n.primary + 1 && ts[n.to - 1].kind == Kind::Group) {
+        const bool call = n.to > n.primary + 1 && ts[n.to - 1].kind == Kind::Group;
+        if (postgres_ && call && is(ts[n.primary], Kw::Decode)) {
+            writePostgresDecode(ts[n.primary], ts[n.to - 1].sub);
+            return;
+        }
+        if (postgres_ && call && ts[n.primary].kind == Kind::Word &&
+            ts[n.primary].text == QLatin1String("korva_keep")) {
+            writePostgresKeep(ts[n.primary], ts[n.to - 1].sub);
+            return;
+        }
+        if (postgres_ && call && ts[n.primary].kind == Kind::Word &&
+            ts[n.primary].text.compare(QLatin1String("NVL"), Qt::CaseInsensitive) == 0) {
+            out_ += QLatin1String("COALESCE");
+            for (int k = n.primary + 1; k < n.to; ++k)
+                write(ts[k]);
+            return;
+        }
+        if (is(ts[n.primary], Kw::Decode) && call) {
             for (int k = n.primary; k < n.to - 1; ++k)
                 write(ts[k]);
             writeDecodeArguments(ts[n.to - 1].sub);
@@ -416,9 +451,161 @@ private:
         out_ += QLatin1Char(')');
     }
 
+    // PostgreSQL: a chain of + and - as written (the same ranks, left to right); one with || folded from the
+    // left, since || ranks above + and - there.
+    void writePostgresExpression(const Tokens &ts, const Expression &e)
+    {
+        const bool anyConcat = std::any_of(e.terms.begin() + 1, e.terms.end(), [&](const Term &t) {
+            return isOp(ts[e.operators[t.first - 1]], "||");
+        });
+        if (!anyConcat) {
+            for (size_t k = 0; k < e.terms.size(); ++k) {
+                if (k > 0) {
+                    out_ += QLatin1Char(' ');
+                    out_ += ts[e.operators[e.terms[k].first - 1]].text;
+                    out_ += QLatin1Char(' ');
+                }
+                writePostgresTerm(ts, e, e.terms[k]);
+            }
+            return;
+        }
+        // Oracle's || takes null as '' and gives null for '': nullif(concat(a, b), ''), concat skipping
+        // nulls.
+        const int n = static_cast<int>(e.terms.size());
+        const auto concatBefore = [&](int k) { return isOp(ts[e.operators[e.terms[k].first - 1]], "||"); };
+        for (int k = n - 1; k > 0; --k)
+            out_ += concatBefore(k) ? QLatin1String("nullif(concat(") : QLatin1String("(");
+        writePostgresTerm(ts, e, e.terms[0]);
+        for (int k = 1; k < n; ++k) {
+            const bool concat = concatBefore(k);
+            if (concat)
+                out_ += QLatin1String(", ");
+            else
+                out_ += QLatin1Char(' ') + ts[e.operators[e.terms[k].first - 1]].text + QLatin1Char(' ');
+            writePostgresTerm(ts, e, e.terms[k]);
+            out_ += concat ? QLatin1String("), '')") : QLatin1String(")");
+        }
+    }
+
+    // * as written; the left side of / as numeric with 40 decimals: a bigint divides as a whole number there,
+    // and the server's quotient otherwise keeps some 16 digits where Oracle's NUMBER keeps 38.
+    void writePostgresTerm(const Tokens &ts, const Expression &e, const Term &t)
+    {
+        for (int k = 0; k < t.count; ++k) {
+            if (k > 0) {
+                out_ += QLatin1Char(' ');
+                out_ += ts[e.operators[t.first + k - 1]].text;
+                out_ += QLatin1Char(' ');
+            }
+            const bool divides = k + 1 < t.count && isOp(ts[e.operators[t.first + k]], "/");
+            if (divides) out_ += QLatin1String("CAST(");
+            writeOperand(ts, e.operands[t.first + k]);
+            if (divides) out_ += QLatin1String(" AS numeric(1000, 40))");
+        }
+    }
+
+    // DECODE(x, s1, r1, ..., [d]) -> CASE, each search value matching as Oracle's DECODE does: null matches
+    // null.
+    void writePostgresDecode(const Token &decode, const Tokens &args)
+    {
+        std::vector<std::pair<int, int>> parts;
+        const int n = static_cast<int>(args.size());
+        for (int from = 0; from <= n;) {
+            int to = from;
+            while (to < n && !isOp(args[to], ","))
+                ++to;
+            parts.emplace_back(from, to);
+            from = to + 1;
+        }
+        if (parts.size() < 3) src_.fail(QStringLiteral("DECODE with fewer than 3 arguments"), decode.pos);
+        out_ += QLatin1String("(CASE");
+        size_t k = 1;
+        for (; k + 1 < parts.size(); k += 2) {
+            out_ += QLatin1String(" WHEN (");
+            sequence(args, parts[0].first, parts[0].second);
+            out_ += QLatin1String(") IS NOT DISTINCT FROM (");
+            sequence(args, parts[k].first, parts[k].second);
+            out_ += QLatin1String(") THEN ");
+            sequence(args, parts[k + 1].first, parts[k + 1].second);
+        }
+        if (k < parts.size()) {
+            out_ += QLatin1String(" ELSE ");
+            sequence(args, parts[k].first, parts[k].second);
+        }
+        out_ += QLatin1String(" END)");
+    }
+
+    // korva_keep(x, key, mode) (the KEEP pass's MIN / MAX KEEP (DENSE_RANK FIRST | LAST ORDER BY key)): the
+    // first value of x in the order of the key (reversed for LAST), the rows of the kept rank's values of x
+    // ordered so that MIN or MAX over them comes first, nulls last.
+    void writePostgresKeep(const Token &keep, const Tokens &args)
+    {
+        std::vector<std::pair<int, int>> parts;
+        const int n = static_cast<int>(args.size());
+        for (int from = 0; from <= n;) {
+            int to = from;
+            while (to < n && !isOp(args[to], ","))
+                ++to;
+            parts.emplace_back(from, to);
+            from = to + 1;
+        }
+        const int modeAt = parts.size() == 3 ? nextSignificant(args, parts[2].first) : n;
+        if (modeAt >= n || args[modeAt].kind != Kind::Number)
+            src_.fail(QStringLiteral("this KEEP clause on a PostgreSQL server"), keep.pos);
+        const int mode = args[modeAt].text.toInt();
+        bool descending = (mode & kKeepDescending) != 0, nullsFirst = (mode & kKeepNullsFirst) != 0;
+        if (mode & kKeepLast) descending = !descending, nullsFirst = !nullsFirst;
+        out_ += QLatin1String("(array_agg(");
+        sequence(args, parts[0].first, parts[0].second);
+        out_ += QLatin1String(" ORDER BY ");
+        sequence(args, parts[1].first, parts[1].second);
+        out_ += descending ? QLatin1String(" DESC") : QLatin1String(" ASC");
+        out_ += nullsFirst ? QLatin1String(" NULLS FIRST, ") : QLatin1String(" NULLS LAST, ");
+        sequence(args, parts[0].first, parts[0].second);
+        out_ += (mode & kKeepMax) ? QLatin1String(" DESC NULLS LAST))[1]")
+                                  : QLatin1String(" ASC NULLS LAST))[1]");
+    }
+
+    // The names the passes gave the embedded database's routines and tables, as the server has them:
+    // korva_pkg_korva_get_empresa -> korva.pkg_korva_get_empresa, "korva_pec.carcaca" -> korva_pec.carcaca,
+    // DUAL -> orafce's oracle.dual. Returns whether it wrote the token.
+    bool writePostgresName(const Token &t)
+    {
+        if (t.kind == Kind::QuotedId && t.text.size() > 2 && t.text.contains(QLatin1Char('.'))) {
+            const QString name = t.text.mid(1, t.text.size() - 2);
+            const QString schema = name.section(QLatin1Char('.'), 0, 0).toUpper();
+            if (OracleTranslator::schemas().contains(schema)) {
+                out_ += name == QLatin1String("korva.korva_session") ? QStringLiteral("pg_temp.korva_session")
+                                                                     : name;
+                return true;
+            }
+            return false;
+        }
+        if (t.kind != Kind::Word) return false;
+        if (t.text.compare(QLatin1String("DUAL"), Qt::CaseInsensitive) == 0) {
+            out_ += QLatin1String("oracle.dual");
+            return true;
+        }
+        if (!t.text.startsWith(QLatin1String("korva_"))) return false;
+        if (t.text == QLatin1String("korva_user")) {
+            out_ += QLatin1String("korva.korva_user");
+            return true;
+        }
+        // The longest schema the name begins with.
+        QString best;
+        for (const QString &schema : OracleTranslator::schemas()) {
+            const QString prefix = schema.toLower() + QLatin1Char('_');
+            if (t.text.startsWith(prefix) && prefix.size() > best.size()) best = prefix;
+        }
+        if (best.isEmpty()) return false;
+        out_ += best.left(best.size() - 1) + QLatin1Char('.') + t.text.mid(best.size());
+        return true;
+    }
+
     const Source &src_;
     QString &out_;
     const std::function<void(const Token &)> &subquery_;
+    const bool postgres_ = false;
     int caseNesting_ = 0;
 };
 
@@ -428,6 +615,12 @@ void writeExpressions(const Source &src, QString &out, const Tokens &ts,
                       const std::function<void(const Token &)> &subquery)
 {
     Writer(src, out, subquery).sequence(ts, 0, static_cast<int>(ts.size()));
+}
+
+void writePostgresExpressions(const Source &src, QString &out, const Tokens &ts,
+                              const std::function<void(const Token &)> &subquery)
+{
+    Writer(src, out, subquery, true).sequence(ts, 0, static_cast<int>(ts.size()));
 }
 
 } // namespace enterprise::oracle

@@ -20,4 +20,11 @@ namespace enterprise::oracle
 void writeExpressions(const Source &src, QString &out, const Tokens &ts,
                       const std::function<void(const Token &)> &subquery);
 
+// The same for PostgreSQL, whose numeric is exact: + - * as written, the left operand of / as numeric (a
+// bigint column divides as a whole number there), || as a concatenation that skips nulls and gives null for
+// '', DECODE as a CASE that matches null to null, NVL as COALESCE, the embedded database's names of the
+// routines and tables as the server's (schema.routine, schema.table). A KEEP aggregate is refused.
+void writePostgresExpressions(const Source &src, QString &out, const Tokens &ts,
+                              const std::function<void(const Token &)> &subquery);
+
 } // namespace enterprise::oracle

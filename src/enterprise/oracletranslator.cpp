@@ -52,14 +52,17 @@ const QSet<QString> &routines()
     return set;
 }
 
-// A statement read into its tree, transformed, and written for SQLite.
-QString translateQuery(const Source &src, Tokens ts)
+using Target = OracleTranslator::Target;
+
+// A statement read into its tree, transformed, and written for the target.
+QString translateQuery(const Source &src, Tokens ts, Target target)
 {
     Statement st = parseStatement(src, std::move(ts));
     translateKeep(src, st);
     translateNames(st);
     translateOuterJoins(src, st);
     translateOrderBy(st);
+    if (target == Target::Postgres) return PostgresDialect(src).write(st).trimmed();
     return SqliteDialect(src).write(st).trimmed();
 }
 
@@ -74,7 +77,7 @@ Tokens withoutTrailingSemicolons(Tokens ts)
     }
 }
 
-QStringList translateBlock(const Source &src, const Tokens &ts, int beginAt)
+QStringList translateBlock(const Source &src, const Tokens &ts, int beginAt, Target target)
 {
     int endAt = -1;
     for (int i = static_cast<int>(ts.size()) - 1; i > beginAt; --i)
@@ -93,7 +96,7 @@ QStringList translateBlock(const Source &src, const Tokens &ts, int beginAt)
         const Token &head = stmt[f];
         if (is(head, Kw::Null)) continue;
         if (is(head, Kw::Delete) || is(head, Kw::Insert) || is(head, Kw::Update)) {
-            out << translateQuery(src, stmt);
+            out << translateQuery(src, stmt, target);
             continue;
         }
         if (head.kind == Kind::Name || head.kind == Kind::Word) {
@@ -113,7 +116,7 @@ QStringList translateBlock(const Source &src, const Tokens &ts, int beginAt)
             Tokens call = sqlTokens(QStringLiteral("SELECT "), head.pos);
             call.push_back(Token{Kind::Word, routine, head.pos, {}});
             call.push_back(Token{Kind::Group, QString(), head.pos, args});
-            out << translateQuery(src, call);
+            out << translateQuery(src, call, target);
             continue;
         }
         src.fail(QStringLiteral("'%1' in a block").arg(serialize(Tokens{head})), head.pos);
@@ -134,14 +137,16 @@ QString sqlString(const QString &s)
 }
 
 // SET ROLE role IDENTIFIED BY password -> a call that checks the password.
-QString translateSetRole(const Source &src, const Tokens &ts, int setAt)
+QString translateSetRole(const Source &src, const Tokens &ts, int setAt, Target target)
 {
+    const QString call = target == Target::Postgres ? QStringLiteral("SELECT korva.set_role(%1, %2)")
+                                                    : QStringLiteral("SELECT korva_set_role(%1, %2)");
     std::vector<int> sig;
     for (int i = setAt; i < static_cast<int>(ts.size()); ++i)
         if (!insignificant(ts[i])) sig.push_back(i);
     auto at = [&](size_t k) -> const Token & { return ts[sig[k]]; };
     if (sig.size() == 3 && (at(2).kind == Kind::Word || at(2).kind == Kind::QuotedId))
-        return QStringLiteral("SELECT korva_set_role(%1, NULL)").arg(sqlString(unquoteIdentifier(at(2))));
+        return call.arg(sqlString(unquoteIdentifier(at(2))), QStringLiteral("NULL"));
     if (sig.size() != 6 || !is(at(1), Kw::Role) || !is(at(3), Kw::Identified) || !is(at(4), Kw::By) ||
         !(at(2).kind == Kind::Word || at(2).kind == Kind::QuotedId) ||
         !(at(5).kind == Kind::Word || at(5).kind == Kind::QuotedId || at(5).kind == Kind::Number))
@@ -149,8 +154,7 @@ QString translateSetRole(const Source &src, const Tokens &ts, int setAt)
     // Unquoted passwords are taken as written (Oracle compares them case-insensitively before 11g; the
     // stand-in compares exactly).
     const QString password = at(5).kind == Kind::QuotedId ? unquoteIdentifier(at(5)) : at(5).text;
-    return QStringLiteral("SELECT korva_set_role(%1, %2)")
-        .arg(sqlString(unquoteIdentifier(at(2))), sqlString(password));
+    return call.arg(sqlString(unquoteIdentifier(at(2))), sqlString(password));
 }
 
 } // namespace
@@ -183,13 +187,13 @@ QStringList OracleTranslator::translate(const QString &oracleSql) const
     const int first = nextSignificant(ts, 0);
     if (first >= static_cast<int>(ts.size())) return {QString()};
     const Token &head = ts[first];
-    if (is(head, Kw::Begin)) return translateBlock(src, ts, first);
-    if (is(head, Kw::Set)) return {translateSetRole(src, ts, first)};
+    if (is(head, Kw::Begin)) return translateBlock(src, ts, first, target_);
+    if (is(head, Kw::Set)) return {translateSetRole(src, ts, first, target_)};
     if (hasRole(head, kBeginsQuery) || is(head, Kw::Insert) || is(head, Kw::Update) || is(head, Kw::Delete) ||
         head.kind == Kind::Group) {
         for (const Token &t : ts)
             if (isOp(t, ";")) src.fail(QStringLiteral("a second statement"), t.pos);
-        return {translateQuery(src, std::move(ts))};
+        return {translateQuery(src, std::move(ts), target_)};
     }
     src.fail(QStringLiteral("a statement beginning with '%1'").arg(serialize(Tokens{head})), head.pos);
 }

@@ -26,6 +26,11 @@ public:
 class OracleTranslator : public db::StatementTranslator
 {
 public:
+    // The engine the statements run on: the embedded database, or a PostgreSQL server (the same passes, the
+    // server's generator, and none of the embedded database's conversions of values).
+    enum class Target { Embedded, Postgres };
+    explicit OracleTranslator(Target target = Target::Embedded) : target_(target) {}
+
     // A longer statement is refused.
     static constexpr int kMaxStatementLength = 1000000;
     QStringList translate(const QString &oracleSql) const override;
@@ -42,6 +47,9 @@ public:
     // The routine (package procedure or function) as the embedded database names it, or empty when the
     // qualified name is no routine: KORVA.PKG_KORVA.GET_EMPRESA -> korva_pkg_korva_get_empresa.
     static QString routineName(const QString &qualifiedName);
+
+private:
+    Target target_;
 };
 
 QString dateTimeToStorage(const QDateTime &dateTime);

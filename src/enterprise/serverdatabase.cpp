@@ -2,7 +2,9 @@
 
 #include "db/database.h"
 #include "db/dberror.h"
+#include "enterprise/oracletranslator.h"
 #include "enterprise/schema.h"
+#include "text/dateformat.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -31,10 +33,25 @@ QString uriForm()
         "postgresql://user@host:port/database?sslmode=... or postgresql:///database?host=/socket/folder");
 }
 
+// Oracle's statements through the translator's PostgreSQL generator. Values travel as on the embedded
+// database: Oracle's empty text is null, a date goes as its 'YYYY-MM-DD HH:MM:SS' text (which the server
+// reads as the timestamp(0) it is compared with or stored in), and such a text comes back as a date (a date
+// parameter selected as a value has no other type on the server).
 class ServerStatements : public db::StatementTranslator
 {
 public:
-    QStringList translate(const QString &) const override { throw db::DbError(serverStatementsMissing()); }
+    QStringList translate(const QString &oracleSql) const override { return oracle_.translate(oracleSql); }
+    QVariant toStorage(const QVariant &value) const override { return oracle_.toStorage(value); }
+    // Oracle has no date without a time of day: a server's date (a date column, trunc of a date) is a DATE at
+    // midnight.
+    QVariant fromStorage(const QVariant &value, Column column) const override
+    {
+        if (value.typeId() == QMetaType::QDate && !value.isNull()) return text::wallClock(value.toDate());
+        return oracle_.fromStorage(value, column);
+    }
+
+private:
+    OracleTranslator oracle_{OracleTranslator::Target::Postgres};
 };
 
 // A conninfo value as libpq reads it, quoted. Qt turns every ';' of the options into a blank, so a value may
@@ -319,11 +336,11 @@ QSqlDatabase openServerDatabase(const ServerAddress &a, const QString &connectio
     return c;
 }
 
-QString serverStatementsMissing()
+QString serverPlanMissing()
 {
     return QStringLiteral(
-        "Statements on a PostgreSQL server need the PostgreSQL generator, which this build does "
-        "not have yet; nothing was sent to the server");
+        "korva-sql plan shows the embedded database's plan; on a PostgreSQL server it is not available yet, "
+        "and nothing was sent to the server");
 }
 
 db::TranslatorPtr serverStatements()

@@ -66,11 +66,11 @@ QSqlDatabase openServerDatabase(const ServerAddress &address, const QString &con
 // The one line for a connection that failed: what libpq said, read for its kind.
 QString serverConnectFault(const ServerAddress &address, const QString &libpqText);
 
-// What the library's Oracle statements become on a server connection. Until the PostgreSQL generator exists
-// every statement is refused with one line, rather than sent to the server as Oracle text.
+// What the library's Oracle statements become on a server connection: the translator with its PostgreSQL
+// generator.
 db::TranslatorPtr serverStatements();
-// The message of that refusal.
-QString serverStatementsMissing();
+// korva-sql plan's refusal on a server: the plan shown is the embedded database's.
+QString serverPlanMissing();
 
 // Whether a connection is one to a PostgreSQL server.
 bool isServerConnection(const QSqlDatabase &connection);

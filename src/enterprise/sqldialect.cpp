@@ -37,6 +37,11 @@ void SqlDialect::writeForUpdate(const Query &q)
     writeExpressions(q.forUpdate);
 }
 
+void SqlDialect::writeFromItem(const FromItem &item)
+{
+    writeExpressions(item.tokens);
+}
+
 void SqlDialect::writeSubquery(const Token &subquery)
 {
     out_ += QLatin1Char('(');
@@ -91,18 +96,18 @@ void SqlDialect::writeBlock(const QueryBlock &b)
         if (b.joins.empty()) {
             for (size_t k = 0; k < b.from.size(); ++k) {
                 if (k > 0) out_ += QLatin1Char(',');
-                writeExpressions(b.from[k].tokens);
+                writeFromItem(b.from[k]);
             }
         } else {
             // The FROM items left after the outer joins took theirs, then each outer join.
             out_ += QLatin1Char(' ');
             for (size_t k = 0; k < b.from.size(); ++k) {
-                if (k > 0) out_ += QLatin1String(", ");
-                writeExpressions(b.from[k].tokens);
+                if (k > 0) out_ += fromItemsBeforeJoins();
+                writeFromItem(b.from[k]);
             }
             for (const OuterJoin &join : b.joins) {
                 out_ += QLatin1String(" LEFT JOIN ");
-                writeExpressions(join.item.tokens);
+                writeFromItem(join.item);
                 out_ += QLatin1String(" ON ");
                 writeList(join.conditions, " AND ");
             }
@@ -120,16 +125,21 @@ void SqliteDialect::writeExpressions(const Tokens &ts)
     oracle::writeExpressions(src_, out_, ts, [this](const Token &t) { writeSubquery(t); });
 }
 
+namespace
+{
+
+Tokens minusAsExcept(Tokens ts)
+{
+    for (Token &t : ts)
+        if (hasRole(t, kSetOperator)) t.text = QStringLiteral("EXCEPT");
+    return ts;
+}
+
+} // namespace
+
 void SqliteDialect::writeSetOperator(SetOperator op, const Tokens &asWritten)
 {
-    if (op != SetOperator::Minus) {
-        writeExpressions(asWritten);
-        return;
-    }
-    Tokens except = asWritten;
-    for (Token &t : except)
-        if (hasRole(t, kSetOperator)) t.text = QStringLiteral("EXCEPT");
-    writeExpressions(except);
+    writeExpressions(op == SetOperator::Minus ? minusAsExcept(asWritten) : asWritten);
 }
 
 void SqliteDialect::writeQueryTerm(const Query &q)
@@ -140,5 +150,30 @@ void SqliteDialect::writeQueryTerm(const Query &q)
 }
 
 void SqliteDialect::writeForUpdate(const Query &) {}
+
+void PostgresDialect::writeExpressions(const Tokens &ts)
+{
+    oracle::writePostgresExpressions(src_, out_, ts, [this](const Token &t) { writeSubquery(t); });
+}
+
+void PostgresDialect::writeSetOperator(SetOperator op, const Tokens &asWritten)
+{
+    writeExpressions(op == SetOperator::Minus ? minusAsExcept(asWritten) : asWritten);
+}
+
+} // namespace enterprise::oracle
+
+namespace enterprise::oracle
+{
+
+void PostgresDialect::writeFromItem(const FromItem &item)
+{
+    writeExpressions(item.tokens);
+    const int first = nextSignificant(item.tokens, 0);
+    if (item.alias.isEmpty() && first < static_cast<int>(item.tokens.size()) &&
+        item.tokens[first].kind == Kind::Subquery &&
+        nextSignificant(item.tokens, first + 1) >= static_cast<int>(item.tokens.size()))
+        out_ += QStringLiteral(" korva_from_%1 ").arg(++aliases_);
+}
 
 } // namespace enterprise::oracle

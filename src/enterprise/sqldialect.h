@@ -31,6 +31,10 @@ protected:
     virtual void writeQueryTerm(const Query &q);
     // FOR UPDATE ...: as written by default.
     virtual void writeForUpdate(const Query &q);
+    // A FROM item: as written by default.
+    virtual void writeFromItem(const FromItem &item);
+    // Between the FROM items that precede outer joins: a comma by default.
+    virtual QLatin1String fromItemsBeforeJoins() const { return QLatin1String(", "); }
 
     // inExpression: the query is a subquery's, in an expression's parentheses.
     void writeQuery(const Query &q, bool inExpression = false);
@@ -62,6 +66,26 @@ protected:
     // Left out: the database file is locked as a whole while one writes, so a row lock adds nothing, and a
     // read-only connection may still run the query as Oracle would.
     void writeForUpdate(const Query &q) override;
+};
+
+// PostgreSQL 15 with orafce's DUAL: Oracle's operators written with the server's exact numeric
+// (oracleexpressions.h).
+class PostgresDialect final : public SqlDialect
+{
+public:
+    explicit PostgresDialect(const Source &src) : SqlDialect(src) {}
+
+protected:
+    void writeExpressions(const Tokens &ts) override;
+    // MINUS is EXCEPT.
+    void writeSetOperator(SetOperator op, const Tokens &asWritten) override;
+    // A query in FROM without an alias gets one: PostgreSQL 15 requires it.
+    void writeFromItem(const FromItem &item) override;
+    // CROSS JOIN: a LEFT JOIN's condition may name any item before it (a comma would end its scope).
+    QLatin1String fromItemsBeforeJoins() const override { return QLatin1String(" CROSS JOIN "); }
+
+private:
+    int aliases_ = 0;
 };
 
 } // namespace enterprise::oracle

@@ -529,16 +529,11 @@ TEST_F(ServerTest, AComponentConnectsByItselfToTheServerTheSettingsName)
             QSqlQuery q(component.connection());
             ASSERT_TRUE(q.exec(QStringLiteral("SELECT korva.korva_user()")) && q.next());
             EXPECT_EQ(q.value(0).toString(), c.user);
-            // The library's statements are Oracle's: refused on the server until the generator exists.
+            // The library's statements are Oracle's, translated for the server.
             db::Query oracle(QStringLiteral("Server_Base"));
-            oracle.setSql(QStringLiteral("select sysdate from dual"));
-            try {
-                oracle.open();
-                ADD_FAILURE() << "an Oracle statement reached the server";
-            } catch (const db::DbError &e) {
-                EXPECT_TRUE(e.message().startsWith(enterprise::serverStatementsMissing()))
-                    << e.message().toStdString();
-            }
+            oracle.setSql(QStringLiteral("select user from dual"));
+            oracle.open();
+            EXPECT_EQ(oracle.fieldByName(QStringLiteral("USER")).asString(), c.user);
         } catch (const db::DbError &e) {
             EXPECT_TRUE(c.user.isEmpty()) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
@@ -548,27 +543,87 @@ TEST_F(ServerTest, AComponentConnectsByItselfToTheServerTheSettingsName)
     }
 }
 
-// Until the PostgreSQL generator exists, no Oracle statement reaches the server: one line says so.
-TEST_F(ServerTest, StatementsAreRefusedUntilTheGeneratorExists)
+// The same demo data on both engines: the report's files are the same bytes, for each layout and the trend.
+TEST_F(ServerTest, TheReportOnTheServerIsTheEmbeddedReport)
 {
-    ASSERT_EQ(host({QStringLiteral("--copy-db"), embeddedDemo(1, 10), uri()}, env_).exitCode, 0);
-    const QString csv = dir_.filePath(QStringLiteral("dia.csv"));
-    const Outcome report =
-        host({QStringLiteral("--report"), QStringLiteral("--db"), uri(), QStringLiteral("--date"),
-              QStringLiteral("2026-12-01"), QStringLiteral("--csv"), csv},
-             env_);
-    EXPECT_EQ(report.exitCode, 1);
-    EXPECT_TRUE(
-        report.err.startsWith(QStringLiteral("korva-host: DBSync: ") + enterprise::serverStatementsMissing()))
-        << report.err.toStdString();
-    EXPECT_FALSE(QFile::exists(csv));
-    const Outcome sql = runProgram(QStringLiteral(KORVA_SQL_BIN), {QStringLiteral("run"), uri()}, env_, {},
-                                   QByteArrayLiteral("select nvl(null, 1) from dual"));
-    EXPECT_EQ(sql.exitCode, 1);
-    EXPECT_TRUE(sql.err.startsWith(QStringLiteral("korva-sql: ") + enterprise::serverStatementsMissing()))
-        << sql.err.toStdString();
-    // The statement was never sent: the server saw no error.
-    EXPECT_EQ(sql.out, QString());
+    const QString file = embeddedDemo(4, 120);
+    ASSERT_EQ(host({QStringLiteral("--copy-db"), file, uri()}, env_).exitCode, 0);
+    const struct {
+        const char *name;
+        QStringList args;
+    } runs[] = {
+        {"synthetic", {QStringLiteral("--date"), QStringLiteral("2026-12-01")}},
+        {"last weighings",
+         {QStringLiteral("--date"), QStringLiteral("2026-11-30"), QStringLiteral("--layout"),
+          QStringLiteral("1")}},
+        {"all weighings, one chamber",
+         {QStringLiteral("--date"), QStringLiteral("2026-12-01"), QStringLiteral("--layout"),
+          QStringLiteral("2"), QStringLiteral("--camara"), QStringLiteral("101")}},
+        {"trend",
+         {QStringLiteral("--layout"), QStringLiteral("3"), QStringLiteral("--from"),
+          QStringLiteral("2026-11-27"), QStringLiteral("--to"), QStringLiteral("2026-12-01")}},
+        {"another user",
+         {QStringLiteral("--date"), QStringLiteral("2026-11-29"), QStringLiteral("--user"),
+          QStringLiteral("SUPERVISOR")}},
+    };
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.name);
+        const auto csv = [&](const QString &db, const QString &name) {
+            const QString path = dir_.filePath(name);
+            const Outcome o = host(QStringList{QStringLiteral("--report"), QStringLiteral("--db"), db} +
+                                       r.args + QStringList{QStringLiteral("--csv"), path},
+                                   env_);
+            EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray embedded = csv(file, QStringLiteral("embedded.csv"));
+        const QByteArray server = csv(uri(), QStringLiteral("server.csv"));
+        EXPECT_GT(embedded.count('\n'), 1);
+        EXPECT_EQ(server, embedded);
+    }
+}
+
+// Oracle's semantics on the server, as korva-sql runs a statement on either engine: the same rows; what the
+// translator cannot carry is refused on both with the same message, and nothing reaches the server.
+TEST_F(ServerTest, OracleStatementsGiveTheEmbeddedRows)
+{
+    const QString file = embeddedDemo(1, 20);
+    ASSERT_EQ(host({QStringLiteral("--copy-db"), file, uri()}, env_).exitCode, 0);
+    const char *statements[] = {
+        "select nvl(null, 1) n, nvl('a', 'b') t from dual",
+        "select 7/2 q, 1 + 2 * 3 e, 10 - 4 - 3 l, -(2 - 5) s from dual",
+        "select 'a' || null || 'b' c, null || '' e, 1 + 2 || 'x' m, 'x' || 2 * 3 p from dual",
+        "select decode(null, null, 'n', 'x') a, decode(2, 1, 'a', 2, 'b', 'c') b, decode(3, 1, 'a') c from "
+        "dual",
+        "select count(*) n, sum(peso1) s, min(peso1) keep (dense_rank last order by data) k from "
+        "korva_pec.carcaca_pesagem",
+        "select max(peso2) keep (dense_rank first order by data desc) k, min(data) d from "
+        "korva_pec.carcaca_pesagem",
+        "select 1 a from dual minus select 2 from dual",
+        "select c.codigo_camara, count(ea.id_endereco_almoxarifado) n from korva_mat.camara c, "
+        "korva_mat.endereco_almoxarifado ea where ea.id_camara (+) = c.id_camara group by c.codigo_camara "
+        "order by 1",
+        "select user u, korva.pkg_korva.get_empresa e from dual",
+        "select x from (select 1 x from dual union all select 2 from dual) order by x desc",
+        "select cast(1 as number) c from dual",
+        "select foo(1) from dual",
+    };
+    for (const char *statement : statements) {
+        SCOPED_TRACE(statement);
+        const auto run = [&](const QString &db) {
+            return runProgram(QStringLiteral(KORVA_SQL_BIN), {QStringLiteral("run"), db}, env_, {},
+                              QByteArray(statement));
+        };
+        const Outcome embedded = run(file);
+        const Outcome server = run(uri());
+        EXPECT_EQ(server.exitCode, embedded.exitCode) << server.err.toStdString();
+        // The column names are the server's own where a statement gives none.
+        EXPECT_EQ(server.out.section(QLatin1Char('\n'), 1), embedded.out.section(QLatin1Char('\n'), 1));
+        if (embedded.exitCode == 0) continue;
+        EXPECT_TRUE(embedded.err.contains(QLatin1String("Cannot translate"))) << embedded.err.toStdString();
+        EXPECT_EQ(server.err, embedded.err);
+    }
 }
 
 // Connection faults: one line each that says what is wrong, exit 1, no secret echoed.
@@ -674,7 +729,7 @@ TEST_F(ServerTest, ConnectionFaultsSayWhatIsWrongInOneLine)
                                 QStringLiteral("--date"), QStringLiteral("2026-12-01"),
                                 QStringLiteral("--csv"), dir_.filePath(QStringLiteral("x.csv"))},
                                env);
-        EXPECT_TRUE(r.err.contains(enterprise::serverStatementsMissing())) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QLatin1String("refused the password"))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(secret));
     }
 }

@@ -530,32 +530,38 @@ TEST_F(FilesTest, AWaitForTheFolderCanBeStoppedAndSaysWhatItWaitsFor)
     ::close(folder);
 }
 
-// A signal the host's other thread takes while a set is put in place: the handler waits until the set is
-// whole, so the targets are all new (or all old), never a mix; and every staged file is known to it however
-// many a host stages at once.
-TEST_F(FilesTest, ASignalOnAnotherThreadSeesNoSetHalfPutInPlace)
+// A signal that comes while a set is put in place, taken by a host's other thread or held back on this one
+// until the commit is over: the handler waits until the set is whole, so the targets are all new (or all
+// old), never a mix, and no staging folder stays; and every staged file is known to it however many a host
+// stages at once.
+TEST_F(FilesTest, ASignalDuringACommitSeesNoSetHalfPutInPlace)
 {
     const QString a = path(QStringLiteral("a.pdf")), b = path(QStringLiteral("b.csv"));
-    write(a, "old");
-    write(b, "old");
-    const int status = inChild([&] {
-        files::OutputSet::removeStagedOnSignals();
-        std::thread other([] { ::pause(); }); // a host's thread, its signals open
-        other.detach();
-        files::OutputSet outputs;
-        write(outputs.add(a), "new");
-        write(outputs.add(b), "new");
-        files::gBetweenRenamesForTests = [] {
-            ::kill(::getpid(), SIGTERM); // this thread holds it back: the other one takes it
-            ::usleep(300000);
-        };
-        outputs.commit();
-        ::pause(); // the handler ends the process once the set is in place
-        return 10;
-    });
-    EXPECT_EQ(status, 1000 + SIGTERM);
-    EXPECT_EQ(read(a) + read(b), "newnew");
-    EXPECT_TRUE(staged().isEmpty()) << staged().join(' ').toStdString();
+    for (const bool otherThread : {true, false}) {
+        SCOPED_TRACE(otherThread ? "taken by another thread" : "taken by this thread after the commit");
+        write(a, "old");
+        write(b, "old");
+        const int status = inChild([&] {
+            files::OutputSet::removeStagedOnSignals();
+            if (otherThread) {
+                std::thread other([] { ::pause(); }); // a host's thread, its signals open
+                other.detach();
+            }
+            files::OutputSet outputs;
+            write(outputs.add(a), "new");
+            write(outputs.add(b), "new");
+            files::gBetweenRenamesForTests = [] {
+                ::kill(::getpid(), SIGTERM); // this thread holds it back
+                ::usleep(300000);
+            };
+            outputs.commit();
+            ::pause(); // the handler ends the process once the set is in place
+            return 10;
+        });
+        EXPECT_EQ(status, 1000 + SIGTERM);
+        EXPECT_EQ(read(a) + read(b), "newnew");
+        EXPECT_TRUE(staged().isEmpty()) << staged().join(' ').toStdString();
+    }
 
     const int many = inChild([&] {
         files::OutputSet::removeStagedOnSignals();

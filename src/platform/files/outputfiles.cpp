@@ -326,15 +326,18 @@ void OutputSet::commit()
         if (k == 0 || folders[k].first != folders[k - 1].first)
             turns.push_back(takeTurn(outputs[folders[k].second].folder));
 
+    // Held back until the staging folders are gone as well: a signal taken on this thread between the two
+    // would find records this thread holds, and its handler would wait for itself.
+    const sys::Quiet quiet;
     putInPlace();
     for (auto &o : outputs)
         State::removeStaged(o);
 }
 
+// Called with the signals held back on this thread.
 void OutputSet::putInPlace()
 {
     auto &outputs = s_->outputs;
-    const sys::Quiet quiet;
     std::vector<sys::Registered *> records;
     for (const auto &o : outputs)
         records.push_back(o.record);

@@ -378,7 +378,7 @@ bool isDatabaseUser(const QSqlDatabase &connection, const QString &user)
 {
     QSqlQuery q(connection);
     // The embedded database names its tables "schema.table"; a server has the schemas themselves.
-    q.prepare(connection.driverName() == QLatin1String("QPSQL")
+    q.prepare(connection.driverName() != QLatin1String("QSQLITE")
                   ? QStringLiteral("SELECT 1 FROM korva.usuario WHERE usuario = ?")
                   : QStringLiteral("SELECT 1 FROM \"korva.usuario\" WHERE usuario = ?"));
     q.addBindValue(user.toUpper());

@@ -14,6 +14,7 @@
 #include "db/sqltext.h"
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/oracletranslator.h"
+#include "enterprise/odbcdatabase.h"
 #include "enterprise/serverdatabase.h"
 
 #include <QCommandLineParser>
@@ -268,8 +269,9 @@ int main(int argc, char **argv)
         "value's form decides. Exit 0 done, 1 failed, 2 bad usage."));
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("translate, run or plan"));
     parser.addPositionalArgument(QStringLiteral("DB"),
-                                 QStringLiteral("run and plan: the database file, or a PostgreSQL server "
-                                                "(postgresql://user@host:port/database?sslmode=...)"),
+                                 QStringLiteral("run and plan: the database file, a PostgreSQL server "
+                                                "(postgresql://user@host:port/database?sslmode=...) or an "
+                                                "ODBC data source (odbc:DSN=name)"),
                                  QStringLiteral("[DB]"));
     const QCommandLineOption userOption(QStringLiteral("user"),
                                         QStringLiteral("run: the session's user (default KORVA)."),
@@ -385,8 +387,12 @@ int main(int argc, char **argv)
         const enterprise::Access access =
             parser.isSet(writeOption) ? enterprise::Access::ReadWrite : enterprise::Access::ReadOnly;
         // DB: a file, or a PostgreSQL server's URI (its password from the secrets file or libpq's own file).
-        const bool server = enterprise::isServerAddress(args[1]);
-        if (server)
+        const bool odbc = enterprise::isOdbcAddress(args[1]);
+        const bool server = odbc || enterprise::isServerAddress(args[1]);
+        if (odbc)
+            enterprise::openOdbcDatabase(enterprise::odbcConnectionString(args[1]), connection, user, access,
+                                         config::DeploymentSettings::userPassword());
+        else if (server)
             enterprise::openServerDatabase(enterprise::parseServerAddress(args[1]), connection, user, access,
                                            config::DeploymentSettings::userPassword());
         else
@@ -396,7 +402,9 @@ int main(int argc, char **argv)
             std::fprintf(
                 stderr, "korva-sql: %s is no user of the database %s (--user)\n",
                 qUtf8Printable(echoed(user)),
-                qUtf8Printable(server ? enterprise::parseServerAddress(args[1]).display() : args[1]));
+                qUtf8Printable(odbc     ? enterprise::odbcDisplay(enterprise::odbcConnectionString(args[1]))
+                               : server ? enterprise::parseServerAddress(args[1]).display()
+                                        : args[1]));
             return 2;
         }
         limits =

@@ -7,6 +7,7 @@
 #include "text/dateformat.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -288,6 +289,12 @@ QSqlDatabase connectServer(const ServerAddress &a, const QString &connectionName
         failOpen(c, connectionName, serverConnectFault(a, text));
     }
     c.setPassword(QString()); // not kept in the process's connection registry
+    setServerDefaults(c, connectionName);
+    return c;
+}
+
+void setServerDefaults(QSqlDatabase &c, const QString &connectionName)
+{
     try {
         // Text, dates and numbers as the program reads them, whatever the server's defaults.
         execOn(c, QStringLiteral("SET client_encoding = 'UTF8'"));
@@ -299,13 +306,11 @@ QSqlDatabase connectServer(const ServerAddress &a, const QString &connectionName
     } catch (const db::DbError &e) {
         failOpen(c, connectionName, e.message());
     }
-    return c;
 }
 
-QSqlDatabase openServerDatabase(const ServerAddress &a, const QString &connectionName, const QString &user,
-                                Access access, const std::optional<QString> &password)
+void startServerSession(QSqlDatabase &c, const QString &connectionName, const QString &shown,
+                        const QString &user, Access access)
 {
-    QSqlDatabase c = connectServer(a, connectionName, password);
     try {
         QSqlQuery q(c);
         if (!q.exec(QStringLiteral("SELECT to_regclass('korva.schema_version') IS NOT NULL")) || !q.next())
@@ -313,12 +318,12 @@ QSqlDatabase openServerDatabase(const ServerAddress &a, const QString &connectio
         if (!q.value(0).toBool())
             throw db::DbError(QStringLiteral("The database %1 holds no enterprise schema; korva-host "
                                              "--create-demo-db URI or --copy-db FILE URI puts one there")
-                                  .arg(a.display()));
+                                  .arg(shown));
         if (!q.exec(QStringLiteral("SELECT version FROM korva.schema_version")) || !q.next())
             throw db::DbError(firstLine(q.lastError().databaseText()));
         if (q.value(0).toInt() != kSchemaVersion)
             throw db::DbError(QStringLiteral("The database %1 has schema version %2; this program needs %3")
-                                  .arg(a.display())
+                                  .arg(shown)
                                   .arg(q.value(0).toInt())
                                   .arg(kSchemaVersion));
         q.finish();
@@ -333,6 +338,13 @@ QSqlDatabase openServerDatabase(const ServerAddress &a, const QString &connectio
         failOpen(c, connectionName, e.message());
     }
     db::setConnectionTranslator(connectionName, serverStatements());
+}
+
+QSqlDatabase openServerDatabase(const ServerAddress &a, const QString &connectionName, const QString &user,
+                                Access access, const std::optional<QString> &password)
+{
+    QSqlDatabase c = connectServer(a, connectionName, password);
+    startServerSession(c, connectionName, a.display(), user, access);
     return c;
 }
 
@@ -351,7 +363,8 @@ db::TranslatorPtr serverStatements()
 
 bool isServerConnection(const QSqlDatabase &connection)
 {
-    return connection.driverName() == QLatin1String("QPSQL");
+    // QPSQL, or ODBC to a PostgreSQL server: the same server, the same statements.
+    return connection.isValid() && connection.driver()->dbmsType() == QSqlDriver::PostgreSQL;
 }
 
 void registerServerDriver()

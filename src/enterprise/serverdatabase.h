@@ -63,6 +63,15 @@ QSqlDatabase openServerDatabase(const ServerAddress &address, const QString &con
                                 const QString &user, Access access = Access::ReadWrite,
                                 const std::optional<QString> &password = std::nullopt);
 
+// What every server connection gets once connected, whichever driver reached it: the session's text, date
+// and number settings. On a fault the connection is closed and db::DbError thrown.
+void setServerDefaults(QSqlDatabase &connection, const QString &connectionName);
+// The enterprise session on a connected server: the schema checked (shown names the database in messages),
+// the session's user, the hand-over table, read-only transactions with Access::ReadOnly, the server's
+// statement translator. On a fault the connection is closed and db::DbError thrown.
+void startServerSession(QSqlDatabase &connection, const QString &connectionName, const QString &shown,
+                        const QString &user, Access access);
+
 // The one line for a connection that failed: what libpq said, read for its kind.
 QString serverConnectFault(const ServerAddress &address, const QString &libpqText);
 
@@ -72,7 +81,7 @@ db::TranslatorPtr serverStatements();
 // korva-sql plan's refusal on a server: the plan shown is the embedded database's.
 QString serverPlanMissing();
 
-// Whether a connection is one to a PostgreSQL server.
+// Whether a connection is one to a PostgreSQL server (through QPSQL or ODBC).
 bool isServerConnection(const QSqlDatabase &connection);
 
 // Lets a database component with the driver name "POSTGRESQL" connect by itself: HOST NAME, PORT,

@@ -9,6 +9,7 @@
 #include "db/translator.h"
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/oracletranslator.h"
+#include "enterprise/odbcdatabase.h"
 #include "enterprise/serverdatabase.h"
 #include "errors/U_Erro.h"
 #include "forms/C_Form5.h"
@@ -72,7 +73,8 @@ template <typename T> void release(T *&global)
 // The host hands over a Qt connection by name; the host's own registries (its translator among them) are
 // not this library's. An SQLite connection is the embedded enterprise database, whose statements this library
 // writes in Oracle's dialect: it gets the library's translator for as long as it is the handed-over one,
-// unless one is already registered for it (host and library sharing one copy of the platform).
+// unless one is already registered for it (host and library sharing one copy of the platform); so does a
+// PostgreSQL server reached through ODBC.
 void translateHandedOver(const QString &connectionName)
 {
     static QString registered;
@@ -80,8 +82,15 @@ void translateHandedOver(const QString &connectionName)
     registered.clear();
     if (connectionName.isEmpty() || !QSqlDatabase::contains(connectionName)) return;
     const QSqlDatabase c = QSqlDatabase::database(connectionName, false);
-    if (c.driverName() != QLatin1String("QSQLITE") || db::translatorFor(c)) return;
-    db::setConnectionTranslator(connectionName, std::make_shared<enterprise::OracleTranslator>());
+    if (db::translatorFor(c)) return;
+    // ODBC to a PostgreSQL server gets the server's statements (QPSQL has them by its driver's name); ODBC to
+    // Oracle gets them as written.
+    if (c.driverName() == QLatin1String("QSQLITE"))
+        db::setConnectionTranslator(connectionName, std::make_shared<enterprise::OracleTranslator>());
+    else if (enterprise::isServerConnection(c))
+        db::setConnectionTranslator(connectionName, enterprise::serverStatements());
+    else
+        return;
     registered = connectionName;
 }
 
@@ -116,6 +125,7 @@ void startUp()
     enterprise::registerEmbeddedDriver();
     // A server connection, handed over or the library's own, gets the server's statements.
     enterprise::registerServerDriver();
+    enterprise::registerOdbcDriver();
 
     QWidget *owner = app::Application::instance().ownerWindow();
     F_PesquisaGlobal = new TF_PesquisaGlobal(owner);

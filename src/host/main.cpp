@@ -15,6 +15,7 @@
 #include "db/database.h"
 #include "enterprise/demodata.h"
 #include "enterprise/embeddeddatabase.h"
+#include "enterprise/odbcdatabase.h"
 #include "enterprise/schema.h"
 #include "enterprise/serverschema.h"
 #include "enterprise/trendsums.h"
@@ -499,8 +500,9 @@ QCommandLineOption declaredFlag(QCommandLineParser &parser, const QString &name,
 struct OptionSet {
     explicit OptionSet(QCommandLineParser &p)
         : db(declared(p, QStringLiteral("db"), QStringLiteral("PATH|URI"),
-                      QStringLiteral("The enterprise database: a file (default: the demo database) or a "
-                                     "PostgreSQL server, postgresql://user@host:port/database?sslmode=..."))),
+                      QStringLiteral("The enterprise database: a file (default: the demo database), a "
+                                     "PostgreSQL server, postgresql://user@host:port/database?sslmode=..., or "
+                                     "an ODBC data source, odbc:DSN=name or odbc:DRIVER={...};SERVER=..."))),
           user(declared(p, QStringLiteral("user"), QStringLiteral("USER"),
                         QStringLiteral("The session's user (default KORVA)."))),
           language(declared(p, QStringLiteral("language"), QStringLiteral("N"),
@@ -751,7 +753,7 @@ int readOptions(const QStringList &arguments, Options &o)
             return cli::usageError(parser, QStringLiteral("--refresh-trend-sums is a run of its own"));
         if (o.dbPath.isEmpty())
             return cli::usageError(parser, QStringLiteral("--refresh-trend-sums needs --db PATH"));
-        if (enterprise::isServerAddress(o.dbPath))
+        if (enterprise::isServerAddress(o.dbPath) || enterprise::isOdbcAddress(o.dbPath))
             return cli::usageError(parser, QStringLiteral("--refresh-trend-sums keeps the sums of a database "
                                                           "file; a server's database has none yet"));
         o.mode = Options::Mode::RefreshSums;
@@ -803,6 +805,11 @@ int main(int argc, char **argv)
     if (o.mode == Options::Mode::CopyDb) return copyDatabase(o.copyFile, o.copyTarget);
     if (o.mode == Options::Mode::CreateDemo) {
         if (enterprise::isServerAddress(o.createPath)) return createServerDemo(o.createPath, o.demo);
+        if (enterprise::isOdbcAddress(o.createPath)) {
+            say(QStringLiteral("korva-host: --create-demo-db makes a database file or one on a PostgreSQL "
+                               "server (postgresql://...), not through ODBC; nothing was made"));
+            return 2;
+        }
         return createDemo(o.createPath, o.demo);
     }
     if (o.mode == Options::Mode::RefreshSums) return refreshTrendSums(o.dbPath, o.user);
@@ -839,12 +846,17 @@ int main(int argc, char **argv)
         }
     }
     const QString connection = db::Database::connectionNameForHandle(kHandle);
-    const bool server = enterprise::isServerAddress(dbPath);
+    const bool odbc = enterprise::isOdbcAddress(dbPath);
+    const bool server = odbc || enterprise::isServerAddress(dbPath);
     const enterprise::Access access =
         o.mode == Options::Mode::Report ? enterprise::Access::ReadOnly : enterprise::Access::ReadWrite;
     QString databaseName = QFileInfo(dbPath).absoluteFilePath();
     try {
-        if (server) {
+        if (odbc) {
+            const QString connectionString = enterprise::odbcConnectionString(dbPath);
+            databaseName = enterprise::odbcDisplay(connectionString);
+            enterprise::openOdbcDatabase(connectionString, connection, o.user, access, serverPassword());
+        } else if (server) {
             const enterprise::ServerAddress address = enterprise::parseServerAddress(dbPath);
             databaseName = address.display();
             enterprise::openServerDatabase(address, connection, o.user, access, serverPassword());

@@ -21,7 +21,8 @@ public:
     static QString iniPath();
     static QString secretsPath();
 
-    // The database driver of the library's own connections: ORACLE (default), EMBEDDED or POSTGRESQL.
+    // The database driver of the library's own connections: ORACLE (default), EMBEDDED, POSTGRESQL or ODBC
+    // (server_name then holds the ODBC connection string, DSN=... or DRIVER={...};...).
     static QString driverName();
     static void setDriverName(const QString &value);
     static QString serverName();

@@ -10,6 +10,7 @@ packages=(
   libreoffice-calc-nogui
   xvfb openbox x11-utils xdotool cups printer-driver-cups-pdf
   postgresql-15 postgresql-15-orafce libqt6sql6-psql
+  unixodbc odbc-postgresql libqt6sql6-odbc libsqliteodbc
 )
 missing=()
 for p in "${packages[@]}"; do

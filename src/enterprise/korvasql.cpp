@@ -13,8 +13,8 @@
 #include "db/query.h"
 #include "db/sqltext.h"
 #include "enterprise/embeddeddatabase.h"
-#include "enterprise/oracletranslator.h"
 #include "enterprise/odbcdatabase.h"
+#include "enterprise/oracletranslator.h"
 #include "enterprise/serverdatabase.h"
 
 #include <QCommandLineParser>

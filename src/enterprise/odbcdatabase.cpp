@@ -103,7 +103,7 @@ QString dbmsName(QSqlDriver::DbmsType type)
     case QSqlDriver::Interbase:
         return QStringLiteral("InterBase");
     default:
-        return QStringLiteral("unknown");
+        return QString();
     }
 }
 
@@ -125,16 +125,17 @@ QString odbcConnectionString(const QString &name)
 {
     const QString cs = (isOdbcAddress(name) ? name.mid(5) : name).trimmed();
     if (cs.isEmpty())
-        throw db::DbError(
-            QStringLiteral("An ODBC database is named by a connection string: odbc:DSN=name or "
-                           "odbc:DRIVER={driver};SERVER=...;DATABASE=..."));
+        throw db::DbError(QStringLiteral("An ODBC database is named by a connection string: odbc:DSN=name or "
+                                         "odbc:DRIVER={driver};SERVER=...;DATABASE=..."));
     for (const Attribute &a : attributesOf(cs))
         if (isSecretKey(a.key))
-            throw db::DbError(QStringLiteral(
-                "The ODBC connection string carries a password (%1), which is never given on the command "
-                "line or in the settings; it was not used. Put it in the secrets file (user_password) or in "
-                "the data source")
-                                  .arg(a.key.toUpper()));
+            throw db::DbError(
+                QStringLiteral(
+                    "The ODBC connection string carries a password (%1), which is never given on the command "
+                    "line or in the settings; it was not used. Put it in the secrets file (user_password) or "
+                    "in "
+                    "the data source")
+                    .arg(a.key.toUpper()));
     return cs;
 }
 
@@ -175,13 +176,16 @@ QString odbcConnectFault(const QString &shown, const QString &driverText)
         return QStringLiteral("The server of %1 has no database %2").arg(shown, m.captured(1));
     if (const auto m = role.match(t); m.hasMatch())
         return QStringLiteral("The server of %1 has no role %2").arg(shown, m.captured(1));
-    if (has("Connection refused") || has("No such file or directory") || has("could not connect") ||
-        has("ORA-12541") || has("ORA-12514"))
+    if (has("no pg_hba.conf entry"))
+        return QStringLiteral("The server of %1 does not let this user connect from here").arg(shown);
+    if (has("timeout expired") || has("ORA-12170"))
+        return QStringLiteral("The server of %1 did not answer in time").arg(shown);
+    // libpq's "connection to server ... failed: " ends with the system's reason, in the machine's language.
+    if ((has("connection to server") && has("failed:")) || has("Connection refused") ||
+        has("could not connect") || has("ORA-12541") || has("ORA-12514"))
         return QStringLiteral("No server answers for %1 (is it running, and does it accept connections "
                               "there?)")
             .arg(shown);
-    if (has("timeout expired") || has("ORA-12170"))
-        return QStringLiteral("The server of %1 did not answer in time").arg(shown);
     QString line = firstLine(t);
     // The driver manager's and the driver's prefixes ("[unixODBC][Driver Manager]") say nothing to a user.
     static const QRegularExpression prefixes(QStringLiteral("^(\\[[^\\]]*\\])+\\s*"));
@@ -194,10 +198,18 @@ QSqlDatabase openOdbcDatabase(const QString &connectionString, const QString &co
 {
     const QString shown = odbcDisplay(connectionString);
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
-        throw db::DbError(QStringLiteral("Qt's ODBC driver (QODBC, Debian's libqt6sql6-odbc) is not installed "
-                                         "on this machine"));
+        throw db::DbError(
+            QStringLiteral("Qt's ODBC driver (QODBC, Debian's libqt6sql6-odbc) is not installed "
+                           "on this machine"));
     QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName);
     QString cs = connectionString;
+    // Qt's driver puts "DSN=" before a string that names no DRIVER or SERVER: a data source goes by its
+    // name alone.
+    if (cs.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive) &&
+        !cs.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) &&
+        !cs.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
+        cs = cs.mid(4);
+    const QString withoutPassword = cs;
     if (password && !password->isEmpty()) {
         if (!cs.endsWith(QLatin1Char(';'))) cs += QLatin1Char(';');
         cs += QStringLiteral("PWD=") + braced(*password);
@@ -205,7 +217,7 @@ QSqlDatabase openOdbcDatabase(const QString &connectionString, const QString &co
     c.setDatabaseName(cs);
     c.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kLoginTimeoutSeconds));
     const bool opened = c.open();
-    c.setDatabaseName(connectionString); // the password is not kept in the connection registry
+    c.setDatabaseName(withoutPassword); // the password is not kept in the connection registry
     if (!opened) {
         const QSqlError e = c.lastError();
         QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
@@ -223,10 +235,12 @@ QSqlDatabase openOdbcDatabase(const QString &connectionString, const QString &co
         db::setConnectionTranslator(connectionName, nullptr);
         break;
     default:
+        const QString kind = dbmsName(c.driver()->dbmsType());
         failOpen(c, connectionName,
-                 QStringLiteral("The ODBC data source %1 reaches a server of the kind %2; this program speaks "
-                                "to Oracle and PostgreSQL only")
-                     .arg(shown, dbmsName(c.driver()->dbmsType())));
+                 QStringLiteral("The ODBC data source %1 reaches %2, and this program speaks to Oracle and "
+                                "PostgreSQL only")
+                     .arg(shown, kind.isEmpty() ? QStringLiteral("a database of another kind")
+                                                : QStringLiteral("a %1 database").arg(kind)));
     }
     return c;
 }

@@ -499,10 +499,11 @@ QCommandLineOption declaredFlag(QCommandLineParser &parser, const QString &name,
 // Every option of the program, declared on its parser.
 struct OptionSet {
     explicit OptionSet(QCommandLineParser &p)
-        : db(declared(p, QStringLiteral("db"), QStringLiteral("PATH|URI"),
-                      QStringLiteral("The enterprise database: a file (default: the demo database), a "
-                                     "PostgreSQL server, postgresql://user@host:port/database?sslmode=..., or "
-                                     "an ODBC data source, odbc:DSN=name or odbc:DRIVER={...};SERVER=..."))),
+        : db(declared(
+              p, QStringLiteral("db"), QStringLiteral("PATH|URI"),
+              QStringLiteral("The enterprise database: a file (default: the demo database), a "
+                             "PostgreSQL server, postgresql://user@host:port/database?sslmode=..., or "
+                             "an ODBC data source, odbc:DSN=name or odbc:DRIVER={...};SERVER=..."))),
           user(declared(p, QStringLiteral("user"), QStringLiteral("USER"),
                         QStringLiteral("The session's user (default KORVA)."))),
           language(declared(p, QStringLiteral("language"), QStringLiteral("N"),

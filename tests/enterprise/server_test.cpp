@@ -7,6 +7,7 @@
 #include "db/query.h"
 #include "enterprise/demodata.h"
 #include "enterprise/errormessages.h"
+#include "enterprise/odbcdatabase.h"
 #include "enterprise/schema.h"
 #include "enterprise/serverdatabase.h"
 #include "enterprise/serverschema.h"
@@ -192,6 +193,14 @@ protected:
         return QStringLiteral("postgresql://%1@/%2?host=%3&port=%4").arg(user, database_, host()).arg(port());
     }
     ServerAddress address() const { return enterprise::parseServerAddress(uri()); }
+    // The test database through ODBC (psqlODBC under unixODBC), by a whole connection string.
+    QString odbc(const QString &user = QStringLiteral("postgres")) const
+    {
+        return QStringLiteral("odbc:DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4")
+            .arg(host())
+            .arg(port())
+            .arg(database_, user);
+    }
     // A login role that must give its password (the cluster's pg_hba.conf asks korva_senha for one). Roles
     // belong to the cluster: made once, found by the next test.
     void passwordRole(const QString &password)
@@ -226,6 +235,21 @@ protected:
         }
         enterprise::closeDatabase(QStringLiteral("server-test-demo"));
         return file;
+    }
+    // The programs' environment with a secrets file that holds this password, and no libpq password file.
+    QProcessEnvironment withPassword(const QString &password)
+    {
+        QProcessEnvironment env = env_;
+        const QString folder = dir_.filePath(QStringLiteral("config-") + password);
+        QDir().mkpath(folder);
+        QFile f(folder + QStringLiteral("/secrets"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("user_password=" + password + "\n").toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        env.insert(QStringLiteral("KORVA_CONFIG_DIR"), folder);
+        env.insert(QStringLiteral("PGPASSFILE"), dir_.filePath(QStringLiteral("no-pgpass")));
+        return env;
     }
     Outcome host(const QStringList &args, const QProcessEnvironment &env)
     {
@@ -494,6 +518,7 @@ TEST_F(ServerTest, AComponentConnectsByItselfToTheServerTheSettingsName)
     enterprise::copyToServer(embeddedDemo(1, 10), address());
     passwordRole(QStringLiteral("Senha-Certa-42"));
     enterprise::registerServerDriver();
+    enterprise::registerOdbcDriver();
     const QStringList parts = {QStringLiteral("HOST NAME=") + host(), QStringLiteral("PORT=%1").arg(port()),
                                QStringLiteral("DATABASE NAME=") + database_,
                                QStringLiteral("SSLMODE=prefer")};
@@ -502,6 +527,7 @@ TEST_F(ServerTest, AComponentConnectsByItselfToTheServerTheSettingsName)
         QStringList params;
         QString user; // korva.korva_user(), or empty when the connection must fail
         const char *says;
+        const char *driver = "POSTGRESQL";
     } cases[] = {
         {"by its parts", parts + QStringList{QStringLiteral("USER NAME=postgres")},
          QStringLiteral("POSTGRES"), ""},
@@ -517,11 +543,28 @@ TEST_F(ServerTest, AComponentConnectsByItselfToTheServerTheSettingsName)
          parts +
              QStringList{QStringLiteral("USER NAME=korva_senha"), QStringLiteral("PASSWORD=Senha-Errada-7")},
          QString(), "refused the password of korva_senha"},
+        {"through ODBC",
+         {QStringLiteral("SERVER NAME=") + odbc(), QStringLiteral("USER NAME=postgres")},
+         QStringLiteral("POSTGRES"),
+         "",
+         "ODBC"},
+        {"through ODBC with its password",
+         {QStringLiteral("SERVER NAME=") + odbc(QStringLiteral("korva_senha")),
+          QStringLiteral("USER NAME=korva_senha"), QStringLiteral("PASSWORD=Senha-Certa-42")},
+         QStringLiteral("KORVA_SENHA"),
+         "",
+         "ODBC"},
+        {"through ODBC with a wrong password",
+         {QStringLiteral("SERVER NAME=") + odbc(QStringLiteral("korva_senha")),
+          QStringLiteral("USER NAME=korva_senha"), QStringLiteral("PASSWORD=Senha-Errada-7")},
+         QString(),
+         "refused the password",
+         "ODBC"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         db::Database component(QStringLiteral("Server_Base"));
-        component.setDriverName(QStringLiteral("POSTGRESQL"));
+        component.setDriverName(QString::fromLatin1(c.driver));
         component.setParams(c.params);
         try {
             component.open();
@@ -543,7 +586,8 @@ TEST_F(ServerTest, AComponentConnectsByItselfToTheServerTheSettingsName)
     }
 }
 
-// The same demo data on both engines: the report's files are the same bytes, for each layout and the trend.
+// The same demo data on both engines, and on the server through ODBC: the report's files are the same bytes,
+// for each layout and the trend.
 TEST_F(ServerTest, TheReportOnTheServerIsTheEmbeddedReport)
 {
     const QString file = embeddedDemo(4, 120);
@@ -579,8 +623,10 @@ TEST_F(ServerTest, TheReportOnTheServerIsTheEmbeddedReport)
         };
         const QByteArray embedded = csv(file, QStringLiteral("embedded.csv"));
         const QByteArray server = csv(uri(), QStringLiteral("server.csv"));
+        const QByteArray throughOdbc = csv(odbc(), QStringLiteral("odbc.csv"));
         EXPECT_GT(embedded.count('\n'), 1);
         EXPECT_EQ(server, embedded);
+        EXPECT_EQ(throughOdbc, embedded);
     }
 }
 
@@ -635,19 +681,7 @@ TEST_F(ServerTest, ConnectionFaultsSayWhatIsWrongInOneLine)
     const QString tcp = qEnvironmentVariable("KORVA_TEST_PGTCP");
     const QString empty = dir_.filePath(QStringLiteral("no-server"));
     QDir().mkpath(empty);
-    const auto secretsWith = [&](const QString &password) {
-        QProcessEnvironment env = env_;
-        const QString folder = dir_.filePath(QStringLiteral("config-") + password);
-        QDir().mkpath(folder);
-        QFile f(folder + QStringLiteral("/secrets"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(("user_password=" + password + "\n").toUtf8());
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        env.insert(QStringLiteral("KORVA_CONFIG_DIR"), folder);
-        env.insert(QStringLiteral("PGPASSFILE"), dir_.filePath(QStringLiteral("no-pgpass")));
-        return env;
-    };
+    const auto secretsWith = [&](const QString &password) { return withPassword(password); };
     struct Case {
         QString name, uri;
         QProcessEnvironment env;
@@ -731,6 +765,77 @@ TEST_F(ServerTest, ConnectionFaultsSayWhatIsWrongInOneLine)
                                env);
         EXPECT_FALSE(r.err.contains(QLatin1String("refused the password"))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(secret));
+    }
+}
+
+// Through ODBC: a data source by its name or a whole connection string reaches the report; what is wrong
+// is said in one line naming the data source, never a password; nothing is written.
+TEST_F(ServerTest, OdbcDataSourcesReachTheReportOrSayWhatIsWrong)
+{
+    const QString file = embeddedDemo(1, 10);
+    ASSERT_EQ(host({QStringLiteral("--copy-db"), file, uri()}, env_).exitCode, 0);
+    passwordRole(QStringLiteral("Senha-Certa-42"));
+    // What a report reads.
+    for (const char *schema : {"korva", "korva_fis", "korva_mat", "korva_pcp", "korva_pec"})
+        ASSERT_EQ(
+            exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO korva_senha; GRANT SELECT ON ALL TABLES IN "
+                                "SCHEMA %1 TO korva_senha; GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA %1 "
+                                "TO korva_senha")
+                     .arg(QLatin1String(schema))),
+            QString());
+    // A data source of the user's own (unixODBC reads ODBCINI).
+    QProcessEnvironment dsn = env_;
+    {
+        QFile ini(dir_.filePath(QStringLiteral("odbc.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[korva_teste]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\n"
+                                 "Database=%3\nUsername=postgres\n")
+                      .arg(host())
+                      .arg(port())
+                      .arg(database_)
+                      .toUtf8());
+        dsn.insert(QStringLiteral("ODBCINI"), ini.fileName());
+    }
+    const QString empty = dir_.filePath(QStringLiteral("no-server"));
+    QDir().mkpath(empty);
+    QString stopped = odbc();
+    stopped.replace(QStringLiteral("SERVER=") + host(), QStringLiteral("SERVER=") + empty);
+    QString nada = odbc();
+    nada.replace(QStringLiteral("DATABASE=") + database_, QStringLiteral("DATABASE=nada"));
+    struct Case {
+        const char *name;
+        QString db;
+        QProcessEnvironment env;
+        QString says; // empty: the report is written
+        int exitCode;
+    } cases[] = {
+        {"a data source by its name", QStringLiteral("odbc:DSN=korva_teste"), dsn, QString(), 0},
+        {"a connection string with the password in the secrets file", odbc(QStringLiteral("korva_senha")),
+         withPassword(QStringLiteral("Senha-Certa-42")), QString(), 0},
+        {"no such data source", QStringLiteral("odbc:DSN=korva_nada"), dsn,
+         QStringLiteral("The ODBC data source of DSN=korva_nada is not set up on this machine"), 1},
+        {"a password in the string", QStringLiteral("odbc:DSN=korva_teste;PWD={Senha-Na-Linha}"), dsn,
+         QStringLiteral("carries a password (PWD)"), 1},
+        {"a wrong password", odbc(QStringLiteral("korva_senha")),
+         withPassword(QStringLiteral("Senha-Errada-7")), QStringLiteral("refused the password"), 1},
+        {"no server", stopped, env_, QStringLiteral("No server answers for"), 1},
+        {"no such database", nada, env_, QStringLiteral("has no database nada"), 1},
+        {"a database of another kind", QStringLiteral("odbc:DRIVER={SQLite3};Database=") + file, env_,
+         QStringLiteral("and this program speaks to Oracle and PostgreSQL only"), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString csv = dir_.filePath(QStringLiteral("odbc.csv"));
+        QFile::remove(csv);
+        const Outcome r =
+            host({QStringLiteral("--report"), QStringLiteral("--db"), c.db, QStringLiteral("--date"),
+                  QStringLiteral("2026-12-01"), QStringLiteral("--csv"), csv},
+                 c.env);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_EQ(QFile::exists(csv), c.says.isEmpty());
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QLatin1String("Senha-"))) << r.err.toStdString();
     }
 }
 

@@ -32,6 +32,8 @@ void filter(QtMsgType type, const QMessageLogContext &context, const QString &me
         "QStandardPaths: runtime directory",
         "QStandardPaths: wrong permissions on runtime directory",
         "This plugin does not support propagateSizeHints()",
+        // Qt's ODBC driver repeats a statement's error, which the program reports itself.
+        "QODBCResult::exec: Unable to execute statement",
     };
     if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) {
         for (const char *note : chatter)

@@ -162,13 +162,22 @@ Query::Prepared Query::prepare(Database &database) const
 namespace
 {
 
+// The database's own text of an error. ODBC drivers decorate it: psqlODBC ends each error with
+// ";\nError while preparing parameters", which says nothing the server's text does not.
+QString errorText(const QSqlError &e)
+{
+    QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    static const QLatin1String odbcTrailer(";\nError while preparing parameters");
+    if (text.trimmed().endsWith(odbcTrailer)) text = text.trimmed().chopped(odbcTrailer.size());
+    return text;
+}
+
 void runOne(QSqlQuery &q, const PositionalSql &statement, const Params &params,
             const TranslatorPtr &translator, const std::function<void(const QString &)> &fail)
 {
     q.setForwardOnly(true);
     if (!q.prepare(statement.text)) {
-        const QSqlError e = q.lastError();
-        fail(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        fail(errorText(q.lastError()));
     }
     for (const QString &name : statement.occurrences) {
         const Param *p = params.find(name);
@@ -185,8 +194,7 @@ void runOne(QSqlQuery &q, const PositionalSql &statement, const Params &params,
         q.addBindValue(v);
     }
     if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        fail(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        fail(errorText(q.lastError()));
     }
 }
 
@@ -266,8 +274,7 @@ void Query::open()
         }
         if (q.lastError().isValid()) {
             clearCache();
-            const QSqlError e = q.lastError();
-            fail(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+            fail(errorText(q.lastError()));
         }
         for (int c = 0; c < columns; ++c) {
             DataType type = DataType::Unknown;

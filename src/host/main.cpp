@@ -10,6 +10,7 @@
 //   korva-host --report --layout trend --from YYYY-MM-DD --to YYYY-MM-DD [--line ID] [--camara CODE]
 //              [--signals FILE] ...
 
+#include "checkdb.h"
 #include "cli/cli.h"
 #include "config/deploymentsettings.h"
 #include "db/database.h"
@@ -473,8 +474,9 @@ QString defaultLibraryPath()
 
 // The options of every mode; each is checked in full before anything is done.
 struct Options {
-    enum class Mode { Window, CreateDemo, CopyDb, Report, RefreshSums } mode = Mode::Window;
+    enum class Mode { Window, CreateDemo, CopyDb, Report, RefreshSums, CheckDb } mode = Mode::Window;
     QString createPath, copyFile, copyTarget, dbPath, user = QStringLiteral("KORVA"), libraryPath;
+    QString checkUser; // --check-db: the --user given, else empty (the settings' user)
     Session session;
     bool modal = true;
     enterprise::DemoOptions demo;
@@ -523,6 +525,11 @@ struct OptionSet {
               QStringLiteral("--copy-db FILE URI: copies the embedded database FILE onto the PostgreSQL "
                              "server's database URI (which holds no enterprise schema yet), and "
                              "exits."))),
+          check(declaredFlag(p, QStringLiteral("check-db"),
+                             QStringLiteral("Checks the database the programs would use (--db, else the "
+                                            "deployment settings) one line at a time: driver, server, "
+                                            "user, role, session package, the report's statements, the "
+                                            "server's clock; exit 0 only when all pass."))),
           refresh(declaredFlag(p, QStringLiteral("refresh-trend-sums"),
                                QStringLiteral("Recomputes the trend's per-day sums of the days written since "
                                               "(the night job; needs --db) and exits."))),
@@ -566,8 +573,8 @@ struct OptionSet {
                                           "(a header row alone when none does).")))
     {
     }
-    QCommandLineOption db, user, language, company, library, nonModal, create, copy, refresh, days, head,
-        endDate, seed, report, date, line, layout, from, to, camara, order, pdf, xlsx, csv, signals;
+    QCommandLineOption db, user, language, company, library, nonModal, create, copy, check, refresh, days,
+        head, endDate, seed, report, date, line, layout, from, to, camara, order, pdf, xlsx, csv, signals;
 };
 
 // The report's days as given (invalid: not given).
@@ -749,6 +756,13 @@ int readOptions(const QStringList &arguments, Options &o)
     if (parser.isSet(opt.create) && o.batch.enabled)
         return cli::usageError(parser, QStringLiteral("--create-demo-db and --report are separate runs"));
     if (parser.isSet(opt.create)) o.mode = Options::Mode::CreateDemo;
+    if (parser.isSet(opt.check)) {
+        if (parser.isSet(opt.create) || o.batch.enabled || parser.isSet(opt.refresh))
+            return cli::usageError(parser, QStringLiteral("--check-db is a run of its own"));
+        o.mode = Options::Mode::CheckDb;
+        o.checkUser = parser.isSet(opt.user) ? o.user : QString();
+        return -1;
+    }
     if (parser.isSet(opt.refresh)) {
         if (parser.isSet(opt.create) || o.batch.enabled)
             return cli::usageError(parser, QStringLiteral("--refresh-trend-sums is a run of its own"));
@@ -798,11 +812,11 @@ int main(int argc, char **argv)
         return 2;
     }
     if (o.mode == Options::Mode::Report) qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app(o.mode == Options::Mode::CreateDemo ||
-                                                  o.mode == Options::Mode::CopyDb ||
-                                                  o.mode == Options::Mode::RefreshSums
-                                              ? new QCoreApplication(argc, argv)
-                                              : new QApplication(argc, argv));
+    std::unique_ptr<QCoreApplication> app(
+        o.mode == Options::Mode::CreateDemo || o.mode == Options::Mode::CopyDb ||
+                o.mode == Options::Mode::RefreshSums || o.mode == Options::Mode::CheckDb
+            ? new QCoreApplication(argc, argv)
+            : new QApplication(argc, argv));
     if (o.mode == Options::Mode::CopyDb) return copyDatabase(o.copyFile, o.copyTarget);
     if (o.mode == Options::Mode::CreateDemo) {
         if (enterprise::isServerAddress(o.createPath)) return createServerDemo(o.createPath, o.demo);
@@ -814,6 +828,7 @@ int main(int argc, char **argv)
         return createDemo(o.createPath, o.demo);
     }
     if (o.mode == Options::Mode::RefreshSums) return refreshTrendSums(o.dbPath, o.user);
+    if (o.mode == Options::Mode::CheckDb) return checkDatabase(o.dbPath, o.checkUser);
 
     QString dbPath = o.dbPath;
     if (dbPath.isEmpty()) {

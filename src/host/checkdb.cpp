@@ -352,18 +352,20 @@ int checkDatabase(const QString &database, const QString &userGiven)
             const QDateTime server = clock.fieldByName(QStringLiteral("Data")).asDateTime();
             const qint64 apart = std::llround(
                 (text::toDays(QDateTime::currentDateTime()) - text::toDays(server)) * 86400000.0);
-            const QString minutes = QString::number(std::llabs(apart) / 60000);
-            const QString side = apart > 0 ? QStringLiteral("behind") : QStringLiteral("ahead of");
+            const qint64 minutes = std::llabs(apart) / 60000;
+            const QString side = minutes == 0 ? QStringLiteral("within a minute of")
+                                 : apart > 0  ? QStringLiteral("%1 min behind").arg(minutes)
+                                              : QStringLiteral("%1 min ahead of").arg(minutes);
             if (std::llabs(apart) > kClockLimitMs)
                 lines.fail(
                     QStringLiteral("clock"),
-                    QStringLiteral("the server's clock is %1 min %2 this workstation's; the report form "
-                                   "does not open beyond 3 hours")
-                        .arg(minutes, side));
+                    QStringLiteral("the server's clock is %1 this workstation's; the report form does not "
+                                   "open beyond 3 hours")
+                        .arg(side));
             else
-                lines.ok(QStringLiteral("clock"),
-                         QStringLiteral("the server's clock is %1 min %2 this workstation's (within 3 hours)")
-                             .arg(minutes, side));
+                lines.ok(
+                    QStringLiteral("clock"),
+                    QStringLiteral("the server's clock is %1 this workstation's (within 3 hours)").arg(side));
         } catch (const std::exception &e) {
             lines.fail(QStringLiteral("clock"), firstLine(QString::fromUtf8(e.what())));
         }

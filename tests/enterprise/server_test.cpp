@@ -839,4 +839,124 @@ TEST_F(ServerTest, OdbcDataSourcesReachTheReportOrSayWhatIsWrong)
     }
 }
 
+// korva-host --check-db, what a plant's IT runs before the first report: one line per check, each failing
+// alone where only its part is wrong, the later ones not tried where the connection cannot be made.
+TEST_F(ServerTest, TheConnectionCheckSaysEachLine)
+{
+    const QString file = embeddedDemo(1, 10);
+    ASSERT_EQ(host({QStringLiteral("--copy-db"), file, uri()}, env_).exitCode, 0);
+    // A deployment whose secrets hold the demo's role password, and its settings.
+    const auto deployment = [&](const QString &name, const QString &settings,
+                                const QString &rolePassword = QStringLiteral("papel-da-demo")) {
+        const QString folder = dir_.filePath(name);
+        QDir().mkpath(folder);
+        QFile secrets(folder + QStringLiteral("/secrets"));
+        EXPECT_TRUE(secrets.open(QIODevice::WriteOnly));
+        secrets.write(("role_password=" + rolePassword + "\n").toUtf8());
+        secrets.close();
+        secrets.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile ini(folder + QStringLiteral("/korva.ini"));
+        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(settings.toUtf8());
+        QProcessEnvironment env = env_;
+        env.insert(QStringLiteral("KORVA_CONFIG_DIR"), folder);
+        return env;
+    };
+    const QProcessEnvironment plain = deployment(QStringLiteral("plain"), QString());
+    const QString empty = dir_.filePath(QStringLiteral("no-server"));
+    QDir().mkpath(empty);
+    const QStringList checks = {QStringLiteral("driver"),  QStringLiteral("server"),
+                                QStringLiteral("user"),    QStringLiteral("role"),
+                                QStringLiteral("session"), QStringLiteral("statements"),
+                                QStringLiteral("clock")};
+    struct Case {
+        const char *name;
+        QStringList args;
+        QProcessEnvironment env;
+        QString failing; // the one check that fails; the later ones are "--" for driver and server
+        QString setUp = {}, tearDown = {};
+    } cases[] = {
+        {"the server", {QStringLiteral("--db"), uri()}, plain, QString()},
+        {"the server through ODBC", {QStringLiteral("--db"), odbc()}, plain, QString()},
+        {"the embedded file", {QStringLiteral("--db"), file}, plain, QString()},
+        {"the server the settings name",
+         {QStringLiteral("--user"), QStringLiteral("KORVA")},
+         deployment(QStringLiteral("settings-pg"),
+                    QStringLiteral("[database]\ndriver=POSTGRESQL\nhost=%1\nport=%2\ndatabase=%3\n"
+                                   "user_name=postgres\n")
+                        .arg(host())
+                        .arg(port())
+                        .arg(database_)),
+         QString()},
+        {"the data source the settings name",
+         {QStringLiteral("--user"), QStringLiteral("KORVA")},
+         deployment(QStringLiteral("settings-odbc"),
+                    QStringLiteral("[database]\ndriver=ODBC\nserver_name=\"%1\"\n").arg(odbc().mid(5))),
+         QString()},
+        {"no driver for the settings' Oracle",
+         {},
+         deployment(QStringLiteral("settings-oracle"), QStringLiteral("[database]\ndriver=ORACLE\n")),
+         QStringLiteral("driver")},
+        {"no server",
+         {QStringLiteral("--db"),
+          QStringLiteral("postgresql://postgres@/%1?host=%2&port=%3").arg(database_, empty).arg(port())},
+         plain,
+         QStringLiteral("server")},
+        {"not a user",
+         {QStringLiteral("--db"), uri(), QStringLiteral("--user"), QStringLiteral("NINGUEM")},
+         plain,
+         QStringLiteral("user")},
+        {"a wrong role password",
+         {QStringLiteral("--db"), uri()},
+         deployment(QStringLiteral("wrong-role"), QString(), QStringLiteral("papel-errado")),
+         QStringLiteral("role")},
+        {"a table the report reads is missing",
+         {QStringLiteral("--db"), odbc()},
+         plain,
+         QStringLiteral("statements"),
+         QStringLiteral("ALTER TABLE korva_pec.carcaca_pesagem_conferencia RENAME TO guardada"),
+         QStringLiteral("ALTER TABLE korva_pec.guardada RENAME TO carcaca_pesagem_conferencia")},
+        {"the server's clock four hours ahead",
+         {QStringLiteral("--db"), uri()},
+         plain,
+         QStringLiteral("clock"),
+         QStringLiteral("CREATE OR REPLACE FUNCTION korva.sysdate() RETURNS timestamp(0) LANGUAGE sql STABLE "
+                        "AS $$ SELECT (localtimestamp + interval '4 hours')::timestamp(0) $$"),
+         QStringLiteral("CREATE OR REPLACE FUNCTION korva.sysdate() RETURNS timestamp(0) LANGUAGE sql STABLE "
+                        "AS $$ SELECT localtimestamp(0) $$")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.setUp.isEmpty()) {
+            ASSERT_EQ(exec(c.setUp), QString());
+        }
+        const Outcome r = host(QStringList{QStringLiteral("--check-db")} + c.args, c.env);
+        if (!c.tearDown.isEmpty()) {
+            ASSERT_EQ(exec(c.tearDown), QString());
+        }
+        EXPECT_EQ(r.exitCode, c.failing.isEmpty() ? 0 : 1) << r.out.toStdString() << r.err.toStdString();
+        // The mark of each check, in order: ok, FAIL, or -- (not tried).
+        QStringList marks;
+        for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString check = line.mid(5).section(QLatin1Char(':'), 0, 0);
+            if (checks.contains(check)) marks << check + QLatin1Char(' ') + line.left(4).trimmed();
+        }
+        QStringList expected;
+        const bool cut = c.failing == QLatin1String("driver") || c.failing == QLatin1String("server");
+        bool past = false;
+        for (const QString &check : checks) {
+            expected << check + QLatin1Char(' ') +
+                            (check == c.failing ? QStringLiteral("FAIL")
+                             : past && cut      ? QStringLiteral("--")
+                                                : QStringLiteral("ok"));
+            past = past || check == c.failing;
+        }
+        EXPECT_EQ(marks.join(QStringLiteral(", ")).toStdString(),
+                  expected.join(QStringLiteral(", ")).toStdString())
+            << r.out.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QLatin1String("papel-"))) << r.out.toStdString();
+    }
+}
+
 } // namespace

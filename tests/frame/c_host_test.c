@@ -172,7 +172,7 @@ static void writeReports(KorvaRelatorioArquivosFn toFiles, KorvaTendenciaArquivo
         {"synthetic", {"2026-12-14", 0, 0, 0, 0, NULL, NULL, NULL}},
         {"last-weighing", {"2026-12-15", 0, 0, 1, 1, NULL, NULL, NULL}},
         {"all-weighings", {"2026-12-14", 0, 0, 2, 0, NULL, NULL, NULL}},
-        {"one-chamber", {"2026-12-16", 0, 101, 2, 1, NULL, NULL, NULL}},
+        {"one-chamber", {"2026-12-14", 0, 101, 2, 1, NULL, NULL, NULL}},
     };
     for (size_t i = 0; i < sizeof days / sizeof days[0]; ++i) {
         KorvaReportRequest request = days[i].request;

@@ -71,19 +71,18 @@ TEST_F(OracleTablesTest, OuterJoinPatternMatchesLeftJoin)
         "   and la.data = :data_abate and oc.id_linha_producao = :id_linha_producao\n"
         "   and c.codigo_camara = decode(:codigo_camara,0,c.codigo_camara, :codigo_camara)");
     const QString leftJoin =
-        QStringLiteral(
-            "select cp.id_carcaca_pesagem, c.codigo_camara\n"
-            "  from %1 cp\n"
-            "  join %2 r on r.id_carcaca_pesagem = cp.id_carcaca_pesagem\n"
-            "  join %3 la on cp.id_lote_abate = la.id_lote_abate\n"
-            "  join %4 oc on la.id_ordem_compra_gado = oc.id_ordem_compra_gado\n"
-            "  join %5 lp on oc.id_linha_producao = lp.id_linha_producao\n"
-            "  left join %6 ea\n"
-            "    on coalesce(r.id_endereco_almoxarifado_b, r.id_endereco_almoxarifado) = "
-            "ea.id_endereco_almoxarifado\n"
-            "  left join %7 c on ea.id_camara = c.id_camara\n"
-            " where la.data = ? and oc.id_linha_producao = ?\n"
-            "   and c.codigo_camara = case when ? = 0 then c.codigo_camara else ? end")
+        QStringLiteral("select cp.id_carcaca_pesagem, c.codigo_camara\n"
+                       "  from %1 cp\n"
+                       "  join %2 r on r.id_carcaca_pesagem = cp.id_carcaca_pesagem\n"
+                       "  join %3 la on cp.id_lote_abate = la.id_lote_abate\n"
+                       "  join %4 oc on la.id_ordem_compra_gado = oc.id_ordem_compra_gado\n"
+                       "  join %5 lp on oc.id_linha_producao = lp.id_linha_producao\n"
+                       "  left join %6 ea\n"
+                       "    on coalesce(r.id_endereco_almoxarifado_b, r.id_endereco_almoxarifado) = "
+                       "ea.id_endereco_almoxarifado\n"
+                       "  left join %7 c on ea.id_camara = c.id_camara\n"
+                       " where la.data = ? and oc.id_linha_producao = ?\n"
+                       "   and c.codigo_camara = case when ? = 0 then c.codigo_camara else ? end")
             .arg(table("korva_pec.carcaca_pesagem"), table("korva_pec.registro_abate"),
                  table("korva_pec.lote_abate"), table("korva_pec.ordem_compra_gado"),
                  table("korva_pcp.linha_producao"), table("korva_mat.endereco_almoxarifado"),
@@ -396,7 +395,8 @@ TEST_F(OracleTablesTest, DatesAreWallClockValuesInTheUsersSetting)
     const QDate change(2018, 11, 4); // America/Sao_Paulo had no 00:00 on this day
     raw(QStringLiteral("INSERT INTO %1 (id_inconsistencia, data) "
                        "VALUES (1, '2018-11-03 00:00:00'), (2, '2018-11-04 00:06:55'), (3, '2018-11-05 "
-                       "00:00:00')").arg(table("korva_fis.inconsistencia_contabilizacao")));
+                       "00:00:00')")
+            .arg(table("korva_fis.inconsistencia_contabilizacao")));
     const auto dates = QStringLiteral("(select id_inconsistencia i, data d from "
                                       "korva_fis.inconsistencia_contabilizacao)");
     auto q = prepare(QStringLiteral("select count(*) n from %1 where d >= :dia and d < :dia + 1").arg(dates));
@@ -463,7 +463,8 @@ TEST_F(OracleTablesTest, NoSilentWrongResults)
         {"-'12' + 1", qlonglong(-11)},
     };
     raw(QStringLiteral("INSERT INTO %1 (id_inconsistencia, data) "
-                       "VALUES (1, '2026-12-16 10:00:00')").arg(table("korva_fis.inconsistencia_contabilizacao")));
+                       "VALUES (1, '2026-12-16 10:00:00')")
+            .arg(table("korva_fis.inconsistencia_contabilizacao")));
     for (const auto &c : cases) {
         auto q = open(
             QStringLiteral("select %1 v from (select data d from korva_fis.inconsistencia_contabilizacao)")
@@ -708,9 +709,9 @@ TEST_F(OracleTablesTest, UnsupportedConstructsAreRefusedByName)
 // column of a view over it and an expression give a date-time.
 TEST_F(OracleTablesTest, TextThatLooksLikeADateStaysText)
 {
-    raw(QStringLiteral(
-        "INSERT INTO %1 (id_inconsistencia, data, chave) "
-        "VALUES (1, '2026-12-16 10:00:00', '2026-12-16 10:00:00')").arg(table("korva_fis.inconsistencia_contabilizacao")));
+    raw(QStringLiteral("INSERT INTO %1 (id_inconsistencia, data, chave) "
+                       "VALUES (1, '2026-12-16 10:00:00', '2026-12-16 10:00:00')")
+            .arg(table("korva_fis.inconsistencia_contabilizacao")));
     const QDateTime when = text::wallClock(QDate(2026, 12, 16), QTime(10, 0));
     struct Case {
         const char *column;

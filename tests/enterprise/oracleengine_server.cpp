@@ -84,7 +84,8 @@ const struct {
 } kKnownFaults[] = {
     {"ConcatenationPrecedence", "+ and - after || act on text: '1' || '2' - 3 is refused (text - integer)"},
     {"AnalyticsQueriesInParenthesesAndForUpdate", "FOR UPDATE OF a column names a table on the server"},
-    {"LongChainsAndSelectListsRun", "a chain of 2,000 + - || nests nullif(concat(...)) past the parser's stack"},
+    {"LongChainsAndSelectListsRun",
+     "a chain of 2,000 + - || nests nullif(concat(...)) past the parser's stack"},
     {"NumbersAreExactDecimalsInTheUsersSetting",
      "whole results come back as decimals (0.3 / 0.1); 'inf', 'nan', '1e400' as text in arithmetic"},
     {"WholeNumbersPastIntegersStayExact", "beyond NUMBER's range (1e125 * 10) is no ORA-01426"},
@@ -102,17 +103,20 @@ public:
     bool isServer() const override { return true; }
     QString start() override
     {
-        if (host().isEmpty()) return QStringLiteral("no test server: run under tests/support/with-postgres.sh");
+        if (host().isEmpty())
+            return QStringLiteral("no test server: run under tests/support/with-postgres.sh");
         const char *test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (const auto &known : kKnownFaults)
             if (qstrcmp(known.test, test) == 0)
-                return QStringLiteral("a known fault of the PostgreSQL generator: ") + QString::fromUtf8(known.fault);
+                return QStringLiteral("a known fault of the PostgreSQL generator: ") +
+                       QString::fromUtf8(known.fault);
         const QString fault = makeTemplate();
         if (!fault.isEmpty()) return QStringLiteral("the template database: ") + fault;
         static int counter = 0;
         database_ = QStringLiteral("korva_oracle_tables_%1").arg(++counter);
         admin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database_));
-        const QString error = admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database_, kTemplate));
+        const QString error =
+            admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database_, kTemplate));
         if (!error.isEmpty()) {
             ADD_FAILURE() << error.toStdString();
             return QStringLiteral("no test database");
@@ -148,10 +152,10 @@ public:
     // The test database's own SYSDATE, replaced (the connection's login is the cluster's superuser).
     void fixClock(const QDateTime &now) override
     {
-        const QString value = now.isValid()
-                                  ? QStringLiteral("timestamp '%1 %2'")
-                                        .arg(now.date().toString(Qt::ISODate), now.time().toString(Qt::ISODate))
-                                  : QStringLiteral("localtimestamp(0)");
+        const QString value =
+            now.isValid() ? QStringLiteral("timestamp '%1 %2'")
+                                .arg(now.date().toString(Qt::ISODate), now.time().toString(Qt::ISODate))
+                          : QStringLiteral("localtimestamp(0)");
         raw(QStringLiteral("CREATE OR REPLACE FUNCTION korva.sysdate() RETURNS timestamp(0) LANGUAGE sql "
                            "STABLE AS $$ SELECT %1 $$")
                 .arg(value));

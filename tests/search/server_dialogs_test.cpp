@@ -73,7 +73,8 @@ protected:
                                                         QStringLiteral("KORVA"));
             for (const char *s : {
                      "INSERT INTO \"korva_fis.empresa\" VALUES (1, 'Frigorifico Um', NULL)",
-                     "INSERT INTO \"korva_mat.camara\" VALUES (1, 101, 'CÂMARA FRIA 01', 1), (2, 102, 'Câmara "
+                     "INSERT INTO \"korva_mat.camara\" VALUES (1, 101, 'CÂMARA FRIA 01', 1), (2, 102, "
+                     "'Câmara "
                      "fria 02', 2), (3, 103, 'câmara de resfriamento', 3), (4, 201, 'Túnel', NULL), "
                      "(5, 202, NULL, 5)",
                      "INSERT INTO \"korva_mat.endereco_almoxarifado\" VALUES (10, 1, 'a'), (11, 1, 'b'), "
@@ -160,9 +161,9 @@ TEST_F(ServerDialogsTest, TheSearchDialogsListTheServersRows)
     }
     {
         TF_PesquisaGlobal d;
-        d.Query->setSql(
-            QStringLiteral("select c.codigo_camara \"Código\", c.descricao \"Descrição\" from korva_mat.camara "
-                           "c where upper(c.descricao) like :WordSearch"));
+        d.Query->setSql(QStringLiteral(
+            "select c.codigo_camara \"Código\", c.descricao \"Descrição\" from korva_mat.camara "
+            "c where upper(c.descricao) like :WordSearch"));
         d.ResultField = 1;
         d.WordSearch = true;
         QStringList all, found;
@@ -190,7 +191,8 @@ TEST_F(ServerDialogsTest, AServerErrorReachesTheExceptionDialog)
     QString technical;
     try {
         db::Query insert(QStringLiteral("Data_Base"));
-        insert.setSql(QStringLiteral("insert into korva_mat.camara (id_camara, codigo_camara) values (9, null)"));
+        insert.setSql(
+            QStringLiteral("insert into korva_mat.camara (id_camara, codigo_camara) values (9, null)"));
         insert.execSql();
         ADD_FAILURE() << "the server took a chamber without a code";
     } catch (const db::DbError &e) {

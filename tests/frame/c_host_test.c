@@ -44,6 +44,11 @@ static void unsetEnvironment(const char *name)
 {
     _putenv_s(name, "");
 }
+static int mkdir(const char *path, int mode)
+{
+    (void)mode;
+    return CreateDirectoryA(path, NULL) ? 0 : -1;
+}
 /* This program again with ARGS, waited for: its exit code. */
 static int runSelf(const char *self, const char *const *args)
 {
@@ -51,6 +56,7 @@ static int runSelf(const char *self, const char *const *args)
 }
 #else
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 typedef void *Library;
@@ -150,6 +156,39 @@ static void checkRefusedRequests(KorvaRelatorioArquivosFn toFiles, KorvaLastErro
           lastError());
 }
 
+/* The reports the settings' database holds for the demo's days, as files in WORKDIR/reports (made here): each
+ * day layout of a checked day, a chamber alone, and the trend with its signals. A second engine's run of this
+ * program over the same demo must write the same bytes (c_host_engines.sh compares them). */
+static void writeReports(KorvaRelatorioArquivosFn toFiles, KorvaTendenciaArquivosSinaisFn trend,
+                         KorvaLastErrorFn lastError, const char *workdir)
+{
+    char folder[2048], csv[4096], signals[4096];
+    snprintf(folder, sizeof folder, "%.2000s/reports", workdir);
+    if (mkdir(folder, 0700) != 0) check(access(folder, F_OK) == 0, "reports folder made", folder);
+    const struct {
+        const char *name;
+        KorvaReportRequest request;
+    } days[] = {
+        {"synthetic", {"2026-12-14", 0, 0, 0, 0, NULL, NULL, NULL}},
+        {"last-weighing", {"2026-12-15", 0, 0, 1, 1, NULL, NULL, NULL}},
+        {"all-weighings", {"2026-12-14", 0, 0, 2, 0, NULL, NULL, NULL}},
+        {"one-chamber", {"2026-12-14", 0, 101, 2, 1, NULL, NULL, NULL}},
+    };
+    for (size_t i = 0; i < sizeof days / sizeof days[0]; ++i) {
+        KorvaReportRequest request = days[i].request;
+        snprintf(csv, sizeof csv, "%s/%s.csv", folder, days[i].name);
+        request.csv = csv;
+        const int32_t rc = toFiles(&request);
+        check(rc == 0 && access(csv, F_OK) == 0, days[i].name, lastError());
+    }
+    snprintf(csv, sizeof csv, "%s/trend.csv", folder);
+    snprintf(signals, sizeof signals, "%s/signals.csv", folder);
+    const KorvaTrendRequest range = {"2026-12-14", "2026-12-16", 0, 0, NULL, NULL, csv};
+    const int32_t rc = trend(&range, signals);
+    check(rc == 0 && access(csv, F_OK) == 0 && access(signals, F_OK) == 0, "the trend and its signals",
+          lastError());
+}
+
 /* The trend's range is checked before anything runs. */
 static void checkRefusedTrends(KorvaTendenciaArquivosFn trend, KorvaLastErrorFn lastError,
                                const char *workdir)
@@ -245,6 +284,9 @@ int main(int argc, char **argv)
             RESOLVE(KorvaTendenciaArquivosFn, trend, lib, "KorvaTendenciaArquivos")
             check(trend != NULL, "KorvaTendenciaArquivos resolved", NULL);
             if (trend) checkRefusedTrends(trend, lastError, workdir);
+            RESOLVE(KorvaTendenciaArquivosSinaisFn, trendSignals, lib, "KorvaTendenciaArquivosSinais")
+            check(trendSignals != NULL, "KorvaTendenciaArquivosSinais resolved", NULL);
+            if (toFiles && trendSignals) writeReports(toFiles, trendSignals, lastError, workdir);
         }
 
         libExit();

@@ -46,7 +46,7 @@ deploy() {
   rm -rf "$dist" && mkdir -p "$dist"
   cp "$build/bin/PesagemConferenciaCarcaca.dll" "$build/bin/korva-host.exe" "$build/bin/korva-sql.exe" "$dist/"
   # Qt's plugins in their folders beside the library, where it tells Qt to look.
-  for p in platforms/qwindows.dll platforms/qoffscreen.dll sqldrivers/qsqlite.dll \
+  for p in platforms/qwindows.dll platforms/qoffscreen.dll sqldrivers/qsqlite.dll sqldrivers/qsqlodbc.dll \
     styles/qwindowsvistastyle.dll imageformats/qjpeg.dll imageformats/qico.dll; do
     mkdir -p "$dist/$(dirname "$p")" && cp "$prefix/qt/plugins/$p" "$dist/$p"
   done

@@ -60,7 +60,7 @@ source_of() {
 }
 
 # A step's recipe revision, written into its stamp: raising one rebuilds that piece on the next run.
-declare -A revision=([cairo]=3)
+declare -A revision=([cairo]=3 [qt]=2)
 
 # Runs a build step once per architecture: step NAME COMMAND... A step another run is building is waited for.
 step() {
@@ -248,14 +248,15 @@ build_qt() {
   src=$(source_of qt6-base)
   local out="$prefix/build/qtbase" # kept between runs: an interrupted build goes on where it stopped
   # OpenGL stays on (the Windows platform plugin does not build without it); tablets are off (their header,
-  # wintab.h, is not in Debian's source).
+  # wintab.h, is not in Debian's source). ODBC (against MinGW's odbc32) is the route to a plant's own database;
+  # revision 2 of the step adds it to a build folder kept from before.
   cmake -G Ninja -S "$src" -B "$out" -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/toolchain.cmake" -DCMAKE_INSTALL_PREFIX="$prefix/qt" \
     -DCMAKE_BUILD_TYPE=Release -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
     -DFEATURE_tabletevent=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_system_zlib=OFF \
-    -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON -DFEATURE_sql_odbc=OFF -DFEATURE_sql_psql=OFF \
+    -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON -DFEATURE_sql_odbc=ON -DFEATURE_sql_psql=OFF \
     -DFEATURE_sql_mysql=OFF -DFEATURE_sql_oci=OFF -DFEATURE_sql_ibase=OFF \
     -DSQLite3_INCLUDE_DIR="$prefix/include" -DSQLite3_LIBRARY="$prefix/lib/libsqlite3.dll.a" \
     >"$prefix/log-qt.txt" 2>&1 &&

@@ -1,13 +1,17 @@
 #include "enterprise/serverdatabase.h"
 
+#include "config/deploymentsettings.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "enterprise/oracletranslator.h"
 #include "enterprise/schema.h"
 #include "text/dateformat.h"
 
+#include <QLibrary>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
@@ -33,6 +37,68 @@ QString uriForm()
         "postgresql://user@host:port/database?sslmode=... or postgresql:///database?host=/socket/folder");
 }
 
+QString firstLine(const QString &text);
+
+// libpq's view of a QPSQL connection, asked of the libpq that Qt's driver loaded (resolved at run time: the
+// programs do not link libpq, and without the driver there is no such connection).
+struct pg_conn;
+using LibpqState = int (*)(const pg_conn *);
+constexpr int kConnectionBad = 1;   // ConnStatusType's CONNECTION_BAD
+constexpr int kTransactionIdle = 0; // PGTransactionStatusType's PQTRANS_IDLE
+
+LibpqState libpqFunction(const char *name)
+{
+#ifdef _WIN32
+    return reinterpret_cast<LibpqState>(QLibrary::resolve(QStringLiteral("libpq"), name));
+#else
+    return reinterpret_cast<LibpqState>(QLibrary::resolve(QStringLiteral("pq"), 5, name));
+#endif
+}
+
+// PQstatus or PQtransactionStatus of the connection; none when libpq or the connection's handle is missing.
+std::optional<int> libpqState(const QSqlDatabase &c, bool transaction)
+{
+    static const LibpqState status = libpqFunction("PQstatus");
+    static const LibpqState transactionStatus = libpqFunction("PQtransactionStatus");
+    const LibpqState f = transaction ? transactionStatus : status;
+    if (!f || !c.driver()) return std::nullopt;
+    const QVariant h = c.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0) return std::nullopt;
+    const pg_conn *conn = *static_cast<pg_conn *const *>(h.constData());
+    if (!conn) return std::nullopt;
+    return f(conn);
+}
+
+// The settings' statement_timeout travels in the connection's options (libpq's options='-c ...'), where the
+// library finds it on the host's connection too, for its message.
+int settingsStatementTimeout(const QSqlDatabase &c)
+{
+    static const QRegularExpression timeout(QStringLiteral("-c statement_timeout=(\\d+)"));
+    const QRegularExpressionMatch m = timeout.match(c.connectOptions());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+ServerAddress addressOf(const QSqlDatabase &c)
+{
+    ServerAddress a;
+    a.host = c.hostName();
+    a.port = c.port() > 0 ? c.port() : 0;
+    a.database = c.databaseName();
+    a.user = c.userName();
+    return a;
+}
+
+bool lost(const QSqlDatabase &c, const QSqlError &e)
+{
+    if (const auto state = libpqState(c, false)) return *state == kConnectionBad;
+    // Without libpq's word, its texts for a connection that went.
+    const QString t = e.databaseText();
+    for (const char *s : {"server closed the connection", "terminating connection", "no connection to the server",
+                          "could not receive data from server", "could not send data to server"})
+        if (t.contains(QLatin1String(s), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
 // Oracle's statements through the translator's PostgreSQL generator. Values travel as on the embedded
 // database: Oracle's empty text is null, a date goes as its 'YYYY-MM-DD HH:MM:SS' text (which the server
 // reads as the timestamp(0) it is compared with or stored in), and such a text comes back as a date (a date
@@ -48,6 +114,50 @@ public:
     {
         if (value.typeId() == QMetaType::QDate && !value.isNull()) return text::wallClock(value.toDate());
         return oracle_.fromStorage(value, column);
+    }
+
+    QString connectionFault(const QSqlDatabase &c, const QSqlError &e) const override
+    {
+        const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        if (lost(c, e)) {
+            const QString why = firstLine(text);
+            return QStringLiteral("The connection to the PostgreSQL server %1 was lost%2")
+                .arg(addressOf(c).display(), why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+        }
+        // query_canceled: the statement timeout's, unless someone cancelled it.
+        if (e.nativeErrorCode() == QLatin1String("57014") &&
+            !text.contains(QLatin1String("user request"), Qt::CaseInsensitive)) {
+            const int ms = settingsStatementTimeout(c);
+            if (ms > 0)
+                return QStringLiteral("The statement exceeded the statement_timeout of %1 ms set in the "
+                                      "settings ([database] statement_timeout of korva.ini) and was cancelled")
+                    .arg(ms);
+            return QStringLiteral("The statement exceeded the server's statement_timeout and was cancelled");
+        }
+        return {};
+    }
+    bool connectionLost(const QSqlDatabase &c) const override
+    {
+        const auto state = libpqState(c, false);
+        return state && *state == kConnectionBad;
+    }
+    bool beginSnapshot(const QSqlDatabase &c) const override
+    {
+        // Inside a transaction of the caller's the statements see what it sees; without libpq's word, too.
+        const auto state = libpqState(c, true);
+        if (!state || *state != kTransactionIdle) return false;
+        QSqlQuery q(c);
+        if (!q.exec(QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"))) {
+            const QString fault = connectionFault(c, q.lastError());
+            throw db::DbError(fault.isEmpty() ? firstLine(q.lastError().databaseText()) : fault);
+        }
+        return true;
+    }
+    void endSnapshot(const QSqlDatabase &c, bool commit) const override
+    {
+        // Read only: a commit that fails (the connection gone) loses nothing.
+        QSqlQuery q(c);
+        q.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     }
 
 private:
@@ -305,7 +415,16 @@ QSqlDatabase connectServer(const ServerAddress &a, const QString &connectionName
 QSqlDatabase openServerDatabase(const ServerAddress &a, const QString &connectionName, const QString &user,
                                 Access access, const std::optional<QString> &password)
 {
-    QSqlDatabase c = connectServer(a, connectionName, password);
+    int timeout = 0;
+    try {
+        timeout = config::DeploymentSettings::statementTimeoutMs();
+    } catch (const config::SettingsError &e) {
+        throw db::DbError(QString::fromUtf8(e.what()));
+    }
+    ServerAddress withTimeout = a;
+    if (timeout > 0)
+        withTimeout.options.append({QStringLiteral("options"), QStringLiteral("-c statement_timeout=%1").arg(timeout)});
+    QSqlDatabase c = connectServer(withTimeout, connectionName, password);
     try {
         QSqlQuery q(c);
         if (!q.exec(QStringLiteral("SELECT to_regclass('korva.schema_version') IS NOT NULL")) || !q.next())
@@ -336,11 +455,67 @@ QSqlDatabase openServerDatabase(const ServerAddress &a, const QString &connectio
     return c;
 }
 
-QString serverPlanMissing()
+QStringList serverPlan(const QSqlDatabase &c, const QString &positionalSql,
+                       const std::optional<QVariantList> &values)
 {
-    return QStringLiteral(
-        "korva-sql plan shows the embedded database's plan; on a PostgreSQL server it is not available yet, "
-        "and nothing was sent to the server");
+    // The statement's '?' as $1, $2, ... (none inside a quoted text, a quoted name or a comment).
+    QString sql;
+    int parameters = 0;
+    for (qsizetype i = 0; i < positionalSql.size(); ++i) {
+        const QChar ch = positionalSql[i];
+        const auto through = [&](qsizetype end) {
+            end = end < 0 ? positionalSql.size() : end;
+            sql += positionalSql.mid(i, end - i);
+            i = end - 1;
+        };
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            through(positionalSql.indexOf(ch, i + 1) + 1); // a doubled quote is two quoted runs
+        } else if (positionalSql.mid(i, 2) == QLatin1String("--")) {
+            through(positionalSql.indexOf(QLatin1Char('\n'), i));
+        } else if (positionalSql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = positionalSql.indexOf(QLatin1String("*/"), i + 2);
+            through(end < 0 ? end : end + 2);
+        } else if (ch == QLatin1Char('?')) {
+            sql += QStringLiteral("$%1").arg(++parameters);
+        } else {
+            sql += ch;
+        }
+    }
+    const auto run = [&c](const QString &statement, QStringList *rows = nullptr) {
+        QSqlQuery q(c);
+        if (!q.exec(statement)) {
+            const QString fault = serverStatements()->connectionFault(c, q.lastError());
+            throw db::DbError(fault.isEmpty() ? firstLine(q.lastError().databaseText()) : fault);
+        }
+        while (rows && q.next())
+            *rows << q.value(0).toString();
+    };
+    QStringList arguments;
+    if (values && values->size() == parameters) {
+        for (const QVariant &v : *values) {
+            QSqlField f(QString(), v.metaType());
+            f.setValue(v);
+            arguments << c.driver()->formatValue(f);
+        }
+    } else {
+        // Without every value: the plan for any values, the parameters shown as $1, $2, ...
+        arguments = QStringList(parameters, QStringLiteral("NULL"));
+        run(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
+    }
+    run(QStringLiteral("PREPARE korva_plan AS ") + sql);
+    QStringList plan;
+    try {
+        run(QStringLiteral("EXPLAIN EXECUTE korva_plan") +
+                (parameters ? QLatin1Char('(') + arguments.join(QStringLiteral(", ")) + QLatin1Char(')')
+                            : QString()),
+            &plan);
+    } catch (...) {
+        QSqlQuery(c).exec(QStringLiteral("DEALLOCATE korva_plan"));
+        throw;
+    }
+    QSqlQuery(c).exec(QStringLiteral("DEALLOCATE korva_plan"));
+    QSqlQuery(c).exec(QStringLiteral("RESET plan_cache_mode"));
+    return plan;
 }
 
 db::TranslatorPtr serverStatements()

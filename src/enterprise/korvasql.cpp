@@ -277,7 +277,8 @@ int main(int argc, char **argv)
                                         QStringLiteral("run: the session's user (default KORVA)."),
                                         QStringLiteral("USER"), QStringLiteral("KORVA"));
     const QCommandLineOption paramOption(
-        QStringLiteral("param"), QStringLiteral("run (and plan on a server): a parameter's value, name[:type]=value (repeatable)."),
+        QStringLiteral("param"),
+        QStringLiteral("run (and plan on a server): a parameter's value, name[:type]=value (repeatable)."),
         QStringLiteral("ASSIGNMENT"));
     const QCommandLineOption writeOption(
         QStringLiteral("write"),
@@ -421,10 +422,11 @@ int main(int argc, char **argv)
                     values.reset();
                     break;
                 }
-                values->append(p->isNull() ? QVariant() : enterprise::serverStatements()->toStorage(p->value()));
+                values->append(p->isNull() ? QVariant()
+                                           : enterprise::serverStatements()->toStorage(p->value()));
             }
-            for (const QString &line : enterprise::serverPlan(QSqlDatabase::database(connection), positional.text,
-                                                              values))
+            for (const QString &line :
+                 enterprise::serverPlan(QSqlDatabase::database(connection), positional.text, values))
                 out << line << '\n';
             limits.reset();
             enterprise::closeDatabase(connection);

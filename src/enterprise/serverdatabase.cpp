@@ -63,7 +63,9 @@ std::optional<int> libpqState(const QSqlDatabase &c, bool transaction)
     const LibpqState f = transaction ? transactionStatus : status;
     if (!f || !c.driver()) return std::nullopt;
     const QVariant h = c.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0) return std::nullopt;
+    // Qt 6 names the type as the compiler does (pg_conn*), Qt 5 as declared (PGconn*).
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return std::nullopt;
     const pg_conn *conn = *static_cast<pg_conn *const *>(h.constData());
     if (!conn) return std::nullopt;
     return f(conn);
@@ -90,11 +92,14 @@ ServerAddress addressOf(const QSqlDatabase &c)
 
 bool lost(const QSqlDatabase &c, const QSqlError &e)
 {
+    // Qt's driver closes a connection it found broken.
+    if (!c.isOpen()) return true;
     if (const auto state = libpqState(c, false)) return *state == kConnectionBad;
     // Without libpq's word, its texts for a connection that went.
     const QString t = e.databaseText();
-    for (const char *s : {"server closed the connection", "terminating connection", "no connection to the server",
-                          "could not receive data from server", "could not send data to server"})
+    for (const char *s :
+         {"server closed the connection", "terminating connection", "no connection to the server",
+          "could not receive data from server", "could not send data to server"})
         if (t.contains(QLatin1String(s), Qt::CaseInsensitive)) return true;
     return false;
 }
@@ -129,8 +134,9 @@ public:
             !text.contains(QLatin1String("user request"), Qt::CaseInsensitive)) {
             const int ms = settingsStatementTimeout(c);
             if (ms > 0)
-                return QStringLiteral("The statement exceeded the statement_timeout of %1 ms set in the "
-                                      "settings ([database] statement_timeout of korva.ini) and was cancelled")
+                return QStringLiteral(
+                           "The statement exceeded the statement_timeout of %1 ms set in the "
+                           "settings ([database] statement_timeout of korva.ini) and was cancelled")
                     .arg(ms);
             return QStringLiteral("The statement exceeded the server's statement_timeout and was cancelled");
         }
@@ -138,6 +144,7 @@ public:
     }
     bool connectionLost(const QSqlDatabase &c) const override
     {
+        if (!c.isOpen()) return true;
         const auto state = libpqState(c, false);
         return state && *state == kConnectionBad;
     }
@@ -423,7 +430,8 @@ QSqlDatabase openServerDatabase(const ServerAddress &a, const QString &connectio
     }
     ServerAddress withTimeout = a;
     if (timeout > 0)
-        withTimeout.options.append({QStringLiteral("options"), QStringLiteral("-c statement_timeout=%1").arg(timeout)});
+        withTimeout.options.append(
+            {QStringLiteral("options"), QStringLiteral("-c statement_timeout=%1").arg(timeout)});
     QSqlDatabase c = connectServer(withTimeout, connectionName, password);
     try {
         QSqlQuery q(c);

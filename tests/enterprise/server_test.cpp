@@ -750,8 +750,8 @@ public:
     {
         QSqlQuery q(c_);
         EXPECT_TRUE(q.exec(QStringLiteral("BEGIN")));
-        EXPECT_TRUE(q.exec(QStringLiteral(
-            "LOCK TABLE korva_pec.carcaca_pesagem_conferencia IN ACCESS EXCLUSIVE MODE")))
+        EXPECT_TRUE(q.exec(
+            QStringLiteral("LOCK TABLE korva_pec.carcaca_pesagem_conferencia IN ACCESS EXCLUSIVE MODE")))
             << q.lastError().text().toStdString();
     }
     ~TableLock() { QSqlQuery(c_).exec(QStringLiteral("ROLLBACK")); }
@@ -773,26 +773,28 @@ TEST_F(ServerTest, TheSettingsStatementTimeoutCancelsAStatementInOneLine)
     };
     const QString out = dir_.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
-    const QStringList report = {QStringLiteral("--report"), QStringLiteral("--db"), uri(),
-                                QStringLiteral("--date"),   QStringLiteral("2026-12-01"),
-                                QStringLiteral("--csv"),    out + QStringLiteral("/r.csv"),
-                                QStringLiteral("--pdf"),    out + QStringLiteral("/r.pdf")};
+    const QStringList report = {
+        QStringLiteral("--report"),     QStringLiteral("--db"),       uri(),
+        QStringLiteral("--date"),       QStringLiteral("2026-12-01"), QStringLiteral("--csv"),
+        out + QStringLiteral("/r.csv"), QStringLiteral("--pdf"),      out + QStringLiteral("/r.pdf")};
     const QByteArray select = "select count(*) n from korva_pec.carcaca_pesagem_conferencia";
     settings(QStringLiteral("250"));
     {
         TableLock lock(db_);
         const Outcome r = host(report, env_);
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QLatin1String("exceeded the statement_timeout of 250 ms set in the settings")))
+        EXPECT_TRUE(
+            r.err.contains(QLatin1String("exceeded the statement_timeout of 250 ms set in the settings")))
             << r.err.toStdString();
         EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0) << r.err.toStdString();
         EXPECT_TRUE(entriesOf(out).isEmpty()) << entriesOf(out).join(QLatin1Char(' ')).toStdString();
         const Outcome sql =
             runProgram(QStringLiteral(KORVA_SQL_BIN), {QStringLiteral("run"), uri()}, env_, {}, select);
         EXPECT_EQ(sql.exitCode, 1);
-        EXPECT_EQ(sql.err.trimmed(), QStringLiteral("korva-sql: The statement exceeded the statement_timeout of "
-                                                    "250 ms set in the settings ([database] statement_timeout "
-                                                    "of korva.ini) and was cancelled"));
+        EXPECT_EQ(sql.err.trimmed(),
+                  QStringLiteral("korva-sql: The statement exceeded the statement_timeout of "
+                                 "250 ms set in the settings ([database] statement_timeout "
+                                 "of korva.ini) and was cancelled"));
         EXPECT_TRUE(sql.out.isEmpty());
     }
     // Without the lock the same settings let the statements through.
@@ -808,8 +810,9 @@ TEST_F(ServerTest, TheSettingsStatementTimeoutCancelsAStatementInOneLine)
     EXPECT_TRUE(entriesOf(out).isEmpty());
 }
 
-// A report blocked on a lock when its server session ends (the backend terminated, or the whole server stopped
-// fast): exit 1, one line that says the connection was lost, the old targets untouched and nothing staged.
+// A report blocked on a lock when its server session ends (the backend terminated, or the whole server
+// stopped fast): exit 1, one line that says the connection was lost, the old targets untouched and nothing
+// staged.
 TEST_F(ServerTest, AServerLostInTheMiddleOfAReportLeavesTheTargetsAsTheyWere)
 {
     ASSERT_EQ(host({QStringLiteral("--copy-db"), embeddedDemo(2, 40), uri()}, env_).exitCode, 0);
@@ -835,9 +838,11 @@ TEST_F(ServerTest, AServerLostInTheMiddleOfAReportLeavesTheTargetsAsTheyWere)
             run.start(QStringLiteral(KORVA_HOST_BIN),
                       {QStringLiteral("--report"), QStringLiteral("--db"), uri(), QStringLiteral("--date"),
                        QStringLiteral("2026-12-01"), QStringLiteral("--csv"), csv});
-            // The report's backend waits on the lock.
+            // The report's backend waits on the lock (the activity read afresh: the lock's transaction keeps
+            // its first view of it).
             QString pid;
             while (pid.isEmpty() && run.state() != QProcess::NotRunning) {
+                exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
                 pid = exec(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = 'korva' "
                                           "AND wait_event_type = 'Lock'"));
                 if (pid.isEmpty()) run.waitForFinished(50);
@@ -859,10 +864,11 @@ TEST_F(ServerTest, AServerLostInTheMiddleOfAReportLeavesTheTargetsAsTheyWere)
         const QString err = QString::fromUtf8(run.readAllStandardError());
         EXPECT_EQ(run.exitCode(), 1) << err.toStdString();
         EXPECT_EQ(err.trimmed().count(QLatin1Char('\n')), 0) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("The connection to the PostgreSQL server postgres@%1:%2/%3 was lost")
-                                     .arg(host())
-                                     .arg(port())
-                                     .arg(database_)))
+        EXPECT_TRUE(
+            err.contains(QStringLiteral("The connection to the PostgreSQL server postgres@%1:%2/%3 was lost")
+                             .arg(host())
+                             .arg(port())
+                             .arg(database_)))
             << err.toStdString();
         EXPECT_EQ(entriesOf(out), QStringList{QStringLiteral("r.csv")});
         QFile f(csv);
@@ -882,7 +888,8 @@ TEST_F(ServerTest, AServerLostInTheMiddleOfAReportLeavesTheTargetsAsTheyWere)
 TEST_F(ServerTest, PlanShowsTheServersPlanOfTheTranslatedStatement)
 {
     ASSERT_EQ(host({QStringLiteral("--copy-db"), embeddedDemo(1, 10), uri()}, env_).exitCode, 0);
-    const QByteArray statement = "select id_lote_abate from korva_pec.lote_abate where data = :d and 'a?' = 'a?'";
+    const QByteArray statement =
+        "select id_lote_abate from korva_pec.lote_abate where data = :d and 'a?' = 'a?'";
     const auto plan = [&](const QStringList &more) {
         return runProgram(QStringLiteral(KORVA_SQL_BIN), QStringList{QStringLiteral("plan"), uri()} + more,
                           env_, {}, statement);

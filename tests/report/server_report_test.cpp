@@ -23,14 +23,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QToolButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -56,9 +56,11 @@ protected:
             QSqlDatabase admin = superuser(QStringLiteral("postgres"), QStringLiteral("report-test-admin"));
             QSqlQuery q(admin);
             q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database_));
-            ASSERT_TRUE(q.exec(QStringLiteral("CREATE DATABASE %1").arg(database_))) << error(q).toStdString();
-            ASSERT_TRUE(q.exec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
-                                              "'korva') THEN CREATE ROLE korva LOGIN SUPERUSER; END IF; END$$")))
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE DATABASE %1").arg(database_)))
+                << error(q).toStdString();
+            ASSERT_TRUE(
+                q.exec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+                                      "'korva') THEN CREATE ROLE korva LOGIN SUPERUSER; END IF; END$$")))
                 << error(q).toStdString();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("report-test-admin"));
@@ -125,7 +127,8 @@ TEST_F(ServerReportTest, ATrendReadsOneSnapshotWhateverAWriterCommitsMeanwhile)
     const QString name = db::Database::connectionNameForHandle(kHandle);
     QSqlDatabase c = enterprise::openServerDatabase(enterprise::parseServerAddress(uri()), name,
                                                     QStringLiteral("KORVA"), enterprise::Access::ReadOnly);
-    ASSERT_FALSE(one(c, QStringLiteral("SELECT korva.pkg_korva_set_empresa(1)")).startsWith(QLatin1String("error")));
+    ASSERT_FALSE(
+        one(c, QStringLiteral("SELECT korva.pkg_korva_set_empresa(1)")).startsWith(QLatin1String("error")));
     {
         db::Database data(QStringLiteral("Data_Base"));
         data.attach(kHandle);
@@ -151,9 +154,10 @@ TEST_F(ServerReportTest, ATrendReadsOneSnapshotWhateverAWriterCommitsMeanwhile)
         const auto connection = QObject::connect(reports.Q_Tendencia, &db::Query::afterOpen, [&] {
             if (wrote) return;
             wrote = true;
-            EXPECT_EQ(writerExec(QStringLiteral("UPDATE korva_pec.carcaca_pesagem_conferencia SET peso_conferencia "
-                                                "= peso_conferencia - 1 WHERE data_conferencia < '2026-11-28'")),
-                      QString());
+            EXPECT_EQ(
+                writerExec(QStringLiteral("UPDATE korva_pec.carcaca_pesagem_conferencia SET peso_conferencia "
+                                          "= peso_conferencia - 1 WHERE data_conferencia < '2026-11-28'")),
+                QString());
         });
         EXPECT_EQ(history(), before);
         EXPECT_TRUE(wrote);
@@ -163,8 +167,9 @@ TEST_F(ServerReportTest, ATrendReadsOneSnapshotWhateverAWriterCommitsMeanwhile)
         EXPECT_EQ(one(c, QStringLiteral("SELECT now() = statement_timestamp()")), QStringLiteral("true"));
         EXPECT_LT(history(), before);
         // Inside a transaction of the caller's the report reads in it, and leaves it open.
-        const QString xid = QStringLiteral("SELECT virtualtransaction FROM pg_locks WHERE pid = pg_backend_pid() "
-                                           "AND locktype = 'virtualxid'");
+        const QString xid =
+            QStringLiteral("SELECT virtualtransaction FROM pg_locks WHERE pid = pg_backend_pid() "
+                           "AND locktype = 'virtualxid'");
         ASSERT_EQ(one(c, QStringLiteral("START TRANSACTION")), QString());
         const QString inside = one(c, xid);
         EXPECT_LT(history(), before);
@@ -228,16 +233,18 @@ TEST_F(ServerReportTest, TheFormsOwnConnectionIsReopenedAfterTheServerWasLost)
         return shown;
     };
     const auto backend = [&] {
-        return writerExec(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = 'korva' AND "
-                                         "datname = '%1'")
-                              .arg(database_));
+        return writerExec(
+            QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = 'korva' AND "
+                           "datname = '%1'")
+                .arg(database_));
     };
     ASSERT_EQ(visualiza(), QStringLiteral("preview"));
     const QString first = backend();
     ASSERT_FALSE(first.isEmpty());
 
     // The session ended by the server: the dialog's database text (its look-up reopens the connection).
-    ASSERT_EQ(writerExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(first)), QStringLiteral("true"));
+    ASSERT_EQ(writerExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(first)),
+              QStringLiteral("true"));
     EXPECT_EQ(visualiza(), QStringLiteral("Sem conexão com o banco de dados."));
     EXPECT_EQ(visualiza(), QStringLiteral("preview"));
     EXPECT_NE(backend(), first);
@@ -261,7 +268,8 @@ TEST_F(ServerReportTest, TheFormsOwnConnectionIsReopenedAfterTheServerWasLost)
     q.open();
     EXPECT_EQ(q.fieldByName(QStringLiteral("U")).asString(), QStringLiteral("KORVA"));
     EXPECT_EQ(q.fieldByName(QStringLiteral("N")).asInteger(), 0);
-    EXPECT_EQ(one(DataModule_Library->Database1->connection(), QStringLiteral("SELECT current_setting('korva.papel', true)")),
+    EXPECT_EQ(one(DataModule_Library->Database1->connection(),
+                  QStringLiteral("SELECT current_setting('korva.papel', true)")),
               QStringLiteral("KORVA_USER"));
 }
 

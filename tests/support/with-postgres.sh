@@ -92,8 +92,8 @@ cat >"$dir/ctl" <<CTL
 set -e
 cd "$dir"
 case "\${1:-}" in
-  stop) exec ${as[*]} "$bin/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop ;;
-  start) exec ${as[*]} "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "-c listen_addresses='$listen' -c port=$port" start ;;
+  stop) exec ${as[*]} "$bin/pg_ctl" -s -D "$dir/data" -m fast -w -t 60 stop ;;
+  start) exec ${as[*]} "$bin/pg_ctl" -s -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "-c listen_addresses='$listen' -c port=$port" start ;;
   *) echo "usage: \$0 stop|start" >&2; exit 2 ;;
 esac
 CTL

@@ -238,11 +238,12 @@ void Database::protectFile() const
 QSqlDatabase Database::connection()
 {
     if (state_ == State::NotConnected) open();
-    if (state_ == State::Connected) {
-        const QSqlDatabase c = QSqlDatabase::database(connectionName_, false);
-        const TranslatorPtr t = translatorFor(c);
-        if (t && t->connectionLost(c)) reopen();
-    }
+    if (state_ == State::Connected && [this] {
+            const QSqlDatabase c = QSqlDatabase::database(connectionName_, false);
+            const TranslatorPtr t = translatorFor(c);
+            return t && t->connectionLost(c);
+        }())
+        reopen();
     return QSqlDatabase::database(connectionName_, false);
 }
 

@@ -162,7 +162,8 @@ public:
     }
     void endSnapshot(const QSqlDatabase &c, bool commit) const override
     {
-        // Read only: a commit that fails (the connection gone) loses nothing.
+        // Read only: a commit that fails loses nothing, and a connection gone has nothing to end.
+        if (!c.isOpen()) return;
         QSqlQuery q(c);
         q.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     }

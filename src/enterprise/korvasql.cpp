@@ -261,7 +261,9 @@ int main(int argc, char **argv)
         "                   [--memory-limit MIB] < stmt.sql\n"
         "                                          runs it; rows come out as CSV with a header row;\n"
         "                                          the database is read only unless --write is given\n"
-        "  korva-sql plan DB < stmt.sql            prints SQLite's query plan of the translated statement\n"
+        "  korva-sql plan DB [--param ...] < stmt.sql\n"
+        "                                          prints the query plan of the translated statement (a\n"
+        "                                          server's EXPLAIN: for the values given, else generic)\n"
         "A statement is UTF-8 text of at most 1,000,000 characters. run and plan stop it after --time-limit\n"
         "seconds (ORA-01013) and when it takes more than --memory-limit MiB (ORA-04030).\n"
         "Parameter types: float, int, text, date (YYYY-MM-DD), datetime (YYYY-MM-DD HH:MM:SS); without one "
@@ -277,7 +279,8 @@ int main(int argc, char **argv)
                                         QStringLiteral("run: the session's user (default KORVA)."),
                                         QStringLiteral("USER"), QStringLiteral("KORVA"));
     const QCommandLineOption paramOption(
-        QStringLiteral("param"), QStringLiteral("run: a parameter's value, name[:type]=value (repeatable)."),
+        QStringLiteral("param"),
+        QStringLiteral("run (and plan on a server): a parameter's value, name[:type]=value (repeatable)."),
         QStringLiteral("ASSIGNMENT"));
     const QCommandLineOption writeOption(
         QStringLiteral("write"),
@@ -409,8 +412,35 @@ int main(int argc, char **argv)
         }
         limits =
             std::make_unique<Limits>(sqliteHandle(QSqlDatabase::database(connection)), seconds, mebibytes);
+        if (plan && server) {
+            // The server's own plan of the statement it would run, with the parameters' values where all
+            // are given.
+            db::Database database(QStringLiteral("Data_Base"));
+            database.attach(handle);
+            db::Query q(QStringLiteral("Data_Base"));
+            q.setSql(statement);
+            for (const QString &p : params)
+                setParam(q, p);
+            const db::PositionalSql positional =
+                db::toPositional(enterprise::serverStatements()->translate(statement).constLast());
+            std::optional<QVariantList> values = QVariantList();
+            for (const QString &name : positional.occurrences) {
+                const db::Param *p = q.params().find(name);
+                if (!p || p->dataType() == db::DataType::Unknown) {
+                    values.reset();
+                    break;
+                }
+                values->append(p->isNull() ? QVariant()
+                                           : enterprise::serverStatements()->toStorage(p->value()));
+            }
+            for (const QString &line :
+                 enterprise::serverPlan(QSqlDatabase::database(connection), positional.text, values))
+                out << line << '\n';
+            limits.reset();
+            enterprise::closeDatabase(connection);
+            return 0;
+        }
         if (plan) {
-            if (server) throw db::DbError(enterprise::serverPlanMissing());
             printPlan(out, QSqlDatabase::database(connection),
                       enterprise::OracleTranslator().translate(statement).constLast());
             limits.reset();

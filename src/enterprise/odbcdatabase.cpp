@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace enterprise
 {
@@ -197,6 +198,7 @@ QSqlDatabase openOdbcDatabase(const QString &connectionString, const QString &co
                               const QString &user, Access access, const std::optional<QString> &password)
 {
     const QString shown = odbcDisplay(connectionString);
+    const int timeout = statementTimeoutMs(); // a PostgreSQL server's; read first, a bad value opens nothing
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
         throw db::DbError(
             QStringLiteral("Qt's ODBC driver (QODBC, Debian's libqt6sql6-odbc) is not installed "
@@ -225,10 +227,16 @@ QSqlDatabase openOdbcDatabase(const QString &connectionString, const QString &co
         failOpen(c, connectionName, odbcConnectFault(shown, text));
     }
     switch (c.driver()->dbmsType()) {
-    case QSqlDriver::PostgreSQL:
+    case QSqlDriver::PostgreSQL: {
         setServerDefaults(c, connectionName);
+        if (timeout > 0) {
+            QSqlQuery set(c);
+            if (!set.exec(QStringLiteral("SET statement_timeout = %1").arg(timeout)))
+                failOpen(c, connectionName, firstLine(set.lastError().databaseText()));
+        }
         startServerSession(c, connectionName, shown, user, access);
         break;
+    }
     case QSqlDriver::Oracle:
         // The plant's own database: the statements go as written, the session is the server's own (its
         // login user), and nothing of the stand-in's schema is asked for.

@@ -1,14 +1,18 @@
 #include "enterprise/serverdatabase.h"
 
+#include "config/deploymentsettings.h"
 #include "db/database.h"
 #include "db/dberror.h"
+#include "enterprise/odbcdatabase.h"
 #include "enterprise/oracletranslator.h"
 #include "enterprise/schema.h"
 #include "text/dateformat.h"
 
+#include <QLibrary>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
@@ -34,6 +38,88 @@ QString uriForm()
         "postgresql://user@host:port/database?sslmode=... or postgresql:///database?host=/socket/folder");
 }
 
+QString firstLine(const QString &text);
+
+// libpq's view of a QPSQL connection, asked of the libpq that Qt's driver loaded (resolved at run time: the
+// programs do not link libpq, and without the driver there is no such connection).
+struct pg_conn;
+using LibpqState = int (*)(const pg_conn *);
+constexpr int kConnectionBad = 1;   // ConnStatusType's CONNECTION_BAD
+constexpr int kTransactionIdle = 0; // PGTransactionStatusType's PQTRANS_IDLE
+
+LibpqState libpqFunction(const char *name)
+{
+#ifdef _WIN32
+    return reinterpret_cast<LibpqState>(QLibrary::resolve(QStringLiteral("libpq"), name));
+#else
+    return reinterpret_cast<LibpqState>(QLibrary::resolve(QStringLiteral("pq"), 5, name));
+#endif
+}
+
+// PQstatus or PQtransactionStatus of the connection; none when libpq or the connection's handle is missing.
+std::optional<int> libpqState(const QSqlDatabase &c, bool transaction)
+{
+    static const LibpqState status = libpqFunction("PQstatus");
+    static const LibpqState transactionStatus = libpqFunction("PQtransactionStatus");
+    const LibpqState f = transaction ? transactionStatus : status;
+    if (!f || !c.driver()) return std::nullopt;
+    const QVariant h = c.driver()->handle();
+    // Qt 6 names the type as the compiler does (pg_conn*), Qt 5 as declared (PGconn*).
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return std::nullopt;
+    const pg_conn *conn = *static_cast<pg_conn *const *>(h.constData());
+    if (!conn) return std::nullopt;
+    return f(conn);
+}
+
+bool isOdbc(const QSqlDatabase &c)
+{
+    return c.driverName() == QLatin1String("QODBC");
+}
+
+// The settings' statement_timeout travels in the connection's options (libpq's options='-c ...'), where the
+// library finds it on the host's connection too, for its message.
+int settingsStatementTimeout(const QSqlDatabase &c)
+{
+    // ODBC has no such options: the library reads the same settings the program opened it with.
+    if (isOdbc(c)) {
+        try {
+            return config::DeploymentSettings::statementTimeoutMs();
+        } catch (const config::SettingsError &) {
+            return 0;
+        }
+    }
+    static const QRegularExpression timeout(QStringLiteral("-c statement_timeout=(\\d+)"));
+    const QRegularExpressionMatch m = timeout.match(c.connectOptions());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// The server as messages name it: its address, or the ODBC data source's.
+QString shownServer(const QSqlDatabase &c)
+{
+    if (isOdbc(c)) return odbcDisplay(c.databaseName());
+    ServerAddress a;
+    a.host = c.hostName();
+    a.port = c.port() > 0 ? c.port() : 0;
+    a.database = c.databaseName();
+    a.user = c.userName();
+    return a.display();
+}
+
+bool lost(const QSqlDatabase &c, const QSqlError &e)
+{
+    // Qt's driver closes a connection it found broken.
+    if (!c.isOpen()) return true;
+    if (const auto state = libpqState(c, false)) return *state == kConnectionBad;
+    // Without libpq's word, its texts for a connection that went.
+    const QString t = e.databaseText();
+    for (const char *s :
+         {"server closed the connection", "terminating connection", "no connection to the server",
+          "could not receive data from server", "could not send data to server"})
+        if (t.contains(QLatin1String(s), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
 // Oracle's statements through the translator's PostgreSQL generator. Values travel as on the embedded
 // database: Oracle's empty text is null, a date goes as its 'YYYY-MM-DD HH:MM:SS' text (which the server
 // reads as the timestamp(0) it is compared with or stored in), and such a text comes back as a date (a date
@@ -49,6 +135,75 @@ public:
     {
         if (value.typeId() == QMetaType::QDate && !value.isNull()) return text::wallClock(value.toDate());
         return oracle_.fromStorage(value, column);
+    }
+
+    QString connectionFault(const QSqlDatabase &c, const QSqlError &e) const override
+    {
+        const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        if (lost(c, e)) {
+            const QString why = firstLine(text);
+            return QStringLiteral("The connection to the PostgreSQL server %1 was lost%2")
+                .arg(shownServer(c), why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+        }
+        // query_canceled: the statement timeout's, unless someone cancelled it.
+        // Through ODBC the driver's own code stands there; the server's text says it.
+        const bool cancelled =
+            e.nativeErrorCode() == QLatin1String("57014") ||
+            (isOdbc(c) && text.contains(QLatin1String("canceling statement due to statement "
+                                                      "timeout")));
+        if (cancelled && !text.contains(QLatin1String("user request"), Qt::CaseInsensitive)) {
+            const int ms = settingsStatementTimeout(c);
+            if (ms > 0)
+                return QStringLiteral(
+                           "The statement exceeded the statement_timeout of %1 ms set in the "
+                           "settings ([database] statement_timeout of korva.ini) and was cancelled")
+                    .arg(ms);
+            return QStringLiteral("The statement exceeded the server's statement_timeout and was cancelled");
+        }
+        return {};
+    }
+    bool connectionLost(const QSqlDatabase &c) const override
+    {
+        if (!c.isOpen()) return true;
+        const auto state = libpqState(c, false);
+        return state && *state == kConnectionBad;
+    }
+    bool beginSnapshot(const QSqlDatabase &c) const override
+    {
+        // ODBC: the driver's own transaction (autocommit off), whose first statement fixes its kind. A
+        // connection of this program's is in autocommit until then.
+        if (isOdbc(c)) {
+            QSqlDatabase odbc = c;
+            if (!odbc.transaction()) return false;
+            QSqlQuery q(c);
+            if (!q.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"))) {
+                odbc.rollback();
+                const QString fault = connectionFault(c, q.lastError());
+                throw db::DbError(fault.isEmpty() ? firstLine(q.lastError().databaseText()) : fault);
+            }
+            return true;
+        }
+        // Inside a transaction of the caller's the statements see what it sees; without libpq's word, too.
+        const auto state = libpqState(c, true);
+        if (!state || *state != kTransactionIdle) return false;
+        QSqlQuery q(c);
+        if (!q.exec(QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"))) {
+            const QString fault = connectionFault(c, q.lastError());
+            throw db::DbError(fault.isEmpty() ? firstLine(q.lastError().databaseText()) : fault);
+        }
+        return true;
+    }
+    void endSnapshot(const QSqlDatabase &c, bool commit) const override
+    {
+        // Read only: a commit that fails loses nothing, and a connection gone has nothing to end.
+        if (!c.isOpen()) return;
+        if (isOdbc(c)) {
+            QSqlDatabase odbc = c;
+            commit ? odbc.commit() : odbc.rollback();
+            return;
+        }
+        QSqlQuery q(c);
+        q.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     }
 
 private:
@@ -308,6 +463,15 @@ void setServerDefaults(QSqlDatabase &c, const QString &connectionName)
     }
 }
 
+int statementTimeoutMs()
+{
+    try {
+        return config::DeploymentSettings::statementTimeoutMs();
+    } catch (const config::SettingsError &e) {
+        throw db::DbError(QString::fromUtf8(e.what()));
+    }
+}
+
 void startServerSession(QSqlDatabase &c, const QString &connectionName, const QString &shown,
                         const QString &user, Access access)
 {
@@ -343,16 +507,76 @@ void startServerSession(QSqlDatabase &c, const QString &connectionName, const QS
 QSqlDatabase openServerDatabase(const ServerAddress &a, const QString &connectionName, const QString &user,
                                 Access access, const std::optional<QString> &password)
 {
-    QSqlDatabase c = connectServer(a, connectionName, password);
+    ServerAddress withTimeout = a;
+    if (const int timeout = statementTimeoutMs(); timeout > 0)
+        withTimeout.options.append(
+            {QStringLiteral("options"), QStringLiteral("-c statement_timeout=%1").arg(timeout)});
+    QSqlDatabase c = connectServer(withTimeout, connectionName, password);
     startServerSession(c, connectionName, a.display(), user, access);
     return c;
 }
 
-QString serverPlanMissing()
+QStringList serverPlan(const QSqlDatabase &c, const QString &positionalSql,
+                       const std::optional<QVariantList> &values)
 {
-    return QStringLiteral(
-        "korva-sql plan shows the embedded database's plan; on a PostgreSQL server it is not available yet, "
-        "and nothing was sent to the server");
+    // The statement's '?' as $1, $2, ... (none inside a quoted text, a quoted name or a comment).
+    QString sql;
+    int parameters = 0;
+    for (qsizetype i = 0; i < positionalSql.size(); ++i) {
+        const QChar ch = positionalSql[i];
+        const auto through = [&](qsizetype end) {
+            end = end < 0 ? positionalSql.size() : end;
+            sql += positionalSql.mid(i, end - i);
+            i = end - 1;
+        };
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            through(positionalSql.indexOf(ch, i + 1) + 1); // a doubled quote is two quoted runs
+        } else if (positionalSql.mid(i, 2) == QLatin1String("--")) {
+            through(positionalSql.indexOf(QLatin1Char('\n'), i));
+        } else if (positionalSql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = positionalSql.indexOf(QLatin1String("*/"), i + 2);
+            through(end < 0 ? end : end + 2);
+        } else if (ch == QLatin1Char('?')) {
+            sql += QStringLiteral("$%1").arg(++parameters);
+        } else {
+            sql += ch;
+        }
+    }
+    const auto run = [&c](const QString &statement, QStringList *rows = nullptr) {
+        QSqlQuery q(c);
+        if (!q.exec(statement)) {
+            const QString fault = serverStatements()->connectionFault(c, q.lastError());
+            throw db::DbError(fault.isEmpty() ? firstLine(q.lastError().databaseText()) : fault);
+        }
+        while (rows && q.next())
+            *rows << q.value(0).toString();
+    };
+    QStringList arguments;
+    if (values && values->size() == parameters) {
+        for (const QVariant &v : *values) {
+            QSqlField f(QString(), v.metaType());
+            f.setValue(v);
+            arguments << c.driver()->formatValue(f);
+        }
+    } else {
+        // Without every value: the plan for any values, the parameters shown as $1, $2, ...
+        arguments = QStringList(parameters, QStringLiteral("NULL"));
+        run(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
+    }
+    run(QStringLiteral("PREPARE korva_plan AS ") + sql);
+    QStringList plan;
+    try {
+        run(QStringLiteral("EXPLAIN EXECUTE korva_plan") +
+                (parameters ? QLatin1Char('(') + arguments.join(QStringLiteral(", ")) + QLatin1Char(')')
+                            : QString()),
+            &plan);
+    } catch (...) {
+        QSqlQuery(c).exec(QStringLiteral("DEALLOCATE korva_plan"));
+        throw;
+    }
+    QSqlQuery(c).exec(QStringLiteral("DEALLOCATE korva_plan"));
+    QSqlQuery(c).exec(QStringLiteral("RESET plan_cache_mode"));
+    return plan;
 }
 
 db::TranslatorPtr serverStatements()

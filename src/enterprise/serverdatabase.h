@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -56,6 +57,7 @@ QSqlDatabase connectServer(const ServerAddress &address, const QString &connecti
 // login role) under a Qt connection name. password: the secrets file's, or none (libpq then reads its
 // password file). A connection fault (server not running, wrong password, unknown database or role, refused
 // TLS) throws db::DbError with one line that names the server and what to check, never a secret. The
+// settings' [database] statement_timeout (milliseconds) bounds each statement on it. The
 // session's state (user, company, role, the host's hand-over rows in a temporary table) lives in the
 // connection. With Access::ReadOnly every transaction of the connection is read-only. The connection gets the
 // server's statement translator (serverStatements()).
@@ -63,6 +65,9 @@ QSqlDatabase openServerDatabase(const ServerAddress &address, const QString &con
                                 const QString &user, Access access = Access::ReadWrite,
                                 const std::optional<QString> &password = std::nullopt);
 
+// The deployment settings' [database] statement_timeout in milliseconds (0: none); a value that is no such
+// number throws db::DbError with one line.
+int statementTimeoutMs();
 // What every server connection gets once connected, whichever driver reached it: the session's text, date
 // and number settings. On a fault the connection is closed and db::DbError thrown.
 void setServerDefaults(QSqlDatabase &connection, const QString &connectionName);
@@ -78,8 +83,11 @@ QString serverConnectFault(const ServerAddress &address, const QString &libpqTex
 // What the library's Oracle statements become on a server connection: the translator with its PostgreSQL
 // generator.
 db::TranslatorPtr serverStatements();
-// korva-sql plan's refusal on a server: the plan shown is the embedded database's.
-QString serverPlanMissing();
+// The server's plan (EXPLAIN, a line per row) of a statement in its dialect with '?' for its parameters: the
+// plan for the given values (one per '?', sent as the driver sends a statement's values), or without them the
+// generic plan, good for any values.
+QStringList serverPlan(const QSqlDatabase &connection, const QString &positionalSql,
+                       const std::optional<QVariantList> &values);
 
 // Whether a connection is one to a PostgreSQL server (through QPSQL or ODBC).
 bool isServerConnection(const QSqlDatabase &connection);

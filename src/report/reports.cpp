@@ -134,7 +134,12 @@ Reports::~Reports()
 
 std::optional<Opened> Reports::open(const Parameters &p, const std::function<bool()> &whileReading)
 {
-    return p.isTrend() ? openTrend(p, whileReading) : openDay(p);
+    // A report's statements see one state of the database (on a server): a writer committing between them
+    // cannot make its figures disagree.
+    db::Snapshot snapshot(QStringLiteral("Data_Base"));
+    std::optional<Opened> opened = p.isTrend() ? openTrend(p, whileReading) : openDay(p);
+    snapshot.commit();
+    return opened;
 }
 
 std::optional<Opened> Reports::openDay(const Parameters &p)

@@ -959,4 +959,190 @@ TEST_F(ServerTest, TheConnectionCheckSaysEachLine)
     }
 }
 
+// --- Faults in the middle of a run -----------------------------------------------------------------------
+
+// What a failed run leaves in its folder: the entries, staging folders included.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// Another session holds the check weighings locked (its transaction open) while the block runs.
+class TableLock
+{
+public:
+    TableLock(QSqlDatabase &c) : c_(c)
+    {
+        QSqlQuery q(c_);
+        EXPECT_TRUE(q.exec(QStringLiteral("BEGIN")));
+        EXPECT_TRUE(q.exec(
+            QStringLiteral("LOCK TABLE korva_pec.carcaca_pesagem_conferencia IN ACCESS EXCLUSIVE MODE")))
+            << q.lastError().text().toStdString();
+    }
+    ~TableLock() { QSqlQuery(c_).exec(QStringLiteral("ROLLBACK")); }
+
+private:
+    QSqlDatabase &c_;
+};
+
+// The settings' statement_timeout bounds every statement on the server: a report and korva-sql that wait on a
+// lock past it fail in one line that names the setting, and write nothing.
+TEST_F(ServerTest, TheSettingsStatementTimeoutCancelsAStatementInOneLine)
+{
+    ASSERT_EQ(host({QStringLiteral("--copy-db"), embeddedDemo(2, 40), uri()}, env_).exitCode, 0);
+    const QString config = dir_.filePath(QStringLiteral("config"));
+    const auto settings = [&](const QString &timeout) {
+        QFile ini(config + QStringLiteral("/korva.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(("[database]\nstatement_timeout=" + timeout + "\n").toUtf8());
+    };
+    const QString out = dir_.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    const QStringList report = {
+        QStringLiteral("--report"),     QStringLiteral("--db"),       uri(),
+        QStringLiteral("--date"),       QStringLiteral("2026-12-01"), QStringLiteral("--csv"),
+        out + QStringLiteral("/r.csv"), QStringLiteral("--pdf"),      out + QStringLiteral("/r.pdf")};
+    const QByteArray select = "select count(*) n from korva_pec.carcaca_pesagem_conferencia";
+    settings(QStringLiteral("250"));
+    {
+        TableLock lock(db_);
+        const Outcome r = host(report, env_);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(
+            r.err.contains(QLatin1String("exceeded the statement_timeout of 250 ms set in the settings")))
+            << r.err.toStdString();
+        EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0) << r.err.toStdString();
+        EXPECT_TRUE(entriesOf(out).isEmpty()) << entriesOf(out).join(QLatin1Char(' ')).toStdString();
+        const Outcome sql =
+            runProgram(QStringLiteral(KORVA_SQL_BIN), {QStringLiteral("run"), uri()}, env_, {}, select);
+        EXPECT_EQ(sql.exitCode, 1);
+        EXPECT_EQ(sql.err.trimmed(),
+                  QStringLiteral("korva-sql: The statement exceeded the statement_timeout of "
+                                 "250 ms set in the settings ([database] statement_timeout "
+                                 "of korva.ini) and was cancelled"));
+        EXPECT_TRUE(sql.out.isEmpty());
+        // Through ODBC the same setting, the same line.
+        QStringList throughOdbc = report;
+        throughOdbc[2] = odbc();
+        const Outcome o = host(throughOdbc, env_);
+        EXPECT_EQ(o.exitCode, 1) << o.err.toStdString();
+        EXPECT_TRUE(
+            o.err.contains(QLatin1String("exceeded the statement_timeout of 250 ms set in the settings")))
+            << o.err.toStdString();
+        EXPECT_EQ(o.err.trimmed().count(QLatin1Char('\n')), 0) << o.err.toStdString();
+        EXPECT_TRUE(entriesOf(out).isEmpty()) << entriesOf(out).join(QLatin1Char(' ')).toStdString();
+    }
+    // Without the lock the same settings let the statements through.
+    const Outcome free =
+        runProgram(QStringLiteral(KORVA_SQL_BIN), {QStringLiteral("run"), uri()}, env_, {}, select);
+    EXPECT_EQ(free.exitCode, 0) << free.err.toStdString();
+    // A value that is no number of milliseconds is refused before the server is asked.
+    settings(QStringLiteral("1s"));
+    const Outcome bad = host(report, env_);
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.err.contains(QLatin1String("statement_timeout of [database]"))) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains(QLatin1String("'1s'"))) << bad.err.toStdString();
+    EXPECT_TRUE(entriesOf(out).isEmpty());
+}
+
+// A report blocked on a lock when its server session ends (the backend terminated, or the whole server
+// stopped fast): exit 1, one line that says the connection was lost, the old targets untouched and nothing
+// staged.
+TEST_F(ServerTest, AServerLostInTheMiddleOfAReportLeavesTheTargetsAsTheyWere)
+{
+    ASSERT_EQ(host({QStringLiteral("--copy-db"), embeddedDemo(2, 40), uri()}, env_).exitCode, 0);
+    const QString ctl = qEnvironmentVariable("KORVA_TEST_PGCTL");
+    const QString out = dir_.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    const QString csv = out + QStringLiteral("/r.csv");
+    {
+        QFile old(csv);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old report\n");
+    }
+    for (const bool stopServer : {false, true}) {
+        SCOPED_TRACE(stopServer ? "server stopped" : "session terminated");
+        if (stopServer && ctl.isEmpty()) {
+            ADD_FAILURE() << "with-postgres.sh names no KORVA_TEST_PGCTL";
+            continue;
+        }
+        QProcess run;
+        run.setProcessEnvironment(env_);
+        {
+            TableLock lock(db_);
+            run.start(QStringLiteral(KORVA_HOST_BIN),
+                      {QStringLiteral("--report"), QStringLiteral("--db"), uri(), QStringLiteral("--date"),
+                       QStringLiteral("2026-12-01"), QStringLiteral("--csv"), csv});
+            // The report's backend waits on the lock (the activity read afresh: the lock's transaction keeps
+            // its first view of it).
+            QString pid;
+            while (pid.isEmpty() && run.state() != QProcess::NotRunning) {
+                exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+                pid = exec(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = 'korva' "
+                                          "AND wait_event_type = 'Lock'"));
+                if (pid.isEmpty()) run.waitForFinished(50);
+            }
+            ASSERT_FALSE(pid.isEmpty()) << run.readAllStandardError().toStdString();
+            if (stopServer) {
+                ASSERT_EQ(QProcess::execute(ctl, {QStringLiteral("stop")}), 0);
+            } else {
+                ASSERT_EQ(exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)),
+                          QStringLiteral("true"));
+            }
+            ASSERT_TRUE(run.waitForFinished(120000));
+        }
+        if (stopServer) {
+            ASSERT_EQ(QProcess::execute(ctl, {QStringLiteral("start")}), 0);
+            db_.close();
+            ASSERT_TRUE(db_.open()) << db_.lastError().text().toStdString();
+        }
+        const QString err = QString::fromUtf8(run.readAllStandardError());
+        EXPECT_EQ(run.exitCode(), 1) << err.toStdString();
+        EXPECT_EQ(err.trimmed().count(QLatin1Char('\n')), 0) << err.toStdString();
+        EXPECT_TRUE(
+            err.contains(QStringLiteral("The connection to the PostgreSQL server postgres@%1:%2/%3 was lost")
+                             .arg(host())
+                             .arg(port())
+                             .arg(database_)))
+            << err.toStdString();
+        EXPECT_EQ(entriesOf(out), QStringList{QStringLiteral("r.csv")});
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("the old report\n"));
+    }
+    // The server back, the same run writes its report.
+    const Outcome again =
+        host({QStringLiteral("--report"), QStringLiteral("--db"), uri(), QStringLiteral("--date"),
+              QStringLiteral("2026-12-01"), QStringLiteral("--csv"), csv},
+             env_);
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+}
+
+// korva-sql plan on a server: PostgreSQL's EXPLAIN of the statement it would run, generic without values and
+// for the values given with them.
+TEST_F(ServerTest, PlanShowsTheServersPlanOfTheTranslatedStatement)
+{
+    ASSERT_EQ(host({QStringLiteral("--copy-db"), embeddedDemo(1, 10), uri()}, env_).exitCode, 0);
+    const QByteArray statement =
+        "select id_lote_abate from korva_pec.lote_abate where data = :d and 'a?' = 'a?'";
+    const auto plan = [&](const QStringList &more) {
+        return runProgram(QStringLiteral(KORVA_SQL_BIN), QStringList{QStringLiteral("plan"), uri()} + more,
+                          env_, {}, statement);
+    };
+    const Outcome generic = plan({});
+    EXPECT_EQ(generic.exitCode, 0) << generic.err.toStdString();
+    EXPECT_TRUE(generic.out.contains(QLatin1String("on lote_abate"))) << generic.out.toStdString();
+    EXPECT_TRUE(generic.out.contains(QLatin1String("$1"))) << generic.out.toStdString();
+    const Outcome valued = plan({QStringLiteral("--param"), QStringLiteral("d=2026-12-01")});
+    EXPECT_EQ(valued.exitCode, 0) << valued.err.toStdString();
+    EXPECT_TRUE(valued.out.contains(QLatin1String("on lote_abate"))) << valued.out.toStdString();
+    EXPECT_TRUE(valued.out.contains(QLatin1String("'2026-12-01 00:00:00'"))) << valued.out.toStdString();
+    EXPECT_FALSE(valued.out.contains(QLatin1String("$1"))) << valued.out.toStdString();
+    // What the translator refuses is refused as run refuses it.
+    const Outcome refused = runProgram(QStringLiteral(KORVA_SQL_BIN), {QStringLiteral("plan"), uri()}, env_,
+                                       {}, QByteArray("select foo(1) from dual"));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QLatin1String("Cannot translate"))) << refused.err.toStdString();
+}
+
 } // namespace

@@ -6,7 +6,8 @@
 #   tests/support/with-postgres.sh [--tcp] COMMAND [ARG ...]
 #
 # The command finds the socket folder in KORVA_TEST_PGHOST, the port in KORVA_TEST_PGPORT, the superuser in
-# KORVA_TEST_PGUSER and, with --tcp, the address in KORVA_TEST_PGTCP. Local connections are trusted except for
+# KORVA_TEST_PGUSER, with --tcp the address in KORVA_TEST_PGTCP, and in KORVA_TEST_PGCTL a command that stops
+# (stop) and starts (start) the cluster again. Local connections are trusted except for
 # the role korva_senha, which must give its password (the password faults' tests). orafce is installed in the
 # cluster's template, so every database made from it has Oracle's functions. Exit status: the command's, 77
 # when PostgreSQL 15 or orafce is missing (ctest counts it as skipped, with the reason on standard error).
@@ -84,7 +85,21 @@ fi
 "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres -d template1 \
   -c 'CREATE EXTENSION orafce' >/dev/null || { echo "with-postgres: orafce cannot be installed" >&2; exit 1; }
 
-export KORVA_TEST_PGHOST="$dir" KORVA_TEST_PGPORT="$port" KORVA_TEST_PGUSER=postgres
+# The cluster stopped (fast: its sessions end) and started again on the same socket and port, for the tests
+# of a server lost in the middle of a run: "$KORVA_TEST_PGCTL" stop|start.
+cat >"$dir/ctl" <<CTL
+#!/usr/bin/env bash
+set -e
+cd "$dir"
+case "\${1:-}" in
+  stop) exec ${as[*]} "$bin/pg_ctl" -s -D "$dir/data" -m fast -w -t 60 stop ;;
+  start) exec ${as[*]} "$bin/pg_ctl" -s -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "-c listen_addresses='$listen' -c port=$port" start ;;
+  *) echo "usage: \$0 stop|start" >&2; exit 2 ;;
+esac
+CTL
+chmod 0755 "$dir/ctl"
+
+export KORVA_TEST_PGHOST="$dir" KORVA_TEST_PGPORT="$port" KORVA_TEST_PGUSER=postgres KORVA_TEST_PGCTL="$dir/ctl"
 if [ "$tcp" -eq 1 ]; then export KORVA_TEST_PGTCP=127.0.0.1; fi
 set +e
 "$@"

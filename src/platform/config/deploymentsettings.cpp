@@ -181,6 +181,19 @@ QString DeploymentSettings::sslMode()
 {
     return value("database/sslmode");
 }
+int DeploymentSettings::statementTimeoutMs()
+{
+    const QString t = value("database/statement_timeout").trimmed();
+    if (t.isEmpty()) return 0;
+    bool ok = false;
+    const qlonglong ms = t.toLongLong(&ok);
+    // The server's own limit of the setting.
+    if (!ok || ms < 0 || ms > 2147483647)
+        throw SettingsError("The setting statement_timeout of [database] in " + iniPath().toStdString() +
+                            " is '" + t.toStdString() +
+                            "', no whole number of milliseconds from 0 to 2147483647 (0: no limit)");
+    return int(ms);
+}
 void DeploymentSettings::setServerName(const QString &v)
 {
     setValue("database/server_name", v);

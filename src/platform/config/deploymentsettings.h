@@ -36,6 +36,10 @@ public:
     static QString port();
     static QString databaseName();
     static QString sslMode();
+    // [database] statement_timeout: the milliseconds a statement may run on a server before the server
+    // cancels it; 0 when not set (no limit). Throws SettingsError when it is no whole number from 0 to
+    // 2147483647.
+    static int statementTimeoutMs();
 
     // The plant's target band for the chill loss, in per cent: [Trend] loss_min_percent and loss_max_percent
     // (defaults 0.4 and 2.5). A value that is no number, or a minimum above the maximum, gives the defaults.

@@ -238,7 +238,44 @@ void Database::protectFile() const
 QSqlDatabase Database::connection()
 {
     if (state_ == State::NotConnected) open();
+    if (state_ == State::Connected && [this] {
+            const QSqlDatabase c = QSqlDatabase::database(connectionName_, false);
+            const TranslatorPtr t = translatorFor(c);
+            return t && t->connectionLost(c);
+        }())
+        reopen();
     return QSqlDatabase::database(connectionName_, false);
+}
+
+// A connection of its own that was lost is replaced by a new one with the session's state (the opener's and
+// the after-connect hook's); the open queries keep the rows they read. Until a new one opens, the lost one
+// stays, so the next statement tries again.
+void Database::reopen()
+{
+    const QString lost = connectionName_;
+    state_ = State::NotConnected;
+    try {
+        open();
+    } catch (...) {
+        if (state_ == State::Connected) {
+            // The new connection opened but its session steps failed: it goes, the lost one stays.
+            {
+                QSqlDatabase c = QSqlDatabase::database(connectionName_, false);
+                c.close();
+            }
+            QSqlDatabase::removeDatabase(connectionName_);
+            setConnectionTranslator(connectionName_, nullptr);
+        }
+        connectionName_ = lost;
+        state_ = State::Connected;
+        throw;
+    }
+    {
+        QSqlDatabase c = QSqlDatabase::database(lost, false);
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(lost);
+    setConnectionTranslator(lost, nullptr);
 }
 
 } // namespace db

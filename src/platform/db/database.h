@@ -64,6 +64,7 @@ public:
 
 private:
     void protectFile() const;
+    void reopen();
     friend class Query;
     void checkNotConnected(const char *what) const;
 

@@ -172,13 +172,25 @@ QString errorText(const QSqlError &e)
     return text;
 }
 
-void runOne(QSqlQuery &q, const PositionalSql &statement, const Params &params,
-            const TranslatorPtr &translator, const std::function<void(const QString &)> &fail)
+// The database's error: the connection's own fault in its one line, else the statement's error.
+[[noreturn]] void databaseError(const QSqlError &e, const QSqlDatabase &connection,
+                                const TranslatorPtr &translator,
+                                const std::function<void(const QString &)> &fail)
+{
+    if (translator)
+        if (const QString line = translator->connectionFault(connection, e); !line.isEmpty())
+            throw DbError(line);
+    const QString text = errorText(e);
+    fail(text);
+    throw DbError(text);
+}
+
+void runOne(QSqlQuery &q, const QSqlDatabase &connection, const PositionalSql &statement,
+            const Params &params, const TranslatorPtr &translator,
+            const std::function<void(const QString &)> &fail)
 {
     q.setForwardOnly(true);
-    if (!q.prepare(statement.text)) {
-        fail(errorText(q.lastError()));
-    }
+    if (!q.prepare(statement.text)) databaseError(q.lastError(), connection, translator, fail);
     for (const QString &name : statement.occurrences) {
         const Param *p = params.find(name);
         if (!p) fail(QStringLiteral("Parameter '%1' not found").arg(name));
@@ -193,9 +205,7 @@ void runOne(QSqlQuery &q, const PositionalSql &statement, const Params &params,
         }
         q.addBindValue(v);
     }
-    if (!q.exec()) {
-        fail(errorText(q.lastError()));
-    }
+    if (!q.exec()) databaseError(q.lastError(), connection, translator, fail);
 }
 
 // A statement that a translator turned into several (an anonymous block) runs as a whole or not at all, as
@@ -254,10 +264,10 @@ void Query::open()
         for (int i = 0; i < p.statements.size(); ++i) {
             if (i + 1 < p.statements.size()) {
                 QSqlQuery step(p.connection);
-                runOne(step, p.statements[i], params_, p.translator, failFn);
+                runOne(step, p.connection, p.statements[i], params_, p.translator, failFn);
                 continue;
             }
-            runOne(q, p.statements[i], params_, p.translator, failFn);
+            runOne(q, p.connection, p.statements[i], params_, p.translator, failFn);
         }
         if (!q.isSelect()) fail(QStringLiteral("The statement returns no rows; it cannot be opened"));
         const QSqlRecord record = q.record();
@@ -274,7 +284,7 @@ void Query::open()
         }
         if (q.lastError().isValid()) {
             clearCache();
-            fail(errorText(q.lastError()));
+            databaseError(q.lastError(), p.connection, p.translator, failFn);
         }
         for (int c = 0; c < columns; ++c) {
             DataType type = DataType::Unknown;
@@ -312,7 +322,7 @@ int Query::execSql()
     asOneUnit(p.connection, p.statements.size(), [&] {
         for (const PositionalSql &s : p.statements) {
             QSqlQuery q(p.connection);
-            runOne(q, s, params_, p.translator, failFn);
+            runOne(q, p.connection, s, params_, p.translator, failFn);
             affected = q.numRowsAffected();
         }
     });
@@ -462,6 +472,32 @@ QVariant Query::valueAt(int row, int column) const
 {
     if (row < 0 || row >= recordCount() || column < 0 || column >= fieldCount()) return QVariant();
     return rows_[row][column];
+}
+
+} // namespace db
+
+namespace db
+{
+
+Snapshot::Snapshot(const QString &databaseName)
+{
+    Database *d = Database::find(databaseName);
+    if (!d) return;
+    connection_ = d->connection();
+    translator_ = translatorFor(connection_);
+    started_ = translator_ && translator_->beginSnapshot(connection_);
+}
+
+Snapshot::~Snapshot()
+{
+    if (started_) translator_->endSnapshot(connection_, false);
+}
+
+void Snapshot::commit()
+{
+    if (!started_) return;
+    started_ = false;
+    translator_->endSnapshot(connection_, true);
 }
 
 } // namespace db

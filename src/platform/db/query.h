@@ -2,8 +2,10 @@
 
 #include "db/field.h"
 #include "db/param.h"
+#include "db/translator.h"
 
 #include <QObject>
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
 
@@ -103,6 +105,25 @@ private:
     std::vector<std::vector<QVariant>> rows_;
     std::vector<std::unique_ptr<Field>> fields_;
     Database *openedOn_ = nullptr;
+};
+
+// The statements run while it lives see one state of the database (a report's figures agree with one
+// another), where the connection's storage gives one and no transaction is open on it yet; otherwise it does
+// nothing. Ended by commit(), or rolled back when it goes without.
+class Snapshot
+{
+public:
+    explicit Snapshot(const QString &databaseName);
+    ~Snapshot();
+    Snapshot(const Snapshot &) = delete;
+    Snapshot &operator=(const Snapshot &) = delete;
+    void commit();
+    bool started() const { return started_; }
+
+private:
+    QSqlDatabase connection_;
+    TranslatorPtr translator_;
+    bool started_ = false;
 };
 
 } // namespace db

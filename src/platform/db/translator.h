@@ -9,6 +9,7 @@
 #include <vector>
 
 class QSqlDatabase;
+class QSqlError;
 class QSqlQuery;
 
 namespace db
@@ -36,6 +37,19 @@ public:
     // never calls.
     using Watch = std::shared_ptr<void>;
     virtual Watch watch(const QSqlDatabase &, const std::function<bool()> &) const { return nullptr; }
+
+    // A failure of the connection rather than of the statement (the connection lost, the session's time
+    // limit reached): its one line, which the statement's error then carries alone. Empty: the statement's
+    // own error.
+    virtual QString connectionFault(const QSqlDatabase &, const QSqlError &) const { return {}; }
+    // Whether the connection is gone for good (the server stopped, the session ended): a component reopens a
+    // connection of its own before its next statement.
+    virtual bool connectionLost(const QSqlDatabase &) const { return false; }
+    // One snapshot for several statements (a report's): starts a read-only transaction that sees one state
+    // of the database where the storage gives one and the connection is in no transaction yet; true when it
+    // started one, which endSnapshot ends.
+    virtual bool beginSnapshot(const QSqlDatabase &) const { return false; }
+    virtual void endSnapshot(const QSqlDatabase &, bool /*commit*/) const {}
 };
 
 using TranslatorPtr = std::shared_ptr<const StatementTranslator>;

@@ -7,6 +7,7 @@
 #include "db/query.h"
 #include "enterprise/demodata.h"
 #include "enterprise/embeddeddatabase.h"
+#include "enterprise/odbcdatabase.h"
 #include "enterprise/schema.h"
 #include "enterprise/serverdatabase.h"
 #include "enterprise/serverschema.h"
@@ -124,60 +125,75 @@ QString one(const QSqlDatabase &c, const QString &sql)
 // reach the second, and the next report sees what it wrote.
 TEST_F(ServerReportTest, ATrendReadsOneSnapshotWhateverAWriterCommitsMeanwhile)
 {
-    const QString name = db::Database::connectionNameForHandle(kHandle);
-    QSqlDatabase c = enterprise::openServerDatabase(enterprise::parseServerAddress(uri()), name,
-                                                    QStringLiteral("KORVA"), enterprise::Access::ReadOnly);
-    ASSERT_FALSE(
-        one(c, QStringLiteral("SELECT korva.pkg_korva_set_empresa(1)")).startsWith(QLatin1String("error")));
-    {
-        db::Database data(QStringLiteral("Data_Base"));
-        data.attach(kHandle);
-        report::Reports reports;
-        report::Parameters p;
-        p.layout = report::kTrendLayout;
-        p.from = QDate(2026, 11, 29);
-        p.to = QDate(2026, 12, 1);
-        p.line = reports.defaultLine();
-        // The check weight of the days before the range, as the report read it.
-        const auto history = [&] {
-            EXPECT_TRUE(reports.open(p).has_value());
-            db::Query *q = reports.Q_TendenciaHistorico;
-            EXPECT_TRUE(q->isActive());
-            double sum = 0;
-            for (q->first(); !q->eof(); q->next())
-                sum += q->fieldByName(QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA")).asFloat();
-            return sum;
-        };
-        const double before = history();
-        ASSERT_GT(before, 0);
-        bool wrote = false;
-        const auto connection = QObject::connect(reports.Q_Tendencia, &db::Query::afterOpen, [&] {
-            if (wrote) return;
-            wrote = true;
+    for (const bool odbc : {false, true}) {
+        SCOPED_TRACE(odbc ? "through ODBC" : "through QPSQL");
+        const QString name = db::Database::connectionNameForHandle(kHandle);
+        QSqlDatabase c =
+            odbc ? enterprise::openOdbcDatabase(
+                       QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=korva")
+                           .arg(host())
+                           .arg(port())
+                           .arg(database_),
+                       name, QStringLiteral("KORVA"), enterprise::Access::ReadOnly)
+                 : enterprise::openServerDatabase(enterprise::parseServerAddress(uri()), name,
+                                                  QStringLiteral("KORVA"), enterprise::Access::ReadOnly);
+        ASSERT_FALSE(one(c, QStringLiteral("SELECT korva.pkg_korva_set_empresa(1)"))
+                         .startsWith(QLatin1String("error")));
+        {
+            db::Database data(QStringLiteral("Data_Base"));
+            data.attach(kHandle);
+            report::Reports reports;
+            report::Parameters p;
+            p.layout = report::kTrendLayout;
+            p.from = QDate(2026, 11, 29);
+            p.to = QDate(2026, 12, 1);
+            p.line = reports.defaultLine();
+            // The check weight of the days before the range, as the report read it.
+            const auto history = [&] {
+                EXPECT_TRUE(reports.open(p).has_value());
+                db::Query *q = reports.Q_TendenciaHistorico;
+                EXPECT_TRUE(q->isActive());
+                double sum = 0;
+                for (q->first(); !q->eof(); q->next())
+                    sum += q->fieldByName(QStringLiteral("PESO_CONFERENCIA_TOTAL_CAMARA")).asFloat();
+                return sum;
+            };
+            const double before = history();
+            ASSERT_GT(before, 0);
+            bool wrote = false;
+            const auto connection = QObject::connect(reports.Q_Tendencia, &db::Query::afterOpen, [&] {
+                if (wrote) return;
+                wrote = true;
+                EXPECT_EQ(writerExec(QStringLiteral(
+                              "UPDATE korva_pec.carcaca_pesagem_conferencia SET peso_conferencia "
+                              "= peso_conferencia - 1 WHERE data_conferencia < '2026-11-28'")),
+                          QString());
+            });
+            EXPECT_EQ(history(), before);
+            EXPECT_TRUE(wrote);
+            QObject::disconnect(connection);
+            // The snapshot ended with the report: the connection is in no transaction, and the next report
+            // sees the write.
             EXPECT_EQ(
-                writerExec(QStringLiteral("UPDATE korva_pec.carcaca_pesagem_conferencia SET peso_conferencia "
-                                          "= peso_conferencia - 1 WHERE data_conferencia < '2026-11-28'")),
-                QString());
-        });
-        EXPECT_EQ(history(), before);
-        EXPECT_TRUE(wrote);
-        QObject::disconnect(connection);
-        // The snapshot ended with the report: the connection is in no transaction, and the next report sees
-        // the write.
-        EXPECT_EQ(one(c, QStringLiteral("SELECT now() = statement_timestamp()")), QStringLiteral("true"));
-        EXPECT_LT(history(), before);
-        // Inside a transaction of the caller's the report reads in it, and leaves it open.
-        const QString xid =
-            QStringLiteral("SELECT virtualtransaction FROM pg_locks WHERE pid = pg_backend_pid() "
-                           "AND locktype = 'virtualxid'");
-        ASSERT_EQ(one(c, QStringLiteral("START TRANSACTION")), QString());
-        const QString inside = one(c, xid);
-        EXPECT_LT(history(), before);
-        EXPECT_EQ(one(c, xid), inside);
-        EXPECT_EQ(one(c, QStringLiteral("ROLLBACK")), QString());
+                one(c, QStringLiteral("SELECT CASE WHEN now() = statement_timestamp() THEN 'none' END")),
+                QStringLiteral("none"));
+            EXPECT_LT(history(), before);
+            // Inside a transaction of the caller's the report reads in it, and leaves it open (on QPSQL,
+            // where libpq tells whether one is open).
+            if (!odbc) {
+                const QString xid =
+                    QStringLiteral("SELECT virtualtransaction FROM pg_locks WHERE pid = pg_backend_pid() "
+                                   "AND locktype = 'virtualxid'");
+                ASSERT_EQ(one(c, QStringLiteral("START TRANSACTION")), QString());
+                const QString inside = one(c, xid);
+                EXPECT_LT(history(), before);
+                EXPECT_EQ(one(c, xid), inside);
+                EXPECT_EQ(one(c, QStringLiteral("ROLLBACK")), QString());
+            }
+        }
+        c = QSqlDatabase();
+        enterprise::closeDatabase(name);
     }
-    c = QSqlDatabase();
-    enterprise::closeDatabase(name);
 }
 
 // The form on the library's own connection (the settings name the server): a lost connection comes to the

@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "db/dberror.h"
 #include "enterprise/odbcdatabase.h"
+#include "enterprise/oraclenumber.h"
 #include "enterprise/oracletranslator.h"
 #include "enterprise/schema.h"
 #include "text/dateformat.h"
@@ -14,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -120,6 +122,23 @@ bool lost(const QSqlDatabase &c, const QSqlError &e)
     return false;
 }
 
+// A numeric as the embedded database gives it back (Oracle's NUMBER, no trailing zeros): a whole number as an
+// integer, one past 64 bits or of 10^15 and beyond with decimals as its exact decimal's text, any other as
+// the double of the decimal.
+QVariant numberFromStorage(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString) return value;
+    const auto n = OracleNumber::fromText(value.toString().toStdString());
+    if (!n) return value;
+    if (n->isWhole()) {
+        if (const auto i = n->toInt64()) return QVariant(qlonglong(*i));
+        return QString::fromStdString(n->toString());
+    }
+    static const OracleNumber kDoubleWholeDigits = OracleNumber::fromInt(1000000000000000);
+    if (n->abs().compare(kDoubleWholeDigits) >= 0) return QString::fromStdString(n->toString());
+    return n->toDouble();
+}
+
 // Oracle's statements through the translator's PostgreSQL generator. Values travel as on the embedded
 // database: Oracle's empty text is null, a date goes as its 'YYYY-MM-DD HH:MM:SS' text (which the server
 // reads as the timestamp(0) it is compared with or stored in), and such a text comes back as a date (a date
@@ -133,8 +152,24 @@ public:
     // midnight.
     QVariant fromStorage(const QVariant &value, Column column) const override
     {
-        if (value.typeId() == QMetaType::QDate && !value.isNull()) return text::wallClock(value.toDate());
+        if (value.isNull()) return value;
+        if (value.typeId() == QMetaType::QDate) return text::wallClock(value.toDate());
+        if (column == Column::Number) return numberFromStorage(value);
         return oracle_.fromStorage(value, column);
+    }
+    // A table's column (its text is what it holds, whatever its shape), a number, or an expression.
+    std::vector<Column> resultColumns(const QSqlQuery &query) const override
+    {
+        const QSqlRecord record = query.record();
+        std::vector<Column> columns(record.count(), Column::Expression);
+        for (int c = 0; c < record.count(); ++c) {
+            const QSqlField f = record.field(c);
+            if (f.metaType().id() == QMetaType::Double)
+                columns[c] = Column::Number;
+            else if (!f.tableName().isEmpty())
+                columns[c] = Column::Other;
+        }
+        return columns;
     }
 
     QString connectionFault(const QSqlDatabase &c, const QSqlError &e) const override
@@ -444,6 +479,9 @@ QSqlDatabase connectServer(const ServerAddress &a, const QString &connectionName
         failOpen(c, connectionName, serverConnectFault(a, text));
     }
     c.setPassword(QString()); // not kept in the process's connection registry
+    // Numbers as their exact decimal's text, not as doubles (NUMBER keeps 38 digits); QPSQL's connections
+    // only (an ODBC one keeps doubles).
+    c.setNumericalPrecisionPolicy(QSql::HighPrecision);
     setServerDefaults(c, connectionName);
     return c;
 }

@@ -26,8 +26,9 @@ public:
     virtual QVariant toStorage(const QVariant &value) const { return value; }
 
     // What the storage says of a result column: a table column declared as a date, a table column of another
-    // type (its values come back as stored), or an expression (no declared type).
-    enum class Column { Expression, Date, Other };
+    // type (its values come back as stored), an expression (no declared type), or a number of any origin
+    // (which a storage may give back as its exact decimal's text).
+    enum class Column { Expression, Date, Other, Number };
     // One entry per result column of the executed query; empty when the storage tells nothing.
     virtual std::vector<Column> resultColumns(const QSqlQuery &) const { return {}; }
     virtual QVariant fromStorage(const QVariant &value, Column = Column::Expression) const { return value; }

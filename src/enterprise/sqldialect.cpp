@@ -1,6 +1,7 @@
 #include "enterprise/sqldialect.h"
 
 #include "enterprise/oracleexpressions.h"
+#include "enterprise/oraclekeywords.h"
 
 namespace enterprise::oracle
 {
@@ -174,6 +175,42 @@ void PostgresDialect::writeFromItem(const FromItem &item)
         item.tokens[first].kind == Kind::Subquery &&
         nextSignificant(item.tokens, first + 1) >= static_cast<int>(item.tokens.size()))
         out_ += QStringLiteral(" korva_from_%1 ").arg(++aliases_);
+}
+
+void PostgresDialect::writeForUpdate(const Query &q)
+{
+    const Tokens &ts = q.forUpdate;
+    const int n = static_cast<int>(ts.size());
+    std::vector<int> sig;
+    for (int i = 0; i < n; ++i)
+        if (!insignificant(ts[i])) sig.push_back(i);
+    // FOR UPDATE, as written.
+    out_ += QLatin1Char(' ');
+    writeExpressions(Tokens{ts[sig[0]]});
+    out_ += QLatin1Char(' ');
+    writeExpressions(Tokens{ts[sig[1]]});
+    size_t k = 2;
+    if (k < sig.size() && is(ts[sig[k]], Kw::Of)) {
+        QStringList tables;
+        bool every = false;
+        for (++k; k < sig.size() && !is(ts[sig[k]], Kw::Nowait) && !is(ts[sig[k]], Kw::Wait) &&
+                  !is(ts[sig[k]], Kw::Skip);
+             ++k) {
+            const Token &t = ts[sig[k]];
+            if (isOp(t, ",")) continue;
+            const qsizetype dot = t.text.lastIndexOf(QLatin1Char('.'));
+            if (t.kind == Kind::Name && dot > 0)
+                tables << t.text.left(dot);
+            else
+                every = true;
+        }
+        if (!every && !tables.isEmpty()) {
+            tables.removeDuplicates();
+            out_ += QLatin1String(" OF ") + tables.join(QLatin1String(", "));
+        }
+    }
+    if (k < sig.size() && is(ts[sig[k]], Kw::Nowait)) out_ += QLatin1String(" NOWAIT");
+    if (k + 1 < sig.size() && is(ts[sig[k]], Kw::Skip)) out_ += QLatin1String(" SKIP LOCKED");
 }
 
 } // namespace enterprise::oracle

@@ -83,6 +83,9 @@ protected:
     void writeFromItem(const FromItem &item) override;
     // CROSS JOIN: a LEFT JOIN's condition may name any item before it (a comma would end its scope).
     QLatin1String fromItemsBeforeJoins() const override { return QLatin1String(" CROSS JOIN "); }
+    // OF names tables there: OF t.column locks the rows of t, an unqualified column the rows of every table;
+    // WAIT n, which the server does not have, waits as long as it takes.
+    void writeForUpdate(const Query &q) override;
 
 private:
     int aliases_ = 0;

@@ -83,7 +83,6 @@ const struct {
     const char *test, *fault;
 } kKnownFaults[] = {
     {"ConcatenationPrecedence", "+ and - after || act on text: '1' || '2' - 3 is refused (text - integer)"},
-    {"AnalyticsQueriesInParenthesesAndForUpdate", "FOR UPDATE OF a column names a table on the server"},
     {"LongChainsAndSelectListsRun",
      "a chain of 2,000 + - || nests nullif(concat(...)) past the parser's stack"},
     {"NumbersAreExactDecimalsInTheUsersSetting",

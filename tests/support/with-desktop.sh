@@ -16,21 +16,38 @@ done
 
 tmp=$(mktemp -d)
 trap 'kill "${wm:-}" "${server:-}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$tmp"' EXIT
-Xvfb -displayfd 1 -screen 0 "${size}x24" -nolisten tcp >"$tmp/display" 2>"$tmp/xvfb.log" &
-server=$!
-for _ in $(seq 100); do
-  [ -s "$tmp/display" ] && break
-  sleep 0.05
+# One X server and its window manager; fails when either does not come up.
+start_desktop() {
+  : >"$tmp/display"
+  Xvfb -displayfd 1 -screen 0 "${size}x24" -nolisten tcp >"$tmp/display" 2>"$tmp/xvfb.log" &
+  server=$!
+  for _ in $(seq 100); do
+    [ -s "$tmp/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$tmp/display" ] || { echo "with-desktop: Xvfb did not start" >"$tmp/why"; cat "$tmp/xvfb.log" >>"$tmp/why"; return 1; }
+  export DISPLAY=":$(head -n1 "$tmp/display")"
+  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.05
+  done
+  echo "with-desktop: openbox did not start" >"$tmp/why"
+  cat "$tmp/openbox.log" >>"$tmp/why"
+  return 1
+}
+# A server started beside others on a busy machine now and then cannot be reached at once: tried again anew.
+started=0
+for _ in 1 2 3; do
+  if start_desktop; then
+    started=1
+    break
+  fi
+  kill "${wm:-}" "${server:-}" 2>/dev/null || true
+  wait 2>/dev/null || true
+  wm= server=
 done
-[ -s "$tmp/display" ] || { echo "with-desktop: Xvfb did not start" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$tmp/display")"
-openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
-wm=$!
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-  { echo "with-desktop: openbox did not start" >&2; cat "$tmp/openbox.log" >&2; exit 1; }
+[ "$started" = 1 ] || { cat "$tmp/why" >&2; exit 1; }
 export QT_QPA_PLATFORM=xcb
 "$@"

@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "db/dberror.h"
+#include "db/sqltext.h"
 #include "enterprise/serverdatabase.h"
 
 #include <QRegularExpression>
@@ -71,13 +72,6 @@ bool isSecretKey(const QString &key)
 {
     const QString k = key.toUpper();
     return k == QLatin1String("PWD") || k == QLatin1String("PASSWORD");
-}
-
-QString firstLine(const QString &text)
-{
-    const QString t = text.trimmed();
-    const qsizetype end = t.indexOf(QLatin1Char('\n'));
-    return (end < 0 ? t : t.left(end)).trimmed();
 }
 
 // A value in braces, so that no character of it ends the attribute.
@@ -187,7 +181,7 @@ QString odbcConnectFault(const QString &shown, const QString &driverText)
         return QStringLiteral("No server answers for %1 (is it running, and does it accept connections "
                               "there?)")
             .arg(shown);
-    QString line = firstLine(t);
+    QString line = db::firstLine(t);
     // The driver manager's and the driver's prefixes ("[unixODBC][Driver Manager]") say nothing to a user.
     static const QRegularExpression prefixes(QStringLiteral("^(\\[[^\\]]*\\])+\\s*"));
     line.remove(prefixes);
@@ -232,7 +226,7 @@ QSqlDatabase openOdbcDatabase(const QString &connectionString, const QString &co
         if (timeout > 0) {
             QSqlQuery set(c);
             if (!set.exec(QStringLiteral("SET statement_timeout = %1").arg(timeout)))
-                failOpen(c, connectionName, firstLine(set.lastError().databaseText()));
+                failOpen(c, connectionName, db::firstLine(set.lastError().databaseText()));
         }
         startServerSession(c, connectionName, shown, user, access);
         break;

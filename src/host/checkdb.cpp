@@ -3,6 +3,7 @@
 #include "config/deploymentsettings.h"
 #include "db/database.h"
 #include "db/query.h"
+#include "db/sqltext.h"
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/odbcdatabase.h"
 #include "enterprise/serverdatabase.h"
@@ -129,11 +130,6 @@ QString serverVersion(const QSqlDatabase &c)
     return QStringLiteral("(its version could not be read)");
 }
 
-QString firstLine(const QString &text)
-{
-    return text.trimmed().section(QLatin1Char('\n'), 0, 0);
-}
-
 // Runs a statement of the module through the database layer (translated for the engine as the library's
 // are), with each of its parameters given a plain value.
 void tryStatement(const QString &sql, double line)
@@ -227,7 +223,7 @@ int checkDatabase(const QString &database, const QString &userGiven)
                 c.setPassword(config::DeploymentSettings::userPassword().value_or(QString()));
                 const bool opened = c.open();
                 c.setPassword(QString());
-                if (!opened) throw std::runtime_error(firstLine(c.lastError().text()).toStdString());
+                if (!opened) throw std::runtime_error(db::firstLine(c.lastError().text()).toStdString());
             }
             break;
         }
@@ -274,7 +270,7 @@ int checkDatabase(const QString &database, const QString &userGiven)
                          ? QStringLiteral("KORVA_USER set (the secrets file holds no role password)")
                          : QStringLiteral("KORVA_USER set with the secrets file's role password"));
         } catch (const std::exception &e) {
-            lines.fail(QStringLiteral("role"), firstLine(QString::fromUtf8(e.what())));
+            lines.fail(QStringLiteral("role"), db::firstLine(QString::fromUtf8(e.what())));
         }
 
         // The session package: what the form's connection runs once connected, and the company it reads.
@@ -288,7 +284,7 @@ int checkDatabase(const QString &database, const QString &userGiven)
                      QStringLiteral("the session package answers (company %1)")
                          .arg(company.fieldByName(QStringLiteral("EMPRESA")).asInteger()));
         } catch (const std::exception &e) {
-            lines.fail(QStringLiteral("session"), firstLine(QString::fromUtf8(e.what())));
+            lines.fail(QStringLiteral("session"), db::firstLine(QString::fromUtf8(e.what())));
         }
 
         // The module's statements, each tried on today's date with the user's first line.
@@ -330,7 +326,7 @@ int checkDatabase(const QString &database, const QString &userGiven)
                 ++answered;
             } catch (const std::exception &e) {
                 lines.fail(QStringLiteral("statement %1").arg(QLatin1String(s.name)),
-                           firstLine(QString::fromUtf8(e.what())));
+                           db::firstLine(QString::fromUtf8(e.what())));
                 failing << QLatin1String(s.name);
             }
         }
@@ -367,7 +363,7 @@ int checkDatabase(const QString &database, const QString &userGiven)
                     QStringLiteral("clock"),
                     QStringLiteral("the server's clock is %1 this workstation's (within 3 hours)").arg(side));
         } catch (const std::exception &e) {
-            lines.fail(QStringLiteral("clock"), firstLine(QString::fromUtf8(e.what())));
+            lines.fail(QStringLiteral("clock"), db::firstLine(QString::fromUtf8(e.what())));
         }
         base.detach();
     }

@@ -108,6 +108,21 @@ private:
             return;
         }
         if (postgres_ && writePostgresName(t)) return;
+        if (postgres_ && t.kind == Kind::String && t.pos < src_.text().size() &&
+            src_.text().at(t.pos) != QLatin1Char('\'')) {
+            // A DATE literal (the names pass left the day's stored text where its DATE keyword stood).
+            out_ += QLatin1String("CAST(");
+            out_ += t.text;
+            out_ += QLatin1String(" AS timestamp(0))");
+            return;
+        }
+        if (postgres_ && t.kind == Kind::Number && t.text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+            // NUMBER's range: 10^126 and beyond is none (the server's numeric would take it).
+            out_ += QLatin1String("korva.number_in_range(");
+            out_ += t.text;
+            out_ += QLatin1Char(')');
+            return;
+        }
         if (t.kind == Kind::Number && !postgres_) {
             const QString exact = exactText(t);
             out_ += exact.isEmpty() ? t.text : exact;
@@ -340,6 +355,9 @@ private:
                 write(ts[k]);
             return;
         }
+        if (postgres_ && call && ts[n.primary].kind == Kind::Word &&
+            writePostgresTextCall(ts[n.primary], ts[n.to - 1].sub))
+            return;
         if (is(ts[n.primary], Kw::Decode) && call) {
             for (int k = n.primary; k < n.to - 1; ++k)
                 write(ts[k]);
@@ -451,57 +469,72 @@ private:
         out_ += QLatin1Char(')');
     }
 
-    // PostgreSQL: a chain of + and - as written (the same ranks, left to right); one with || folded from the
-    // left, since || ranks above + and - there.
+    // PostgreSQL: each operator as Oracle's, OPERATOR(korva.+) and the others (the server's schema), which
+    // type NUMBER, DATE and text as Oracle does. Those all rank alike there, left to right, as + - and ||
+    // do in Oracle; a term of * and / goes in parentheses.
     void writePostgresExpression(const Tokens &ts, const Expression &e)
     {
-        const bool anyConcat = std::any_of(e.terms.begin() + 1, e.terms.end(), [&](const Term &t) {
-            return isOp(ts[e.operators[t.first - 1]], "||");
-        });
-        if (!anyConcat) {
-            for (size_t k = 0; k < e.terms.size(); ++k) {
-                if (k > 0) {
-                    out_ += QLatin1Char(' ');
-                    out_ += ts[e.operators[e.terms[k].first - 1]].text;
-                    out_ += QLatin1Char(' ');
-                }
-                writePostgresTerm(ts, e, e.terms[k]);
-            }
-            return;
-        }
-        // Oracle's || takes null as '' and gives null for '': nullif(concat(a, b), ''), concat skipping
-        // nulls.
-        const int n = static_cast<int>(e.terms.size());
-        const auto concatBefore = [&](int k) { return isOp(ts[e.operators[e.terms[k].first - 1]], "||"); };
-        for (int k = n - 1; k > 0; --k)
-            out_ += concatBefore(k) ? QLatin1String("nullif(concat(") : QLatin1String("(");
-        writePostgresTerm(ts, e, e.terms[0]);
-        for (int k = 1; k < n; ++k) {
-            const bool concat = concatBefore(k);
-            if (concat)
-                out_ += QLatin1String(", ");
-            else
-                out_ += QLatin1Char(' ') + ts[e.operators[e.terms[k].first - 1]].text + QLatin1Char(' ');
+        for (size_t k = 0; k < e.terms.size(); ++k) {
+            if (k > 0) writePostgresOperator(ts[e.operators[e.terms[k].first - 1]]);
+            const bool parenthesis = e.terms.size() > 1 && e.terms[k].count > 1;
+            if (parenthesis) out_ += QLatin1Char('(');
             writePostgresTerm(ts, e, e.terms[k]);
-            out_ += concat ? QLatin1String("), '')") : QLatin1String(")");
+            if (parenthesis) out_ += QLatin1Char(')');
         }
     }
 
-    // * as written; the left side of / as numeric with 40 decimals: a bigint divides as a whole number there,
-    // and the server's quotient otherwise keeps some 16 digits where Oracle's NUMBER keeps 38.
+    void writePostgresOperator(const Token &op)
+    {
+        out_ += QLatin1String(" OPERATOR(korva.");
+        out_ += op.text;
+        out_ += QLatin1String(") ");
+    }
+
     void writePostgresTerm(const Tokens &ts, const Expression &e, const Term &t)
     {
         for (int k = 0; k < t.count; ++k) {
-            if (k > 0) {
-                out_ += QLatin1Char(' ');
-                out_ += ts[e.operators[t.first + k - 1]].text;
-                out_ += QLatin1Char(' ');
+            if (k > 0) writePostgresOperator(ts[e.operators[t.first + k - 1]]);
+            // A text literal or a parameter is text to Oracle's operators (the server would take it for
+            // the other operand's type).
+            const Operand &n = e.operands[t.first + k];
+            const Token &p = ts[n.primary];
+            const bool text =
+                n.to == n.primary + 1 &&
+                (p.kind == Kind::Param || (p.kind == Kind::String && p.pos < src_.text().size() &&
+                                           src_.text().at(p.pos) == QLatin1Char('\'')));
+            if (!text) {
+                writeOperand(ts, n);
+                continue;
             }
-            const bool divides = k + 1 < t.count && isOp(ts[e.operators[t.first + k]], "/");
-            if (divides) out_ += QLatin1String("CAST(");
-            writeOperand(ts, e.operands[t.first + k]);
-            if (divides) out_ += QLatin1String(" AS numeric(1000, 40))");
+            for (int j = n.from; j < n.primary; ++j)
+                write(ts[j]);
+            out_ += QLatin1String("CAST(");
+            write(p);
+            out_ += QLatin1String(" AS text)");
         }
+    }
+
+    // A text function of Oracle's takes a number or a DATE as its text (the server's has no upper(bigint)):
+    // its first argument as korva.oracle_text(...); SUBSTR as Oracle's (korva.oracle_substr: a negative
+    // position counts from the end, a length below 1 gives NULL). Returns whether it wrote the call.
+    bool writePostgresTextCall(const Token &name, const Tokens &args)
+    {
+        static const char *const kTextFirst[] = {"UPPER", "LOWER", "LENGTH", "SUBSTR"};
+        const QString upper = name.text.toUpper();
+        if (std::none_of(std::begin(kTextFirst), std::end(kTextFirst),
+                         [&](const char *f) { return upper == QLatin1String(f); }))
+            return false;
+        const int n = static_cast<int>(args.size());
+        int comma = 0;
+        while (comma < n && !isOp(args[comma], ","))
+            ++comma;
+        out_ += upper == QLatin1String("SUBSTR") ? QStringLiteral("korva.oracle_substr") : name.text;
+        out_ += QLatin1String("(korva.oracle_text(");
+        sequence(args, 0, comma);
+        out_ += QLatin1Char(')');
+        sequence(args, comma, n);
+        out_ += QLatin1Char(')');
+        return true;
     }
 
     // DECODE(x, s1, r1, ..., [d]) -> CASE, each search value matching as Oracle's DECODE does: null matches

@@ -179,6 +179,137 @@ BEGIN
 END $$)sql",
 };
 
+// Oracle's operators on the server, for the PostgreSQL generator's OPERATOR(korva.+) and the others: + - * /
+// and || over NUMBER, DATE and text alike, as Oracle types them (text in arithmetic is a number, a DATE
+// moves by days, || writes a number and a DATE as Oracle's text). Errors carry Oracle's codes.
+const char *const kOracleValues[] = {
+    R"sql(CREATE FUNCTION korva.number_in_range(n numeric) RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT
+AS $$ BEGIN
+  IF abs(n) >= 1e126 THEN RAISE EXCEPTION 'ORA-01426: numeric overflow'; END IF;
+  RETURN n;
+END $$)sql",
+    // Oracle's TO_NUMBER of a text: digits with a point and an exponent; 'inf', 'nan' and a date are none.
+    R"sql(CREATE FUNCTION korva.to_number(t text) RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT
+AS $$ BEGIN
+  IF btrim(t) ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' THEN
+    RAISE EXCEPTION 'ORA-01722: invalid number (a date as text, as a date parameter is on a PostgreSQL server)';
+  END IF;
+  IF btrim(t) !~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$' THEN
+    RAISE EXCEPTION 'ORA-01722: invalid number';
+  END IF;
+  IF substring(btrim(t) from '[eE][+-]?([0-9]+)$')::numeric > 1000 THEN
+    RAISE EXCEPTION 'ORA-01426: numeric overflow';
+  END IF;
+  RETURN korva.number_in_range(btrim(t)::numeric);
+END $$)sql",
+    // A DATE plus days: whole seconds, in the years 1 to 9999.
+    R"sql(CREATE FUNCTION korva.add_days(d timestamp, n numeric) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE
+STRICT AS $$ DECLARE r timestamp;
+BEGIN
+  IF abs(n) > 3700000 THEN RAISE EXCEPTION 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0'; END IF;
+  r := d + make_interval(secs => round(n * 86400)::float8);
+  IF r < timestamp '0001-01-01' OR r >= timestamp '10000-01-01' THEN
+    RAISE EXCEPTION 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0';
+  END IF;
+  RETURN r;
+END $$)sql",
+    R"sql(CREATE FUNCTION korva.days_between(a timestamp, b timestamp) RETURNS numeric LANGUAGE sql IMMUTABLE
+STRICT AS $$ SELECT trim_scale(CAST(extract(epoch FROM a - b) AS numeric(1000, 40)) / 86400) $$)sql",
+    R"sql(CREATE FUNCTION korva.divide(a numeric, b numeric) RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT
+AS $$ BEGIN
+  IF b = 0 THEN RAISE EXCEPTION 'ORA-01476: divisor is equal to zero'; END IF;
+  RETURN korva.number_in_range(trim_scale(CAST(a AS numeric(1000, 40)) / b));
+END $$)sql",
+    R"sql(CREATE FUNCTION korva.oracle_error(message text) RETURNS numeric LANGUAGE plpgsql IMMUTABLE
+AS $$ BEGIN RAISE EXCEPTION '%', message; END $$)sql",
+    // Oracle's text of a value: a number without trailing zeros nor a zero before the point, a DATE as
+    // stored on the embedded database.
+    R"sql(CREATE FUNCTION korva.oracle_text(n numeric) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+AS $$ SELECT regexp_replace(trim_scale(n)::text, '^(-?)0\.', '\1.') $$)sql",
+    R"sql(CREATE FUNCTION korva.oracle_text(d timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+AS $$ SELECT to_char(d, 'YYYY-MM-DD HH24:MI:SS') $$)sql",
+    R"sql(CREATE FUNCTION korva.oracle_text(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+AS $$ SELECT t $$)sql",
+    // SUBSTR's position: 0 is 1, a negative one counts from the end, NULL before the first character.
+    R"sql(CREATE FUNCTION korva.oracle_position(s text, p numeric) RETURNS integer LANGUAGE sql IMMUTABLE
+STRICT AS $$ SELECT CASE WHEN trunc(p) = 0 THEN 1 WHEN trunc(p) > 0 THEN least(trunc(p), 2147483647)::integer
+  WHEN length(s) + trunc(p) >= 0 THEN (length(s) + trunc(p) + 1)::integer END $$)sql",
+    R"sql(CREATE FUNCTION korva.oracle_substr(s text, p numeric) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+AS $$ SELECT nullif(substr(s, korva.oracle_position(s, p)), '') $$)sql",
+    R"sql(CREATE FUNCTION korva.oracle_substr(s text, p numeric, l numeric) RETURNS text LANGUAGE sql
+IMMUTABLE STRICT AS $$ SELECT CASE WHEN trunc(l) >= 1 THEN nullif(substr(s, korva.oracle_position(s, p),
+  least(trunc(l), 2147483647)::integer), '') END $$)sql",
+};
+
+// The body of Oracle's operator `op` over a left operand of type a and a right one of type b (numeric,
+// timestamp, text), the parameters named a and b.
+QString operatorBody(char op, const QString &a, const QString &b)
+{
+    const auto number = [](const QString &type, const char *name) {
+        return type == QLatin1String("text") ? QStringLiteral("korva.to_number(%1)").arg(QLatin1String(name))
+                                             : QString::fromLatin1(name);
+    };
+    if (op == '|') return QStringLiteral("nullif(concat(korva.oracle_text(a), korva.oracle_text(b)), '')");
+    const bool dateA = a == QLatin1String("timestamp"), dateB = b == QLatin1String("timestamp");
+    const QString x = number(a, "a"), y = number(b, "b");
+    const auto error = [](const char *text) {
+        return QStringLiteral("korva.oracle_error('%1')").arg(QLatin1String(text));
+    };
+    switch (op) {
+    case '+':
+        if (dateA && dateB) return error("ORA-00975: date + date not allowed");
+        if (dateA) return QStringLiteral("korva.add_days(a, %1)").arg(y);
+        if (dateB) return QStringLiteral("korva.add_days(b, %1)").arg(x);
+        return QStringLiteral("korva.number_in_range(%1 + %2)").arg(x, y);
+    case '-':
+        if (dateA && dateB) return QStringLiteral("korva.days_between(a, b)");
+        if (dateA) return QStringLiteral("korva.add_days(a, -%1)").arg(y);
+        if (dateB) return error("ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
+        return QStringLiteral("korva.number_in_range(%1 - %2)").arg(x, y);
+    case '*':
+        if (dateA || dateB) return error("ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
+        return QStringLiteral("korva.number_in_range(%1 * %2)").arg(x, y);
+    default:
+        if (dateA || dateB) return error("ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
+        return QStringLiteral("korva.divide(%1, %2)").arg(x, y);
+    }
+}
+
+// The operators korva.+ korva.- korva.* korva./ korva.|| over each pair of numeric, timestamp and text.
+QStringList oracleOperators()
+{
+    QStringList s;
+    for (const char *v : kOracleValues)
+        s << QString::fromUtf8(v);
+    const struct {
+        char op;
+        const char *name;
+    } ops[] = {{'+', "add"}, {'-', "subtract"}, {'*', "multiply"}, {'/', "divide"}, {'|', "concat"}};
+    const QStringList types = {QStringLiteral("numeric"), QStringLiteral("timestamp"),
+                               QStringLiteral("text")};
+    for (const auto &o : ops)
+        for (const QString &a : types)
+            for (const QString &b : types) {
+                const bool date = (o.op == '+' || o.op == '-') &&
+                                  ((a == QLatin1String("timestamp")) != (b == QLatin1String("timestamp")));
+                const QString result = o.op == '|' ? QStringLiteral("text")
+                                       : date && !(o.op == '-' && b == QLatin1String("timestamp"))
+                                           ? QStringLiteral("timestamp")
+                                           : QStringLiteral("numeric");
+                const QString function =
+                    QStringLiteral("korva.oracle_%1_%2_%3").arg(QLatin1String(o.name), a.left(2), b.left(2));
+                // || takes a null as '' (not STRICT); the others give null for a null.
+                s << QStringLiteral("CREATE FUNCTION %1(a %2, b %3) RETURNS %4 LANGUAGE sql IMMUTABLE%5 "
+                                    "AS $$ SELECT %6 $$")
+                         .arg(function, a, b, result, o.op == '|' ? QString() : QStringLiteral(" STRICT"),
+                              operatorBody(o.op, a, b));
+                s << QStringLiteral("CREATE OPERATOR korva.%1 (LEFTARG = %2, RIGHTARG = %3, FUNCTION = %4)")
+                         .arg(o.op == '|' ? QStringLiteral("||") : QString(QLatin1Char(o.op)), a, b,
+                              function);
+            }
+    return s;
+}
+
 const char *const kTables[] = {
     "CREATE TABLE korva.schema_version (version integer NOT NULL)",
     "CREATE TABLE korva.usuario (usuario varchar(30) PRIMARY KEY, nome varchar(200) NOT NULL)",
@@ -358,6 +489,7 @@ QStringList serverSchemaStatements()
     s << QStringLiteral("INSERT INTO korva.schema_version VALUES (%1)").arg(kSchemaVersion);
     for (const char *r : kRoutines)
         s << QString::fromUtf8(r);
+    s << oracleOperators();
     // The role's hash is for korva.set_role alone.
     s << QStringLiteral("REVOKE ALL ON korva.papel FROM PUBLIC");
     return s;

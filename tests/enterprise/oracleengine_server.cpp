@@ -82,16 +82,17 @@ QString makeTemplate()
 const struct {
     const char *test, *fault;
 } kKnownFaults[] = {
-    {"ConcatenationPrecedence", "+ and - after || act on text: '1' || '2' - 3 is refused (text - integer)"},
     {"LongChainsAndSelectListsRun",
-     "a chain of 2,000 + - || nests nullif(concat(...)) past the parser's stack"},
+     "a chain of 2,000 + - || (one level of the server's operators each) passes the parser's stack depth"},
     {"NumbersAreExactDecimalsInTheUsersSetting",
-     "whole results come back as decimals (0.3 / 0.1); 'inf', 'nan', '1e400' as text in arithmetic"},
-    {"WholeNumbersPastIntegersStayExact", "beyond NUMBER's range (1e125 * 10) is no ORA-01426"},
-    {"DatesAreWallClockValuesInTheUsersSetting", "a date parameter + 1 (timestamp < integer)"},
-    {"NoSilentWrongResults", "SYSDATE - 1 (timestamp - integer)"},
-    {"FunctionsGiveOraclesResults", "SUBSTR of a negative position or length (orafce's substr)"},
-    {"TextThatLooksLikeADateStaysText", "a text column shaped like a date reads back as a date"},
+     "'nan' and 'inf' as a function's argument (round('nan'), trunc('inf', 1)) are the server's NaN and "
+     "infinity"},
+    {"DatesAreWallClockValuesInTheUsersSetting",
+     "a date parameter + 1: a parameter is text to the server's arithmetic (timestamp < numeric)"},
+    {"NoSilentWrongResults", "trunc(sysdate): orafce has trunc of date and timestamptz, not of timestamp"},
+    {"FunctionsGiveOraclesResults", "trim('  ') is '', not NULL"},
+    {"TextThatLooksLikeADateStaysText",
+     "a varchar column shaped like a date reads back as a date (Qt names no table for the column)"},
 };
 
 class ServerEngine final : public OracleEngine

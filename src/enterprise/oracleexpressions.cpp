@@ -118,9 +118,9 @@ private:
         }
         if (postgres_ && t.kind == Kind::Number && t.text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
             // NUMBER's range: 10^126 and beyond is none (the server's numeric would take it).
-            out_ += QLatin1String("korva.number_in_range(");
+            out_ += QLatin1String("CAST(CAST(");
             out_ += t.text;
-            out_ += QLatin1Char(')');
+            out_ += QLatin1String(" AS korva.oracle_number) AS numeric)");
             return;
         }
         if (t.kind == Kind::Number && !postgres_) {

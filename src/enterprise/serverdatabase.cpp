@@ -7,6 +7,7 @@
 #include "enterprise/oraclenumber.h"
 #include "enterprise/oracletranslator.h"
 #include "enterprise/schema.h"
+#include "enterprise/serverschema.h"
 #include "text/dateformat.h"
 
 #include <QLibrary>
@@ -523,11 +524,18 @@ void startServerSession(QSqlDatabase &c, const QString &connectionName, const QS
                                   .arg(shown));
         if (!q.exec(QStringLiteral("SELECT version FROM korva.schema_version")) || !q.next())
             throw db::DbError(firstLine(q.lastError().databaseText()));
-        if (q.value(0).toInt() != kSchemaVersion)
-            throw db::DbError(QStringLiteral("The database %1 has schema version %2; this program needs %3")
-                                  .arg(shown)
-                                  .arg(q.value(0).toInt())
-                                  .arg(kSchemaVersion));
+        if (const int version = q.value(0).toInt(); version != kServerSchemaVersion)
+            throw db::DbError(
+                version >= kOldestUpgradableServerSchema && version < kServerSchemaVersion
+                    ? QStringLiteral("The database %1 has schema version %2; this program needs %3, which "
+                                     "korva-host --upgrade-db URI run by the schema's owner brings it to")
+                          .arg(shown)
+                          .arg(version)
+                          .arg(kServerSchemaVersion)
+                    : QStringLiteral("The database %1 has schema version %2; this program needs %3")
+                          .arg(shown)
+                          .arg(version)
+                          .arg(kServerSchemaVersion));
         q.finish();
         // The session: its user and, per connection, the host's hand-over rows (a temporary table, which no
         // other connection sees and which goes with this one).

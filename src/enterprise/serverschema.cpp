@@ -181,64 +181,54 @@ END $$)sql",
 
 // Oracle's operators on the server, for the PostgreSQL generator's OPERATOR(korva.+) and the others: + - * /
 // and || over NUMBER, DATE and text alike, as Oracle types them (text in arithmetic is a number, a DATE
-// moves by days, || writes a number and a DATE as Oracle's text). Errors carry Oracle's codes.
+// moves by days, || writes a number and a DATE as Oracle's text). Errors carry Oracle's codes. Every
+// function is one SQL expression without STRICT, which the server's planner puts in place of the call: an
+// operator costs about what the server's own does. Range checks are casts to a domain (a CASE would repeat
+// its operand, and a repeated costly operand stops the planner from putting a call in place).
 const char *const kOracleValues[] = {
-    R"sql(CREATE FUNCTION korva.number_in_range(n numeric) RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT
-AS $$ BEGIN
-  IF abs(n) >= 1e126 THEN RAISE EXCEPTION 'ORA-01426: numeric overflow'; END IF;
-  RETURN n;
-END $$)sql",
+    R"sql(CREATE DOMAIN korva.oracle_number AS numeric
+CONSTRAINT "ORA-01426: numeric overflow" CHECK (abs(VALUE) < 1e126))sql",
+    R"sql(CREATE DOMAIN korva.oracle_divisor AS numeric
+CONSTRAINT "ORA-01476: divisor is equal to zero" CHECK (VALUE <> 0))sql",
+    R"sql(CREATE DOMAIN korva.oracle_date AS timestamp
+CONSTRAINT "ORA-01841: (full) year must be between -4713 and +9999, and not be 0"
+CHECK (VALUE >= timestamp '0001-01-01' AND VALUE < timestamp '10000-01-01'))sql",
+    // An error of Oracle's in place of a value of x's type. x is the operand: an error that a constant
+    // raised while the statement is planned would raise in branches never taken.
+    R"sql(CREATE FUNCTION korva.oracle_error(message text, x anyelement) RETURNS anyelement LANGUAGE plpgsql
+IMMUTABLE AS $$ BEGIN RAISE EXCEPTION '%', message; END $$)sql",
     // Oracle's TO_NUMBER of a text: digits with a point and an exponent; 'inf', 'nan' and a date are none.
-    R"sql(CREATE FUNCTION korva.to_number(t text) RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT
-AS $$ BEGIN
-  IF btrim(t) ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' THEN
-    RAISE EXCEPTION 'ORA-01722: invalid number (a date as text, as a date parameter is on a PostgreSQL server)';
-  END IF;
-  IF btrim(t) !~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$' THEN
-    RAISE EXCEPTION 'ORA-01722: invalid number';
-  END IF;
-  IF substring(btrim(t) from '[eE][+-]?([0-9]+)$')::numeric > 1000 THEN
-    RAISE EXCEPTION 'ORA-01426: numeric overflow';
-  END IF;
-  RETURN korva.number_in_range(btrim(t)::numeric);
-END $$)sql",
-    // A DATE plus days: whole seconds, in the years 1 to 9999.
-    R"sql(CREATE FUNCTION korva.add_days(d timestamp, n numeric) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE
-STRICT AS $$ DECLARE r timestamp;
-BEGIN
-  IF abs(n) > 3700000 THEN RAISE EXCEPTION 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0'; END IF;
-  r := d + make_interval(secs => round(n * 86400)::float8);
-  IF r < timestamp '0001-01-01' OR r >= timestamp '10000-01-01' THEN
-    RAISE EXCEPTION 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0';
-  END IF;
-  RETURN r;
-END $$)sql",
+    R"sql(CREATE FUNCTION korva.to_number(t text) RETURNS numeric LANGUAGE sql IMMUTABLE
+AS $$ SELECT CASE
+  WHEN btrim(t) !~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$'
+    THEN CAST(korva.oracle_error('ORA-01722: invalid number', t) AS numeric)
+  WHEN btrim(t) ~ '[eE]\+?0*[1-9][0-9]{3,}$'
+    THEN CAST(korva.oracle_error('ORA-01426: numeric overflow', t) AS numeric)
+  ELSE CAST(CAST(CAST(btrim(t) AS numeric) AS korva.oracle_number) AS numeric) END $$)sql",
+    // A DATE plus days: whole seconds, in the years 1 to 9999 (a span past those years is cut short: it
+    // leaves them whichever DATE it starts from).
+    R"sql(CREATE FUNCTION korva.add_days(d timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE
+AS $$ SELECT CAST(CAST(d + make_interval(secs => round(least(greatest(n, -3660000), 3660000) * 86400)::float8)
+  AS korva.oracle_date) AS timestamp) $$)sql",
     R"sql(CREATE FUNCTION korva.days_between(a timestamp, b timestamp) RETURNS numeric LANGUAGE sql IMMUTABLE
-STRICT AS $$ SELECT trim_scale(CAST(extract(epoch FROM a - b) AS numeric(1000, 40)) / 86400) $$)sql",
-    R"sql(CREATE FUNCTION korva.divide(a numeric, b numeric) RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT
-AS $$ BEGIN
-  IF b = 0 THEN RAISE EXCEPTION 'ORA-01476: divisor is equal to zero'; END IF;
-  RETURN korva.number_in_range(trim_scale(CAST(a AS numeric(1000, 40)) / b));
-END $$)sql",
-    R"sql(CREATE FUNCTION korva.oracle_error(message text) RETURNS numeric LANGUAGE plpgsql IMMUTABLE
-AS $$ BEGIN RAISE EXCEPTION '%', message; END $$)sql",
+AS $$ SELECT trim_scale(CAST(extract(epoch FROM a - b) AS numeric(1000, 40)) / 86400) $$)sql",
     // Oracle's text of a value: a number without trailing zeros nor a zero before the point, a DATE as
     // stored on the embedded database.
-    R"sql(CREATE FUNCTION korva.oracle_text(n numeric) RETURNS text LANGUAGE sql IMMUTABLE STRICT
-AS $$ SELECT regexp_replace(trim_scale(n)::text, '^(-?)0\.', '\1.') $$)sql",
-    R"sql(CREATE FUNCTION korva.oracle_text(d timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+    R"sql(CREATE FUNCTION korva.oracle_text(n numeric) RETURNS text LANGUAGE sql IMMUTABLE
+AS $$ SELECT regexp_replace(CAST(trim_scale(n) AS text), '^(-?)0\.', '\1.') $$)sql",
+    R"sql(CREATE FUNCTION korva.oracle_text(d timestamp) RETURNS text LANGUAGE sql STABLE
 AS $$ SELECT to_char(d, 'YYYY-MM-DD HH24:MI:SS') $$)sql",
-    R"sql(CREATE FUNCTION korva.oracle_text(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+    R"sql(CREATE FUNCTION korva.oracle_text(t text) RETURNS text LANGUAGE sql IMMUTABLE
 AS $$ SELECT t $$)sql",
     // SUBSTR's position: 0 is 1, a negative one counts from the end, NULL before the first character.
     R"sql(CREATE FUNCTION korva.oracle_position(s text, p numeric) RETURNS integer LANGUAGE sql IMMUTABLE
-STRICT AS $$ SELECT CASE WHEN trunc(p) = 0 THEN 1 WHEN trunc(p) > 0 THEN least(trunc(p), 2147483647)::integer
-  WHEN length(s) + trunc(p) >= 0 THEN (length(s) + trunc(p) + 1)::integer END $$)sql",
-    R"sql(CREATE FUNCTION korva.oracle_substr(s text, p numeric) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+AS $$ SELECT CASE WHEN trunc(p) = 0 THEN 1 WHEN trunc(p) > 0 THEN CAST(least(trunc(p), 2147483647) AS integer)
+  WHEN length(s) + trunc(p) >= 0 THEN CAST(length(s) + trunc(p) + 1 AS integer) END $$)sql",
+    R"sql(CREATE FUNCTION korva.oracle_substr(s text, p numeric) RETURNS text LANGUAGE sql IMMUTABLE
 AS $$ SELECT nullif(substr(s, korva.oracle_position(s, p)), '') $$)sql",
     R"sql(CREATE FUNCTION korva.oracle_substr(s text, p numeric, l numeric) RETURNS text LANGUAGE sql
-IMMUTABLE STRICT AS $$ SELECT CASE WHEN trunc(l) >= 1 THEN nullif(substr(s, korva.oracle_position(s, p),
-  least(trunc(l), 2147483647)::integer), '') END $$)sql",
+IMMUTABLE AS $$ SELECT CASE WHEN trunc(l) >= 1 THEN nullif(substr(s, korva.oracle_position(s, p),
+  CAST(least(trunc(l), 2147483647) AS integer)), '') END $$)sql",
 };
 
 // The body of Oracle's operator `op` over a left operand of type a and a right one of type b (numeric,
@@ -252,26 +242,34 @@ QString operatorBody(char op, const QString &a, const QString &b)
     if (op == '|') return QStringLiteral("nullif(concat(korva.oracle_text(a), korva.oracle_text(b)), '')");
     const bool dateA = a == QLatin1String("timestamp"), dateB = b == QLatin1String("timestamp");
     const QString x = number(a, "a"), y = number(b, "b");
+    // Oracle refuses these whatever the values.
     const auto error = [](const char *text) {
-        return QStringLiteral("korva.oracle_error('%1')").arg(QLatin1String(text));
+        return QStringLiteral("korva.oracle_error('%1', CAST(NULL AS numeric))").arg(QLatin1String(text));
     };
+    const auto inRange = [](const QString &e) {
+        return QStringLiteral("CAST(CAST(%1 AS korva.oracle_number) AS numeric)").arg(e);
+    };
+    const char *const notNumber = "ORA-00932: inconsistent datatypes: expected NUMBER got DATE";
     switch (op) {
     case '+':
         if (dateA && dateB) return error("ORA-00975: date + date not allowed");
         if (dateA) return QStringLiteral("korva.add_days(a, %1)").arg(y);
         if (dateB) return QStringLiteral("korva.add_days(b, %1)").arg(x);
-        return QStringLiteral("korva.number_in_range(%1 + %2)").arg(x, y);
+        return inRange(x + QStringLiteral(" + ") + y);
     case '-':
         if (dateA && dateB) return QStringLiteral("korva.days_between(a, b)");
         if (dateA) return QStringLiteral("korva.add_days(a, -%1)").arg(y);
-        if (dateB) return error("ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
-        return QStringLiteral("korva.number_in_range(%1 - %2)").arg(x, y);
+        if (dateB) return error(notNumber);
+        return inRange(x + QStringLiteral(" - ") + y);
     case '*':
-        if (dateA || dateB) return error("ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
-        return QStringLiteral("korva.number_in_range(%1 * %2)").arg(x, y);
+        if (dateA || dateB) return error(notNumber);
+        return inRange(x + QStringLiteral(" * ") + y);
     default:
-        if (dateA || dateB) return error("ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
-        return QStringLiteral("korva.divide(%1, %2)").arg(x, y);
+        if (dateA || dateB) return error(notNumber);
+        // 40 decimals, as NUMBER keeps 38 digits (a bigint would divide as a whole number).
+        return inRange(QStringLiteral("trim_scale(CAST(%1 AS numeric(1000, 40)) / CAST(%2 AS "
+                                      "korva.oracle_divisor))")
+                           .arg(x, y));
     }
 }
 
@@ -298,10 +296,14 @@ QStringList oracleOperators()
                                            : QStringLiteral("numeric");
                 const QString function =
                     QStringLiteral("korva.oracle_%1_%2_%3").arg(QLatin1String(o.name), a.left(2), b.left(2));
-                // || takes a null as '' (not STRICT); the others give null for a null.
-                s << QStringLiteral("CREATE FUNCTION %1(a %2, b %3) RETURNS %4 LANGUAGE sql IMMUTABLE%5 "
+                // None is STRICT (the planner puts only a non-strict body in place of a call); a null gives
+                // null by the body, || takes it as ''. A DATE's text depends on the session's settings.
+                const bool stable =
+                    o.op == '|' && (a == QLatin1String("timestamp") || b == QLatin1String("timestamp"));
+                s << QStringLiteral("CREATE FUNCTION %1(a %2, b %3) RETURNS %4 LANGUAGE sql %5 "
                                     "AS $$ SELECT %6 $$")
-                         .arg(function, a, b, result, o.op == '|' ? QString() : QStringLiteral(" STRICT"),
+                         .arg(function, a, b, result,
+                              stable ? QStringLiteral("STABLE") : QStringLiteral("IMMUTABLE"),
                               operatorBody(o.op, a, b));
                 s << QStringLiteral("CREATE OPERATOR korva.%1 (LEFTARG = %2, RIGHTARG = %3, FUNCTION = %4)")
                          .arg(o.op == '|' ? QStringLiteral("||") : QString(QLatin1Char(o.op)), a, b,
@@ -486,7 +488,7 @@ QStringList serverSchemaStatements()
         s << QStringLiteral("CREATE SCHEMA %1").arg(QLatin1String(schema));
     for (const char *t : kTables)
         s << QString::fromUtf8(t);
-    s << QStringLiteral("INSERT INTO korva.schema_version VALUES (%1)").arg(kSchemaVersion);
+    s << QStringLiteral("INSERT INTO korva.schema_version VALUES (%1)").arg(kServerSchemaVersion);
     for (const char *r : kRoutines)
         s << QString::fromUtf8(r);
     s << oracleOperators();
@@ -531,6 +533,63 @@ const QList<ServerTable> &serverTables()
         };
     }();
     return tables;
+}
+
+QStringList serverSchemaUpgrade(int from)
+{
+    QStringList s;
+    if (from < 5) s << oracleOperators();
+    s << QStringLiteral("UPDATE korva.schema_version SET version = %1").arg(kServerSchemaVersion);
+    return s;
+}
+
+int upgradeServerSchema(const ServerAddress &target, const std::optional<QString> &password)
+{
+    static int counter = 0;
+    const QString name = QStringLiteral("korva-upgrade-%1").arg(++counter);
+    struct Close {
+        QString name;
+        ~Close() { closeDatabase(name); }
+    } close{name};
+    QSqlDatabase server = connectServer(target, name, password);
+    execOn(server, QStringLiteral("BEGIN"));
+    try {
+        QSqlQuery q(server);
+        if (!q.exec(QStringLiteral("SELECT to_regclass('korva.schema_version') IS NOT NULL")) || !q.next())
+            fail(QString(), q.lastError().databaseText());
+        if (!q.value(0).toBool())
+            throw db::DbError(QStringLiteral("The database %1 holds no enterprise schema; korva-host "
+                                             "--create-demo-db URI or --copy-db FILE URI puts one there")
+                                  .arg(target.display()));
+        const QString cannot = QStringLiteral("Cannot bring %1 to schema version %2 (its owner can)")
+                                   .arg(target.display())
+                                   .arg(kServerSchemaVersion);
+        // Another upgrade of the same database waits here, then finds the version it left.
+        if (!q.exec(QStringLiteral("LOCK TABLE korva.schema_version IN ACCESS EXCLUSIVE MODE")))
+            fail(cannot, q.lastError().databaseText());
+        if (!q.exec(QStringLiteral("SELECT version FROM korva.schema_version")) || !q.next())
+            fail(QStringLiteral("Cannot read the schema version of %1").arg(target.display()),
+                 q.lastError().databaseText());
+        const int version = q.value(0).toInt();
+        q.finish();
+        if (version < kOldestUpgradableServerSchema || version > kServerSchemaVersion)
+            throw db::DbError(
+                QStringLiteral("The database %1 has schema version %2, which this program cannot "
+                               "bring to version %3")
+                    .arg(target.display())
+                    .arg(version)
+                    .arg(kServerSchemaVersion));
+        if (version < kServerSchemaVersion)
+            for (const QString &statement : serverSchemaUpgrade(version)) {
+                QSqlQuery u(server);
+                if (!u.exec(statement)) fail(cannot, u.lastError().databaseText());
+            }
+        execOn(server, QStringLiteral("COMMIT"));
+        return version;
+    } catch (...) {
+        QSqlQuery(server).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
 }
 
 CopySummary copyToServer(const QString &file, const ServerAddress &target,

@@ -21,8 +21,19 @@ namespace enterprise
 // company and the enabled role in custom settings (korva.usuario, korva.empresa, korva.papel, set with
 // set_config(..., false)), the host's hand-over rows in the temporary table pg_temp.korva_session.
 
+// The server schema's version, counted apart from the embedded file's: 4 as made before Oracle's operators
+// (korva.+ and the others, which the PostgreSQL generator writes), 5 with them.
+constexpr int kServerSchemaVersion = 5;
+constexpr int kOldestUpgradableServerSchema = 4;
+
 // The statements that create it (run in one transaction).
 QStringList serverSchemaStatements();
+// The statements that bring a schema of version `from` to kServerSchemaVersion.
+QStringList serverSchemaUpgrade(int from);
+// Brings the server's enterprise schema to kServerSchemaVersion in one transaction, as a login that may
+// create in it (its owner); returns the version it had (kServerSchemaVersion: nothing to do). Faults throw
+// db::DbError with one line, the schema left as it was.
+int upgradeServerSchema(const ServerAddress &target, const std::optional<QString> &password = std::nullopt);
 
 // A table as the copy moves it: its name as schema.table and its columns in order.
 struct ServerTable {

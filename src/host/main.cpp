@@ -218,6 +218,27 @@ int copyDatabase(const QString &file, const QString &uri)
     }
 }
 
+// Brings a server's enterprise schema to this program's version.
+int upgradeDatabase(const QString &uri)
+{
+    try {
+        const enterprise::ServerAddress address = enterprise::parseServerAddress(uri);
+        const int was = enterprise::upgradeServerSchema(address, serverPassword());
+        say(was == enterprise::kServerSchemaVersion
+                ? QStringLiteral("%1 has schema version %2 already; nothing was changed")
+                      .arg(address.display())
+                      .arg(was)
+                : QStringLiteral("Brought %1 from schema version %2 to %3")
+                      .arg(address.display())
+                      .arg(was)
+                      .arg(enterprise::kServerSchemaVersion));
+        return 0;
+    } catch (const std::exception &e) {
+        say(QStringLiteral("korva-host: %1").arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
+}
+
 // The demo database on a server: made as an embedded one in a private temporary folder, then copied there
 // (the same seed and end date give the same rows on both engines).
 int createServerDemo(const QString &uri, const enterprise::DemoOptions &options)
@@ -474,8 +495,17 @@ QString defaultLibraryPath()
 
 // The options of every mode; each is checked in full before anything is done.
 struct Options {
-    enum class Mode { Window, CreateDemo, CopyDb, Report, RefreshSums, CheckDb } mode = Mode::Window;
-    QString createPath, copyFile, copyTarget, dbPath, user = QStringLiteral("KORVA"), libraryPath;
+    enum class Mode {
+        Window,
+        CreateDemo,
+        CopyDb,
+        UpgradeDb,
+        Report,
+        RefreshSums,
+        CheckDb
+    } mode = Mode::Window;
+    QString createPath, copyFile, copyTarget, upgradeTarget, dbPath, user = QStringLiteral("KORVA"),
+                                                                     libraryPath;
     QString checkUser; // --check-db: the --user given, else empty (the settings' user)
     Session session;
     bool modal = true;
@@ -525,6 +555,10 @@ struct OptionSet {
               QStringLiteral("--copy-db FILE URI: copies the embedded database FILE onto the PostgreSQL "
                              "server's database URI (which holds no enterprise schema yet), and "
                              "exits."))),
+          upgrade(declared(
+              p, QStringLiteral("upgrade-db"), QStringLiteral("URI"),
+              QStringLiteral("Brings the enterprise schema on the PostgreSQL server's database URI to this "
+                             "program's version (run by the schema's owner), and exits."))),
           check(declaredFlag(p, QStringLiteral("check-db"),
                              QStringLiteral("Checks the database the programs would use (--db, else the "
                                             "deployment settings) one line at a time: driver, server, "
@@ -573,8 +607,9 @@ struct OptionSet {
                                           "(a header row alone when none does).")))
     {
     }
-    QCommandLineOption db, user, language, company, library, nonModal, create, copy, check, refresh, days,
-        head, endDate, seed, report, date, line, layout, from, to, camara, order, pdf, xlsx, csv, signals;
+    QCommandLineOption db, user, language, company, library, nonModal, create, copy, upgrade, check, refresh,
+        days, head, endDate, seed, report, date, line, layout, from, to, camara, order, pdf, xlsx, csv,
+        signals;
 };
 
 // The report's days as given (invalid: not given).
@@ -741,6 +776,19 @@ int readOptions(const QStringList &arguments, Options &o)
         o.mode = Options::Mode::CopyDb;
         return -1;
     }
+    if (parser.isSet(opt.upgrade)) {
+        o.upgradeTarget = parser.value(opt.upgrade);
+        if (!enterprise::isServerAddress(o.upgradeTarget))
+            return cli::usageError(parser, QStringLiteral("--upgrade-db URI upgrades a PostgreSQL server's "
+                                                          "schema (postgresql://...), not '%1'; a database "
+                                                          "file is upgraded when a writer opens it")
+                                               .arg(o.upgradeTarget));
+        if (parser.isSet(opt.create) || parser.isSet(opt.report) || parser.isSet(opt.db) ||
+            !parser.positionalArguments().isEmpty())
+            return cli::usageError(parser, QStringLiteral("--upgrade-db is a run of its own"));
+        o.mode = Options::Mode::UpgradeDb;
+        return -1;
+    }
     if (!parser.positionalArguments().isEmpty())
         return cli::usageError(
             parser, QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
@@ -814,10 +862,12 @@ int main(int argc, char **argv)
     if (o.mode == Options::Mode::Report) qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(
         o.mode == Options::Mode::CreateDemo || o.mode == Options::Mode::CopyDb ||
-                o.mode == Options::Mode::RefreshSums || o.mode == Options::Mode::CheckDb
+                o.mode == Options::Mode::UpgradeDb || o.mode == Options::Mode::RefreshSums ||
+                o.mode == Options::Mode::CheckDb
             ? new QCoreApplication(argc, argv)
             : new QApplication(argc, argv));
     if (o.mode == Options::Mode::CopyDb) return copyDatabase(o.copyFile, o.copyTarget);
+    if (o.mode == Options::Mode::UpgradeDb) return upgradeDatabase(o.upgradeTarget);
     if (o.mode == Options::Mode::CreateDemo) {
         if (enterprise::isServerAddress(o.createPath)) return createServerDemo(o.createPath, o.demo);
         if (enterprise::isOdbcAddress(o.createPath)) {

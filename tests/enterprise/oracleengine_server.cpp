@@ -107,7 +107,7 @@ public:
             return QStringLiteral("no test server: run under tests/support/with-postgres.sh");
         const char *test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (const auto &known : kKnownFaults)
-            if (qstrcmp(known.test, test) == 0)
+            if (qstrcmp(known.test, test) == 0 && !qEnvironmentVariableIsSet("KORVA_RUN_ALL"))
                 return QStringLiteral("a known fault of the PostgreSQL generator: ") +
                        QString::fromUtf8(known.fault);
         const QString fault = makeTemplate();

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -1146,3 +1147,82 @@ TEST_F(ServerTest, PlanShowsTheServersPlanOfTheTranslatedStatement)
 }
 
 } // namespace
+
+// A server database made by the program before Oracle's operators (schema version 4) is refused with the
+// way out; a login that may not create in the schema cannot upgrade it and leaves it as it was; its owner
+// upgrades it once, two at a time included, and the report then gives the embedded rows.
+TEST_F(ServerTest, AnOlderServerSchemaIsRefusedUntilItsOwnerUpgradesIt)
+{
+    const QString file = embeddedDemo(2, 40);
+    ASSERT_EQ(host({QStringLiteral("--copy-db"), file, uri()}, env_).exitCode, 0);
+    // Back to version 4: the objects the upgrade makes, dropped.
+    static const QRegularExpression created(
+        QStringLiteral("^CREATE (FUNCTION|DOMAIN) ([a-z_.]+(\\([^)]*\\))?)"));
+    for (const QString &s : enterprise::serverSchemaUpgrade(enterprise::kOldestUpgradableServerSchema)) {
+        const QRegularExpressionMatch m = created.match(s);
+        if (m.hasMatch()) {
+            ASSERT_EQ(exec(QStringLiteral("DROP %1 IF EXISTS %2 CASCADE").arg(m.captured(1), m.captured(2))),
+                      QString());
+        }
+    }
+    ASSERT_EQ(exec(QStringLiteral("UPDATE korva.schema_version SET version = 4")), QString());
+    ASSERT_EQ(exec(QStringLiteral("SELECT count(*) FROM pg_operator o JOIN pg_namespace n ON n.oid = "
+                                  "o.oprnamespace WHERE n.nspname = 'korva'")),
+              QStringLiteral("0"));
+
+    const QStringList report = {QStringLiteral("--report"), QStringLiteral("--date"),
+                                QStringLiteral("2026-12-01")};
+    const auto csv = [&](const QString &db, const QString &name) {
+        const QString path = dir_.filePath(name);
+        const Outcome o =
+            host(report + QStringList{QStringLiteral("--db"), db, QStringLiteral("--csv"), path}, env_);
+        QFile f(path);
+        return std::make_pair(o, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    };
+    const auto [refused, none] = csv(uri(), QStringLiteral("old.csv"));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(refused.err.trimmed().count(QLatin1Char('\n')), 0) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("schema version 4; this program needs 5")) &&
+                refused.err.contains(QStringLiteral("korva-host --upgrade-db URI")))
+        << refused.err.toStdString();
+
+    // A login without the right to create in the schema.
+    passwordRole(QStringLiteral("senha-sem-dono"));
+    const QString other =
+        QStringLiteral("postgresql://korva_senha@/%1?host=%2&port=%3").arg(database_, host()).arg(port());
+    const Outcome notOwner =
+        host({QStringLiteral("--upgrade-db"), other}, withPassword(QStringLiteral("senha-sem-dono")));
+    EXPECT_EQ(notOwner.exitCode, 1);
+    EXPECT_TRUE(notOwner.err.contains(QStringLiteral("permission denied"))) << notOwner.err.toStdString();
+    EXPECT_FALSE(notOwner.err.contains(QStringLiteral("senha-sem-dono")));
+    EXPECT_EQ(exec(QStringLiteral("SELECT version FROM korva.schema_version")), QStringLiteral("4"));
+    EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                                  "p.pronamespace WHERE n.nspname = 'korva' AND p.proname LIKE 'oracle%'")),
+              QStringLiteral("0"));
+
+    // The owner, twice at once: one upgrades, the other waits for it and finds nothing to do.
+    QProcess a, b;
+    for (QProcess *p : {&a, &b}) {
+        p->setProcessEnvironment(env_);
+        p->start(QStringLiteral(KORVA_HOST_BIN), {QStringLiteral("--upgrade-db"), uri()});
+    }
+    QStringList said;
+    for (QProcess *p : {&a, &b}) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        said << QString::fromUtf8(p->readAllStandardOutput() + p->readAllStandardError()).trimmed();
+    }
+    said.sort();
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Brought ")) &&
+                said[0].endsWith(QStringLiteral("from schema version 4 to 5")))
+        << said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(said[1].endsWith(QStringLiteral("has schema version 5 already; nothing was changed")))
+        << said.join(QLatin1Char('\n')).toStdString();
+
+    const auto [served, rows] = csv(uri(), QStringLiteral("upgraded.csv"));
+    EXPECT_EQ(served.exitCode, 0) << served.err.toStdString();
+    EXPECT_EQ(rows, csv(file, QStringLiteral("embedded.csv")).second);
+    EXPECT_GT(rows.count('\n'), 1);
+}

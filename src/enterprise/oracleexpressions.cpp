@@ -108,6 +108,13 @@ private:
             return;
         }
         if (postgres_ && writePostgresName(t)) return;
+        if (postgres_ && t.kind == Kind::Param && src_.isDateParam(t.text)) {
+            // A date parameter is a DATE wherever it stands (it travels as its text).
+            out_ += QLatin1String("CAST(");
+            out_ += t.text;
+            out_ += QLatin1String(" AS timestamp)");
+            return;
+        }
         if (postgres_ && t.kind == Kind::String && t.pos < src_.text().size() &&
             src_.text().at(t.pos) != QLatin1Char('\'')) {
             // A DATE literal (the names pass left the day's stored text where its DATE keyword stood).
@@ -495,12 +502,12 @@ private:
         for (int k = 0; k < t.count; ++k) {
             if (k > 0) writePostgresOperator(ts[e.operators[t.first + k - 1]]);
             // A text literal or a parameter is text to Oracle's operators (the server would take it for
-            // the other operand's type).
+            // the other operand's type); a parameter that holds a date is a DATE (write() casts it).
             const Operand &n = e.operands[t.first + k];
             const Token &p = ts[n.primary];
             const bool text =
                 n.to == n.primary + 1 &&
-                (p.kind == Kind::Param || (p.kind == Kind::String && p.pos < src_.text().size() &&
+                ((p.kind == Kind::Param && !src_.isDateParam(p.text)) || (p.kind == Kind::String && p.pos < src_.text().size() &&
                                            src_.text().at(p.pos) == QLatin1Char('\'')));
             if (!text) {
                 writeOperand(ts, n);
@@ -514,26 +521,55 @@ private:
         }
     }
 
-    // A text function of Oracle's takes a number or a DATE as its text (the server's has no upper(bigint)):
-    // its first argument as korva.oracle_text(...); SUBSTR as Oracle's (korva.oracle_substr: a negative
-    // position counts from the end, a length below 1 gives NULL). Returns whether it wrote the call.
+    // Oracle's functions whose server namesakes differ. A text function takes a number or a DATE as its
+    // text (the server has no upper(bigint)): its first argument as korva.oracle_text(...). A text that comes
+    // out empty is NULL, as Oracle has no empty text. SUBSTR and REPLACE are the server schema's
+    // (korva.oracle_substr: a negative position counts from the end, a length below 1 gives NULL;
+    // korva.oracle_replace: a null search changes nothing, two arguments remove). TRUNC and ROUND are the
+    // schema's korva.trunc and korva.round, of a NUMBER, a DATE (orafce's) or a text read as a number.
+    // Returns whether it wrote the call.
     bool writePostgresTextCall(const Token &name, const Tokens &args)
     {
-        static const char *const kTextFirst[] = {"UPPER", "LOWER", "LENGTH", "SUBSTR"};
+        static const struct {
+            const char *name, *as;
+            bool textFirst, emptyIsNull;
+        } kCalls[] = {
+            {"UPPER", nullptr, true, true},
+            {"LOWER", nullptr, true, true},
+            {"INITCAP", nullptr, true, true},
+            {"LENGTH", nullptr, true, false},
+            {"SUBSTR", "korva.oracle_substr", true, false},
+            {"REPLACE", "korva.oracle_replace", true, false},
+            {"TRIM", nullptr, false, true},
+            {"LTRIM", nullptr, true, true},
+            {"RTRIM", nullptr, true, true},
+            {"LPAD", nullptr, true, true},
+            {"RPAD", nullptr, true, true},
+            {"TRANSLATE", nullptr, true, true},
+            {"TRUNC", "korva.trunc", false, false},
+            {"ROUND", "korva.round", false, false},
+        };
         const QString upper = name.text.toUpper();
-        if (std::none_of(std::begin(kTextFirst), std::end(kTextFirst),
-                         [&](const char *f) { return upper == QLatin1String(f); }))
-            return false;
+        const auto *call = std::find_if(std::begin(kCalls), std::end(kCalls),
+                                        [&](const auto &c) { return upper == QLatin1String(c.name); });
+        if (call == std::end(kCalls)) return false;
         const int n = static_cast<int>(args.size());
-        int comma = 0;
-        while (comma < n && !isOp(args[comma], ","))
-            ++comma;
-        out_ += upper == QLatin1String("SUBSTR") ? QStringLiteral("korva.oracle_substr") : name.text;
-        out_ += QLatin1String("(korva.oracle_text(");
-        sequence(args, 0, comma);
+        if (call->emptyIsNull) out_ += QLatin1String("nullif(");
+        out_ += call->as ? QString::fromLatin1(call->as) : name.text;
+        out_ += QLatin1Char('(');
+        if (call->textFirst) {
+            int comma = 0;
+            while (comma < n && !isOp(args[comma], ","))
+                ++comma;
+            out_ += QLatin1String("korva.oracle_text(");
+            sequence(args, 0, comma);
+            out_ += QLatin1Char(')');
+            sequence(args, comma, n);
+        } else {
+            sequence(args, 0, n);
+        }
         out_ += QLatin1Char(')');
-        sequence(args, comma, n);
-        out_ += QLatin1Char(')');
+        if (call->emptyIsNull) out_ += QLatin1String(", '')");
         return true;
     }
 

@@ -48,7 +48,11 @@ using Tokens = std::vector<Token>;
 class Source
 {
 public:
-    explicit Source(const QString &text) : text_(text) {}
+    // dateParams: the names of the parameters that hold dates (upper case, without the colon).
+    explicit Source(const QString &text, const QStringList &dateParams = {})
+        : text_(text), dateParams_(dateParams)
+    {
+    }
     [[noreturn]] void fail(const QString &construct, int pos) const
     {
         int line = 1, col = 1;
@@ -61,9 +65,15 @@ public:
         throw TranslateError(construct, line, col);
     }
     const QString &text() const { return text_; }
+    // Whether the parameter token (":name") holds a date.
+    bool isDateParam(const QString &param) const
+    {
+        return dateParams_.contains(param.mid(1).toUpper());
+    }
 
 private:
     QString text_;
+    QStringList dateParams_;
 };
 
 Tokens tokenize(const Source &src);

@@ -176,7 +176,12 @@ QString OracleTranslator::routineName(const QString &qualifiedName)
 
 QStringList OracleTranslator::translate(const QString &oracleSql) const
 {
-    const Source src(oracleSql);
+    return translate(oracleSql, {});
+}
+
+QStringList OracleTranslator::translate(const QString &oracleSql, const QStringList &dateParams) const
+{
+    const Source src(oracleSql, dateParams);
     // Translation takes time and memory in proportion to the length (some 150 bytes a character at most): a
     // bound on both.
     if (oracleSql.size() > kMaxStatementLength)

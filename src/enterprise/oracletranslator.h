@@ -34,6 +34,9 @@ public:
     // A longer statement is refused.
     static constexpr int kMaxStatementLength = 1000000;
     QStringList translate(const QString &oracleSql) const override;
+    // On a PostgreSQL server a date parameter in arithmetic is a DATE (elsewhere it is the text it travels
+    // as, which the server reads as the timestamp it is compared with).
+    QStringList translate(const QString &oracleSql, const QStringList &dateParams) const override;
     // Empty texts become NULL; dates and date-times travel as 'YYYY-MM-DD HH:MM:SS'.
     QVariant toStorage(const QVariant &value) const override;
     // Texts of the form 'YYYY-MM-DD HH:MM:SS' in a DATE column or an expression come back as date-times;

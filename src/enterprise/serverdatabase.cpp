@@ -17,6 +17,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -50,12 +51,12 @@ using LibpqState = int (*)(const pg_conn *);
 constexpr int kConnectionBad = 1;   // ConnStatusType's CONNECTION_BAD
 constexpr int kTransactionIdle = 0; // PGTransactionStatusType's PQTRANS_IDLE
 
-LibpqState libpqFunction(const char *name)
+template <typename F = LibpqState> F libpqFunction(const char *name)
 {
 #ifdef _WIN32
-    return reinterpret_cast<LibpqState>(QLibrary::resolve(QStringLiteral("libpq"), name));
+    return reinterpret_cast<F>(QLibrary::resolve(QStringLiteral("libpq"), name));
 #else
-    return reinterpret_cast<LibpqState>(QLibrary::resolve(QStringLiteral("pq"), 5, name));
+    return reinterpret_cast<F>(QLibrary::resolve(QStringLiteral("pq"), 5, name));
 #endif
 }
 
@@ -73,6 +74,32 @@ std::optional<int> libpqState(const QSqlDatabase &c, bool transaction)
     const pg_conn *conn = *static_cast<pg_conn *const *>(h.constData());
     if (!conn) return std::nullopt;
     return f(conn);
+}
+
+// The text libpq holds for a column of the row the query is on; none when the query's result is no libpq
+// one (ODBC) or libpq is not reached. Qt's driver reads a timestamp as a date-time of the machine's zone,
+// which loses a wall-clock time that zone skips (a daylight-saving change at midnight).
+struct pg_result;
+std::optional<QString> libpqText(const QSqlQuery &q, int column)
+{
+    using Value = const char *(*)(const pg_result *, int, int);
+    using Count = int (*)(const pg_result *);
+    using IsNull = int (*)(const pg_result *, int, int);
+    static const auto getValue = libpqFunction<Value>("PQgetvalue");
+    static const auto tuples = libpqFunction<Count>("PQntuples");
+    static const auto isNull = libpqFunction<IsNull>("PQgetisnull");
+    if (!getValue || !tuples || !isNull || !q.result()) return std::nullopt;
+    const QVariant h = q.result()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_result*") != 0 && qstrcmp(h.typeName(), "PGresult*") != 0))
+        return std::nullopt;
+    const pg_result *result = *static_cast<pg_result *const *>(h.constData());
+    if (!result) return std::nullopt;
+    // A forward-only query reads one row per result (libpq's single-row mode).
+    const int rows = tuples(result);
+    const int row = rows == 1 ? 0 : q.at();
+    if (row < 0 || row >= rows) return std::nullopt;
+    if (isNull(result, row, column)) return QString();
+    return QString::fromUtf8(getValue(result, row, column));
 }
 
 bool isOdbc(const QSqlDatabase &c)
@@ -148,27 +175,46 @@ class ServerStatements : public db::StatementTranslator
 {
 public:
     QStringList translate(const QString &oracleSql) const override { return oracle_.translate(oracleSql); }
+    QStringList translate(const QString &oracleSql, const QStringList &dateParams) const override
+    {
+        return oracle_.translate(oracleSql, dateParams);
+    }
     QVariant toStorage(const QVariant &value) const override { return oracle_.toStorage(value); }
-    // Oracle has no date without a time of day: a server's date (a date column, trunc of a date) is a DATE at
-    // midnight.
+    // Values come typed from the server: a text stays text whatever its shape (a date parameter is a
+    // timestamp there), a date-time is a wall-clock DATE. Oracle has no date without a time of day: a
+    // server's date is a DATE at midnight.
     QVariant fromStorage(const QVariant &value, Column column) const override
     {
         if (value.isNull()) return value;
         if (value.typeId() == QMetaType::QDate) return text::wallClock(value.toDate());
+        if (value.typeId() == QMetaType::QDateTime) {
+            const QDateTime d = value.toDateTime();
+            return text::wallClock(d.date(), d.time());
+        }
         if (column == Column::Number) return numberFromStorage(value);
-        return oracle_.fromStorage(value, column);
+        return value;
     }
-    // A table's column (its text is what it holds, whatever its shape), a number, or an expression.
+    // A timestamp as the server wrote it, 'YYYY-MM-DD HH:MM:SS' (Oracle's DATE keeps no fraction).
+    QVariant value(const QSqlQuery &query, int column, Column kind) const override
+    {
+        if (kind == Column::Date)
+            if (const std::optional<QString> text = libpqText(query, column); text && !text->isNull()) {
+                const QDateTime d = dateTimeFromStorage(text->left(19));
+                if (d.isValid()) return d;
+            }
+        return fromStorage(query.value(column), kind);
+    }
+    // A number, a date-time or anything else.
     std::vector<Column> resultColumns(const QSqlQuery &query) const override
     {
         const QSqlRecord record = query.record();
         std::vector<Column> columns(record.count(), Column::Expression);
         for (int c = 0; c < record.count(); ++c) {
-            const QSqlField f = record.field(c);
-            if (f.metaType().id() == QMetaType::Double)
+            const int type = record.field(c).metaType().id();
+            if (type == QMetaType::Double)
                 columns[c] = Column::Number;
-            else if (!f.tableName().isEmpty())
-                columns[c] = Column::Other;
+            else if (type == QMetaType::QDateTime)
+                columns[c] = Column::Date;
         }
         return columns;
     }

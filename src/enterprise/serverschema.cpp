@@ -229,7 +229,41 @@ AS $$ SELECT nullif(substr(s, korva.oracle_position(s, p)), '') $$)sql",
     R"sql(CREATE FUNCTION korva.oracle_substr(s text, p numeric, l numeric) RETURNS text LANGUAGE sql
 IMMUTABLE AS $$ SELECT CASE WHEN trunc(l) >= 1 THEN nullif(substr(s, korva.oracle_position(s, p),
   CAST(least(trunc(l), 2147483647) AS integer)), '') END $$)sql",
+    // REPLACE: a null search changes nothing, a null replacement (or none) removes.
+    R"sql(CREATE FUNCTION korva.oracle_replace(s text, a text) RETURNS text LANGUAGE sql IMMUTABLE
+AS $$ SELECT nullif(CASE WHEN a IS NULL THEN s ELSE replace(s, a, '') END, '') $$)sql",
+    R"sql(CREATE FUNCTION korva.oracle_replace(s text, a text, b text) RETURNS text LANGUAGE sql IMMUTABLE
+AS $$ SELECT nullif(CASE WHEN a IS NULL THEN s ELSE replace(s, a, coalesce(b, '')) END, '') $$)sql",
 };
+
+// TRUNC and ROUND as Oracle's: of a NUMBER (to a whole number of places), of a DATE (orafce's, by a
+// format), of a text read as a number.
+QStringList oracleRounding()
+{
+    QStringList s;
+    for (const char *f : {"trunc", "round"}) {
+        const QString name = QString::fromLatin1(f);
+        s << QStringLiteral("CREATE FUNCTION korva.%1(n numeric) RETURNS numeric LANGUAGE sql IMMUTABLE "
+                            "AS $$ SELECT %1(n) $$")
+                 .arg(name);
+        s << QStringLiteral("CREATE FUNCTION korva.%1(n numeric, places numeric) RETURNS numeric LANGUAGE sql "
+                            "IMMUTABLE AS $$ SELECT %1(n, CAST(trunc(places) AS integer)) $$")
+                 .arg(name);
+        s << QStringLiteral("CREATE FUNCTION korva.%1(t text) RETURNS numeric LANGUAGE sql IMMUTABLE "
+                            "AS $$ SELECT %1(korva.to_number(t)) $$")
+                 .arg(name);
+        s << QStringLiteral("CREATE FUNCTION korva.%1(t text, places numeric) RETURNS numeric LANGUAGE sql "
+                            "IMMUTABLE AS $$ SELECT %1(korva.to_number(t), CAST(trunc(places) AS integer)) $$")
+                 .arg(name);
+        s << QStringLiteral("CREATE FUNCTION korva.%1(d timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE "
+                            "AS $$ SELECT oracle.%1(d) $$")
+                 .arg(name);
+        s << QStringLiteral("CREATE FUNCTION korva.%1(d timestamp, format text) RETURNS timestamp LANGUAGE "
+                            "sql IMMUTABLE AS $$ SELECT oracle.%1(d, format) $$")
+                 .arg(name);
+    }
+    return s;
+}
 
 // The body of Oracle's operator `op` over a left operand of type a and a right one of type b (numeric,
 // timestamp, text), the parameters named a and b.
@@ -279,6 +313,7 @@ QStringList oracleOperators()
     QStringList s;
     for (const char *v : kOracleValues)
         s << QString::fromUtf8(v);
+    s << oracleRounding();
     const struct {
         char op;
         const char *name;

@@ -146,8 +146,12 @@ Query::Prepared Query::prepare(Database &database) const
     try {
         p.connection = database.connection();
         p.translator = translatorFor(p.connection);
+        QStringList dateParams;
+        for (int i = 0; i < params_.count(); ++i)
+            if (params_[i].dataType() == DataType::Date || params_[i].dataType() == DataType::DateTime)
+                dateParams << params_[i].name().toUpper();
         const QStringList statements =
-            p.translator ? p.translator->translate(sqlText()) : QStringList{sqlText()};
+            p.translator ? p.translator->translate(sqlText(), dateParams) : QStringList{sqlText()};
         for (const QString &s : statements)
             p.statements << toPositional(s);
     } catch (const std::exception &e) {
@@ -279,7 +283,7 @@ void Query::open()
         while (q.next()) {
             std::vector<QVariant> row(columns);
             for (int c = 0; c < columns; ++c)
-                row[c] = p.translator ? p.translator->fromStorage(q.value(c), kinds[c]) : q.value(c);
+                row[c] = p.translator ? p.translator->value(q, c, kinds[c]) : q.value(c);
             rows_.push_back(std::move(row));
         }
         if (q.lastError().isValid()) {

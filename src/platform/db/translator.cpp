@@ -2,9 +2,15 @@
 
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 namespace db
 {
+
+QVariant StatementTranslator::value(const QSqlQuery &query, int column, Column kind) const
+{
+    return fromStorage(query.value(column), kind);
+}
 
 namespace
 {

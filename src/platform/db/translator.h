@@ -23,6 +23,13 @@ public:
     // One or more statements to run in order; the last one gives the rows. Throws on what it cannot
     // translate.
     virtual QStringList translate(const QString &oracleSql) const = 0;
+    // The same for a statement whose parameters of these names (upper case, without the colon) hold dates:
+    // a storage that types each parameter when it prepares the statement takes them as dates there.
+    virtual QStringList translate(const QString &oracleSql, const QStringList &dateParams) const
+    {
+        Q_UNUSED(dateParams);
+        return translate(oracleSql);
+    }
     virtual QVariant toStorage(const QVariant &value) const { return value; }
 
     // What the storage says of a result column: a table column declared as a date, a table column of another
@@ -32,6 +39,9 @@ public:
     // One entry per result column of the executed query; empty when the storage tells nothing.
     virtual std::vector<Column> resultColumns(const QSqlQuery &) const { return {}; }
     virtual QVariant fromStorage(const QVariant &value, Column = Column::Expression) const { return value; }
+    // The value of a result column in the row the query is on: by default fromStorage of what Qt's driver
+    // gives; a storage whose driver loses some values' exact form reads those itself.
+    virtual QVariant value(const QSqlQuery &query, int column, Column kind) const;
 
     // While a statement runs on the connection, `tick` is called now and then; false from it stops the
     // statement (it fails). The watch lasts as long as the returned handle. A storage that cannot call back

@@ -322,9 +322,9 @@ private:
     void writeOperand(const Tokens &ts, const Operand &n)
     {
         if (postgres_) {
-            for (int k = n.from; k < n.primary; ++k)
-                write(ts[k]);
+            const int negations = writePostgresSigns(ts, n);
             writePrimary(ts, n);
+            out_ += QString(negations, QLatin1Char(')'));
             return;
         }
         // (An exact decimal's text is negated as a value, to keep its digits.)
@@ -341,6 +341,22 @@ private:
         writePrimary(ts, n);
         for (; negations > 0; --negations)
             out_ += QLatin1Char(')');
+    }
+
+    // PostgreSQL: an operand's signs, a minus as Oracle's (korva.-: of text a number, of a DATE ORA-00932),
+    // a plus doing nothing there. Returns the parentheses to close after the primary.
+    int writePostgresSigns(const Tokens &ts, const Operand &n)
+    {
+        int negations = 0;
+        for (int k = n.from; k < n.primary; ++k) {
+            if (isOp(ts[k], "-")) {
+                out_ += QLatin1String("(OPERATOR(korva.-) ");
+                ++negations;
+            } else if (!isOp(ts[k], "+")) {
+                write(ts[k]);
+            }
+        }
+        return negations;
     }
 
     void writePrimary(const Tokens &ts, const Operand &n)
@@ -362,9 +378,7 @@ private:
                 write(ts[k]);
             return;
         }
-        if (postgres_ && call && ts[n.primary].kind == Kind::Word &&
-            writePostgresTextCall(ts[n.primary], ts[n.to - 1].sub))
-            return;
+        if (postgres_ && call && ts[n.primary].kind == Kind::Word && writePostgresCall(ts, n)) return;
         if (is(ts[n.primary], Kw::Decode) && call) {
             for (int k = n.primary; k < n.to - 1; ++k)
                 write(ts[k]);
@@ -506,62 +520,101 @@ private:
             const Operand &n = e.operands[t.first + k];
             const Token &p = ts[n.primary];
             const bool text =
-                n.to == n.primary + 1 &&
-                ((p.kind == Kind::Param && !src_.isDateParam(p.text)) || (p.kind == Kind::String && p.pos < src_.text().size() &&
+                n.to == n.primary + 1 && ((p.kind == Kind::Param && !src_.isDateParam(p.text)) ||
+                                          (p.kind == Kind::String && p.pos < src_.text().size() &&
                                            src_.text().at(p.pos) == QLatin1Char('\'')));
             if (!text) {
                 writeOperand(ts, n);
                 continue;
             }
-            for (int j = n.from; j < n.primary; ++j)
-                write(ts[j]);
+            const int negations = writePostgresSigns(ts, n);
             out_ += QLatin1String("CAST(");
             write(p);
             out_ += QLatin1String(" AS text)");
+            out_ += QString(negations, QLatin1Char(')'));
         }
     }
 
     // Oracle's functions whose server namesakes differ. A text function takes a number or a DATE as its
-    // text (the server has no upper(bigint)): its first argument as korva.oracle_text(...). A text that comes
-    // out empty is NULL, as Oracle has no empty text. SUBSTR and REPLACE are the server schema's
-    // (korva.oracle_substr: a negative position counts from the end, a length below 1 gives NULL;
-    // korva.oracle_replace: a null search changes nothing, two arguments remove). TRUNC and ROUND are the
+    // text (the server has no upper(bigint)): its first argument as korva.oracle_text(...); SUM and AVG take
+    // a text as a number (korva.oracle_number). A text that comes out empty is NULL, as Oracle has no empty
+    // text. SUBSTR, REPLACE and INSTR are the server schema's (korva.oracle_substr: a negative position
+    // counts from the end, a length below 1 gives NULL; korva.oracle_replace: a null search changes nothing,
+    // two arguments remove; korva.instr: orafce's, of any number of places). TRUNC and ROUND are the
     // schema's korva.trunc and korva.round, of a NUMBER, a DATE (orafce's) or a text read as a number.
     // Returns whether it wrote the call.
-    bool writePostgresTextCall(const Token &name, const Tokens &args)
+    bool writePostgresCall(const Tokens &ts, const Operand &operand)
     {
+        const Token &name = ts[operand.primary];
+        // The call's own parentheses; an OVER (...) after them stays as written.
+        const int group = nextSignificant(ts, operand.primary + 1);
+        if (group >= operand.to || ts[group].kind != Kind::Group) return false;
+        const Tokens &args = ts[group].sub;
+        if (name.text.compare(QLatin1String("NVL2"), Qt::CaseInsensitive) == 0) {
+            std::vector<std::pair<int, int>> parts;
+            const int n = static_cast<int>(args.size());
+            for (int from = 0; from <= n;) {
+                int to = from;
+                while (to < n && !isOp(args[to], ","))
+                    ++to;
+                parts.emplace_back(from, to);
+                from = to + 1;
+            }
+            if (parts.size() != 3) src_.fail(QStringLiteral("NVL2 without 3 arguments"), name.pos);
+            out_ += QLatin1String("(CASE WHEN (");
+            sequence(args, parts[0].first, parts[0].second);
+            out_ += QLatin1String(") IS NOT NULL THEN ");
+            sequence(args, parts[1].first, parts[1].second);
+            out_ += QLatin1String(" ELSE ");
+            sequence(args, parts[2].first, parts[2].second);
+            out_ += QLatin1String(" END)");
+            for (int k = group + 1; k < operand.to; ++k)
+                write(ts[k]);
+            return true;
+        }
+        static const char *const text = "korva.oracle_text", *const number = "korva.oracle_number";
         static const struct {
-            const char *name, *as;
-            bool textFirst, emptyIsNull;
+            const char *name, *as, *first;
+            bool emptyIsNull;
         } kCalls[] = {
-            {"UPPER", nullptr, true, true},
-            {"LOWER", nullptr, true, true},
-            {"INITCAP", nullptr, true, true},
-            {"LENGTH", nullptr, true, false},
-            {"SUBSTR", "korva.oracle_substr", true, false},
-            {"REPLACE", "korva.oracle_replace", true, false},
-            {"TRIM", nullptr, false, true},
-            {"LTRIM", nullptr, true, true},
-            {"RTRIM", nullptr, true, true},
-            {"LPAD", nullptr, true, true},
-            {"RPAD", nullptr, true, true},
-            {"TRANSLATE", nullptr, true, true},
-            {"TRUNC", "korva.trunc", false, false},
-            {"ROUND", "korva.round", false, false},
+            {"UPPER", nullptr, text, true},
+            {"LOWER", nullptr, text, true},
+            {"INITCAP", nullptr, text, true},
+            {"LENGTH", nullptr, text, false},
+            {"SUBSTR", "korva.oracle_substr", text, false},
+            {"REPLACE", "korva.oracle_replace", text, false},
+            {"INSTR", "korva.instr", text, false},
+            {"TRIM", nullptr, nullptr, true},
+            {"LTRIM", nullptr, text, true},
+            {"RTRIM", nullptr, text, true},
+            {"LPAD", nullptr, text, true},
+            {"RPAD", nullptr, text, true},
+            {"TRANSLATE", nullptr, text, true},
+            {"TRUNC", "korva.trunc", nullptr, false},
+            {"ROUND", "korva.round", nullptr, false},
+            {"SUM", nullptr, number, false},
+            {"AVG", nullptr, number, false},
+            {"MOD", "korva.oracle_mod", nullptr, false},
         };
         const QString upper = name.text.toUpper();
         const auto *call = std::find_if(std::begin(kCalls), std::end(kCalls),
                                         [&](const auto &c) { return upper == QLatin1String(c.name); });
         if (call == std::end(kCalls)) return false;
         const int n = static_cast<int>(args.size());
+        const int firstToken = nextSignificant(args, 0);
+        // SUM(DISTINCT x), SUM(ALL x) and SUM(*) as written.
+        const bool asWritten =
+            firstToken < n && (is(args[firstToken], Kw::Distinct) || is(args[firstToken], Kw::All) ||
+                               isOp(args[firstToken], "*"));
         if (call->emptyIsNull) out_ += QLatin1String("nullif(");
         out_ += call->as ? QString::fromLatin1(call->as) : name.text;
         out_ += QLatin1Char('(');
-        if (call->textFirst) {
+        if (call->first && !asWritten) {
             int comma = 0;
             while (comma < n && !isOp(args[comma], ","))
                 ++comma;
-            out_ += QLatin1String("korva.oracle_text(");
+            out_ += QLatin1String(call->first);
+            out_ += QLatin1Char('(');
             sequence(args, 0, comma);
             out_ += QLatin1Char(')');
             sequence(args, comma, n);
@@ -570,11 +623,13 @@ private:
         }
         out_ += QLatin1Char(')');
         if (call->emptyIsNull) out_ += QLatin1String(", '')");
+        for (int k = group + 1; k < operand.to; ++k)
+            write(ts[k]);
         return true;
     }
 
-    // DECODE(x, s1, r1, ..., [d]) -> CASE, each search value matching as Oracle's DECODE does: null matches
-    // null.
+    // DECODE(x, s1, r1, ..., [d]) -> CASE, each search value matching as Oracle's DECODE does
+    // (korva.decode_match: as the search value's type, null matching null).
     void writePostgresDecode(const Token &decode, const Tokens &args)
     {
         std::vector<std::pair<int, int>> parts;
@@ -590,9 +645,9 @@ private:
         out_ += QLatin1String("(CASE");
         size_t k = 1;
         for (; k + 1 < parts.size(); k += 2) {
-            out_ += QLatin1String(" WHEN (");
+            out_ += QLatin1String(" WHEN korva.decode_match(");
             sequence(args, parts[0].first, parts[0].second);
-            out_ += QLatin1String(") IS NOT DISTINCT FROM (");
+            out_ += QLatin1String(", ");
             sequence(args, parts[k].first, parts[k].second);
             out_ += QLatin1String(") THEN ");
             sequence(args, parts[k + 1].first, parts[k + 1].second);

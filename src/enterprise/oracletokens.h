@@ -66,10 +66,7 @@ public:
     }
     const QString &text() const { return text_; }
     // Whether the parameter token (":name") holds a date.
-    bool isDateParam(const QString &param) const
-    {
-        return dateParams_.contains(param.mid(1).toUpper());
-    }
+    bool isDateParam(const QString &param) const { return dateParams_.contains(param.mid(1).toUpper()); }
 
 private:
     QString text_;

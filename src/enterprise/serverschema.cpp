@@ -229,12 +229,87 @@ AS $$ SELECT nullif(substr(s, korva.oracle_position(s, p)), '') $$)sql",
     R"sql(CREATE FUNCTION korva.oracle_substr(s text, p numeric, l numeric) RETURNS text LANGUAGE sql
 IMMUTABLE AS $$ SELECT CASE WHEN trunc(l) >= 1 THEN nullif(substr(s, korva.oracle_position(s, p),
   CAST(least(trunc(l), 2147483647) AS integer)), '') END $$)sql",
+    // A text in the session's date format as a DATE (DECODE of a text against a DATE).
+    R"sql(CREATE FUNCTION korva.date_from_text(t text) RETURNS timestamp LANGUAGE sql IMMUTABLE
+AS $$ SELECT CASE WHEN t ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' THEN CAST(t AS timestamp)
+  ELSE CAST(korva.oracle_error('ORA-01861: literal does not match format string', t) AS timestamp) END $$)sql",
+    // INSTR of orafce, its start and occurrence of any number's whole part.
+    R"sql(CREATE FUNCTION korva.instr(s text, p text) RETURNS integer LANGUAGE sql IMMUTABLE
+AS $$ SELECT oracle.instr(s, p) $$)sql",
+    // A start of 0 finds nothing.
+    R"sql(CREATE FUNCTION korva.instr(s text, p text, start numeric) RETURNS integer LANGUAGE sql IMMUTABLE
+AS $$ SELECT CASE WHEN trunc(start) <> 0 THEN oracle.instr(s, p, CAST(trunc(start) AS integer)) ELSE 0 END $$)sql",
+    R"sql(CREATE FUNCTION korva.instr(s text, p text, start numeric, nth numeric) RETURNS integer LANGUAGE sql
+IMMUTABLE AS $$ SELECT CASE WHEN trunc(start) <> 0 THEN oracle.instr(s, p, CAST(trunc(start) AS integer),
+  CAST(trunc(nth) AS integer)) ELSE 0 END $$)sql",
+    // MOD by 0 is the dividend.
+    R"sql(CREATE FUNCTION korva.oracle_mod(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE
+AS $$ SELECT CASE WHEN b = 0 THEN a ELSE mod(a, b) END $$)sql",
+    // The minus sign: of a number, of a text read as a number; of a DATE refused.
+    R"sql(CREATE FUNCTION korva.oracle_negate(n numeric) RETURNS numeric LANGUAGE sql IMMUTABLE
+AS $$ SELECT -n $$)sql",
+    R"sql(CREATE FUNCTION korva.oracle_negate(t text) RETURNS numeric LANGUAGE sql IMMUTABLE
+AS $$ SELECT -korva.to_number(t) $$)sql",
+    R"sql(CREATE FUNCTION korva.oracle_negate(d timestamp) RETURNS numeric LANGUAGE sql IMMUTABLE
+AS $$ SELECT korva.oracle_error('ORA-00932: inconsistent datatypes: expected NUMBER got DATE',
+  CAST(NULL AS numeric)) $$)sql",
+    "CREATE OPERATOR korva.- (RIGHTARG = numeric, FUNCTION = korva.oracle_negate)",
+    "CREATE OPERATOR korva.- (RIGHTARG = text, FUNCTION = korva.oracle_negate)",
+    "CREATE OPERATOR korva.- (RIGHTARG = timestamp, FUNCTION = korva.oracle_negate)",
+    // SUM's and AVG's operand: a number as it is, a text read as a number.
+    R"sql(CREATE FUNCTION korva.oracle_number(n numeric) RETURNS numeric LANGUAGE sql IMMUTABLE
+AS $$ SELECT n $$)sql",
+    R"sql(CREATE FUNCTION korva.oracle_number(n bigint) RETURNS bigint LANGUAGE sql IMMUTABLE
+AS $$ SELECT n $$)sql",
+    R"sql(CREATE FUNCTION korva.oracle_number(n integer) RETURNS integer LANGUAGE sql IMMUTABLE
+AS $$ SELECT n $$)sql",
+    R"sql(CREATE FUNCTION korva.oracle_number(n double precision) RETURNS double precision LANGUAGE sql
+IMMUTABLE AS $$ SELECT n $$)sql",
+    R"sql(CREATE FUNCTION korva.oracle_number(t text) RETURNS numeric LANGUAGE sql IMMUTABLE
+AS $$ SELECT korva.to_number(t) $$)sql",
     // REPLACE: a null search changes nothing, a null replacement (or none) removes.
     R"sql(CREATE FUNCTION korva.oracle_replace(s text, a text) RETURNS text LANGUAGE sql IMMUTABLE
 AS $$ SELECT nullif(CASE WHEN a IS NULL THEN s ELSE replace(s, a, '') END, '') $$)sql",
     R"sql(CREATE FUNCTION korva.oracle_replace(s text, a text, b text) RETURNS text LANGUAGE sql IMMUTABLE
 AS $$ SELECT nullif(CASE WHEN a IS NULL THEN s ELSE replace(s, a, coalesce(b, '')) END, '') $$)sql",
 };
+
+// DECODE's match of its expression a and a search value b, as Oracle's: a converted to b's type (a number
+// or a DATE as its text, a text as a number or as a DATE in the session's format), null matching null; a
+// number against a DATE is refused whatever the values.
+QStringList oracleDecodeMatch()
+{
+    const QStringList types = {QStringLiteral("numeric"), QStringLiteral("timestamp"),
+                               QStringLiteral("text")};
+    QStringList s;
+    for (const QString &a : types)
+        for (const QString &b : types) {
+            QString body;
+            if (a == b)
+                body = QStringLiteral("a IS NOT DISTINCT FROM b");
+            else if (b == QLatin1String("text"))
+                body = QStringLiteral("korva.oracle_text(a) IS NOT DISTINCT FROM b");
+            else if (a == QLatin1String("text"))
+                body = QStringLiteral("korva.%1(a) IS NOT DISTINCT FROM b")
+                           .arg(b == QLatin1String("numeric") ? QStringLiteral("to_number")
+                                                              : QStringLiteral("date_from_text"));
+            else
+                body =
+                    QStringLiteral("korva.oracle_error('ORA-00932: inconsistent datatypes: expected %1 got "
+                                   "%2', CAST(NULL AS boolean))")
+                        .arg(b == QLatin1String("numeric") ? QStringLiteral("NUMBER")
+                                                           : QStringLiteral("DATE"),
+                             a == QLatin1String("numeric") ? QStringLiteral("NUMBER")
+                                                           : QStringLiteral("DATE"));
+            // A DATE's text depends on the session's settings.
+            const bool stable = a == QLatin1String("timestamp") && b == QLatin1String("text");
+            s << QStringLiteral(
+                     "CREATE FUNCTION korva.decode_match(a %1, b %2) RETURNS boolean LANGUAGE sql %3 "
+                     "AS $$ SELECT %4 $$")
+                     .arg(a, b, stable ? QStringLiteral("STABLE") : QStringLiteral("IMMUTABLE"), body);
+        }
+    return s;
+}
 
 // TRUNC and ROUND as Oracle's: of a NUMBER (to a whole number of places), of a DATE (orafce's, by a
 // format), of a text read as a number.
@@ -246,14 +321,16 @@ QStringList oracleRounding()
         s << QStringLiteral("CREATE FUNCTION korva.%1(n numeric) RETURNS numeric LANGUAGE sql IMMUTABLE "
                             "AS $$ SELECT %1(n) $$")
                  .arg(name);
-        s << QStringLiteral("CREATE FUNCTION korva.%1(n numeric, places numeric) RETURNS numeric LANGUAGE sql "
-                            "IMMUTABLE AS $$ SELECT %1(n, CAST(trunc(places) AS integer)) $$")
+        s << QStringLiteral(
+                 "CREATE FUNCTION korva.%1(n numeric, places numeric) RETURNS numeric LANGUAGE sql "
+                 "IMMUTABLE AS $$ SELECT %1(n, CAST(trunc(places) AS integer)) $$")
                  .arg(name);
         s << QStringLiteral("CREATE FUNCTION korva.%1(t text) RETURNS numeric LANGUAGE sql IMMUTABLE "
                             "AS $$ SELECT %1(korva.to_number(t)) $$")
                  .arg(name);
-        s << QStringLiteral("CREATE FUNCTION korva.%1(t text, places numeric) RETURNS numeric LANGUAGE sql "
-                            "IMMUTABLE AS $$ SELECT %1(korva.to_number(t), CAST(trunc(places) AS integer)) $$")
+        s << QStringLiteral(
+                 "CREATE FUNCTION korva.%1(t text, places numeric) RETURNS numeric LANGUAGE sql "
+                 "IMMUTABLE AS $$ SELECT %1(korva.to_number(t), CAST(trunc(places) AS integer)) $$")
                  .arg(name);
         s << QStringLiteral("CREATE FUNCTION korva.%1(d timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE "
                             "AS $$ SELECT oracle.%1(d) $$")
@@ -314,6 +391,7 @@ QStringList oracleOperators()
     for (const char *v : kOracleValues)
         s << QString::fromUtf8(v);
     s << oracleRounding();
+    s << oracleDecodeMatch();
     const struct {
         char op;
         const char *name;

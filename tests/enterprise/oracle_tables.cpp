@@ -239,7 +239,8 @@ TEST_F(OracleTablesTest, AnalyticsQueriesInParenthesesAndForUpdate)
 
 // Chains of any length run: a long chain is no deeper than a short one for SQLite (which nests calls only
 // some 30 deep and takes 127 arguments per call), and a select list of thousands of SYSDATE and USER items
-// keeps their names.
+// keeps their names. A PostgreSQL server nests each operator, and its default max_stack_depth (2 MB) stops a
+// chain of thousands of || between numbers (each a conversion to text and back) with its own one line.
 TEST_F(OracleTablesTest, LongChainsAndSelectListsRun)
 {
     const auto repeated = [](const char *head, const char *item, int n) {
@@ -250,25 +251,38 @@ TEST_F(OracleTablesTest, LongChainsAndSelectListsRun)
     };
     const struct {
         QString expression, expected;
+        const char *serverRefusal; // the server's own line at its default settings, where it refuses
     } cases[] = {
-        {repeated("0", " + 1", 3000), QStringLiteral("3000")},
+        {repeated("0", " + 1", 3000), QStringLiteral("3000"), nullptr},
         // || of NULL leaves the sum as text, and the next + reads it back
-        {repeated("0", " + 2 - 1 || ''", 2000), QStringLiteral("2000")},
-        {repeated("1", " * 2 / 2", 2000), QStringLiteral("1")},
-        {repeated("'x'", " || 'y'", 300), QStringLiteral("x") + QString(300, QLatin1Char('y'))},
+        {repeated("0", " + 2 - 1 || ''", 2000), QStringLiteral("2000"), "stack depth limit exceeded"},
+        {repeated("0", " + 2 - 1 || ''", 100), QStringLiteral("100"), nullptr},
+        {repeated("1", " * 2 / 2", 2000), QStringLiteral("1"), nullptr},
+        {repeated("'x'", " || 'y'", 300), QStringLiteral("x") + QString(300, QLatin1Char('y')), nullptr},
     };
     for (const auto &c : cases) {
-        auto q = open(QStringLiteral("select %1 v from dual").arg(c.expression));
+        const QString sql = QStringLiteral("select %1 v from dual").arg(c.expression);
+        if (refusedOnServer(c.serverRefusal, sql)) continue;
+        auto q = open(sql);
         EXPECT_EQ(q->field(0).asString(), c.expected) << c.expression.left(60).toStdString();
     }
-    QStringList items;
-    for (int i = 0; i < 2000; ++i)
-        items << (i % 2 ? QStringLiteral("user") : QStringLiteral("sysdate"));
-    auto q =
-        open(QStringLiteral("select ") + items.join(QStringLiteral(", ")) + QStringLiteral(" from dual"));
-    ASSERT_EQ(q->fieldCount(), 2000);
-    EXPECT_EQ(q->field(0).fieldName(), QStringLiteral("SYSDATE"));
-    EXPECT_EQ(q->field(1999).fieldName(), QStringLiteral("USER"));
+    // Oracle's own bound is 1,000 items; the server's, 1,664.
+    const struct {
+        int items;
+        const char *serverRefusal;
+    } lists[] = {{1000, nullptr}, {2000, "target lists can have at most 1664 entries"}};
+    for (const auto &l : lists) {
+        QStringList items;
+        for (int i = 0; i < l.items; ++i)
+            items << (i % 2 ? QStringLiteral("user") : QStringLiteral("sysdate"));
+        const QString sql =
+            QStringLiteral("select ") + items.join(QStringLiteral(", ")) + QStringLiteral(" from dual");
+        if (refusedOnServer(l.serverRefusal, sql)) continue;
+        auto q = open(sql);
+        ASSERT_EQ(q->fieldCount(), l.items);
+        EXPECT_EQ(q->field(0).fieldName(), QStringLiteral("SYSDATE"));
+        EXPECT_EQ(q->field(l.items - 1).fieldName(), QStringLiteral("USER"));
+    }
 }
 
 // Numbers are Oracle's exact decimals: sums, differences, products and quotients of stored weights give the

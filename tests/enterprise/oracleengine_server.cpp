@@ -77,24 +77,6 @@ QString makeTemplate()
     return fault;
 }
 
-// Tables whose cases the PostgreSQL generator does not yet carry with Oracle's results: each skipped on the
-// server with the first fault it shows, until the generator is fixed.
-const struct {
-    const char *test, *fault;
-} kKnownFaults[] = {
-    {"LongChainsAndSelectListsRun",
-     "a chain of 2,000 + - || (one level of the server's operators each) passes the parser's stack depth"},
-    {"NumbersAreExactDecimalsInTheUsersSetting",
-     "'nan' and 'inf' as a function's argument (round('nan'), trunc('inf', 1)) are the server's NaN and "
-     "infinity"},
-    {"DatesAreWallClockValuesInTheUsersSetting",
-     "a date parameter + 1: a parameter is text to the server's arithmetic (timestamp < numeric)"},
-    {"NoSilentWrongResults", "trunc(sysdate): orafce has trunc of date and timestamptz, not of timestamp"},
-    {"FunctionsGiveOraclesResults", "trim('  ') is '', not NULL"},
-    {"TextThatLooksLikeADateStaysText",
-     "a varchar column shaped like a date reads back as a date (Qt names no table for the column)"},
-};
-
 class ServerEngine final : public OracleEngine
 {
 public:
@@ -105,11 +87,6 @@ public:
     {
         if (host().isEmpty())
             return QStringLiteral("no test server: run under tests/support/with-postgres.sh");
-        const char *test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (const auto &known : kKnownFaults)
-            if (qstrcmp(known.test, test) == 0 && !qEnvironmentVariableIsSet("KORVA_RUN_ALL"))
-                return QStringLiteral("a known fault of the PostgreSQL generator: ") +
-                       QString::fromUtf8(known.fault);
         const QString fault = makeTemplate();
         if (!fault.isEmpty()) return QStringLiteral("the template database: ") + fault;
         static int counter = 0;

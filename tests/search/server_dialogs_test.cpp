@@ -18,6 +18,7 @@
 #include "search/C_PesquisaGlobal.h"
 #include "search/C_PesquisaGlobal2.h"
 #include "search/C_PesquisaGlobal5.h"
+#include "text/dateformat.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -233,7 +234,8 @@ TEST_F(ServerDialogsTest, AServerErrorReachesTheExceptionDialog)
                          QStringLiteral("codigo_camara"), QString(), 201)
                   .toString(),
               QStringLiteral("Túnel"));
-    EXPECT_LE(std::abs(DataHoraServidor().secsTo(QDateTime::currentDateTime())), 5);
+    // SYSDATE is a wall-clock DATE, as on the embedded database.
+    EXPECT_LE(std::abs(DataHoraServidor().secsTo(text::wallClockNow())), 5);
 }
 
 } // namespace

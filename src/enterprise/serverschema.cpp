@@ -3,6 +3,7 @@
 #include "db/dberror.h"
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/schema.h"
+#include "enterprise/trendsums.h"
 
 #include <QLocale>
 #include <QSqlDriver>
@@ -425,6 +426,43 @@ QStringList oracleOperators()
     return s;
 }
 
+// The trend's per-day sums (what enterprise/trendsums.h describes): exact numbers, as the carcasses' own.
+const char *const kTrendSumsTables[] = {
+    "CREATE TABLE korva_pec.quebra_dia_soma (data_abate timestamp(0) NOT NULL, id_linha_producao bigint NOT "
+    "NULL, id_endereco1 bigint, id_endereco2 bigint, cabecas1 numeric, conferidas1 numeric, quente1 numeric, "
+    "conferencia1 numeric, sem_conferencia1 numeric, cabecas2 numeric, conferidas2 numeric, quente2 numeric, "
+    "conferencia2 numeric, sem_conferencia2 numeric)",
+    "CREATE INDEX quebra_dia_soma_data ON korva_pec.quebra_dia_soma (data_abate, id_linha_producao)",
+    "CREATE TABLE korva_pec.quebra_dia_atual (data timestamp(0) PRIMARY KEY)",
+};
+
+// The triggers that take the dates a write touches off the list of current sums, in the writer's own
+// transaction. Each takes its lock on the list even when the list is empty, so that a refresh (which locks
+// the list against them, trendsums.cpp) never lists a date that a writer still has in hand. Their functions
+// run as the schema's owner: a writer needs no right on the list.
+QStringList trendSumsTriggers()
+{
+    QStringList s;
+    for (const auto &w : trendSumsWatched()) {
+        const QString dates = QString::fromLatin1(w.dates);
+        const auto untouched = [&](const char *row) {
+            return QStringLiteral("DELETE FROM korva_pec.quebra_dia_atual WHERE data IN (%1);")
+                .arg(QString(dates).replace(QStringLiteral("o."),
+                                            QString::fromLatin1(row) + QLatin1Char('.')));
+        };
+        s << QStringLiteral("CREATE FUNCTION korva_pec.quebra_dia_%1() RETURNS trigger LANGUAGE plpgsql "
+                            "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$ BEGIN "
+                            "IF TG_OP <> 'INSERT' THEN %2 END IF; IF TG_OP <> 'DELETE' THEN %3 END IF; "
+                            "RETURN NULL; END $$")
+                 .arg(QString::fromLatin1(w.name), untouched("OLD"), untouched("NEW"));
+        s << QStringLiteral(
+                 "CREATE TRIGGER quebra_dia_%1 AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH ROW "
+                 "EXECUTE FUNCTION korva_pec.quebra_dia_%1()")
+                 .arg(QString::fromLatin1(w.name), QString::fromLatin1(w.table));
+    }
+    return s;
+}
+
 const char *const kTables[] = {
     "CREATE TABLE korva.schema_version (version integer NOT NULL)",
     "CREATE TABLE korva.usuario (usuario varchar(30) PRIMARY KEY, nome varchar(200) NOT NULL)",
@@ -601,6 +639,8 @@ QStringList serverSchemaStatements()
         s << QStringLiteral("CREATE SCHEMA %1").arg(QLatin1String(schema));
     for (const char *t : kTables)
         s << QString::fromUtf8(t);
+    for (const char *t : kTrendSumsTables)
+        s << QString::fromUtf8(t);
     s << QStringLiteral("INSERT INTO korva.schema_version VALUES (%1)").arg(kServerSchemaVersion);
     for (const char *r : kRoutines)
         s << QString::fromUtf8(r);
@@ -651,7 +691,20 @@ const QList<ServerTable> &serverTables()
 QStringList serverSchemaUpgrade(int from)
 {
     QStringList s;
-    if (from < 5) s << oracleOperators();
+    if (from < 5) {
+        s << oracleOperators();
+        // The trend's sums, none listed yet (the trend reads the carcasses until the first refresh); whoever
+        // reads the carcasses may read them.
+        for (const char *t : kTrendSumsTables)
+            s << QString::fromUtf8(t);
+        s << trendSumsTriggers();
+        s << QStringLiteral(
+            "DO $$ DECLARE r record; BEGIN FOR r IN SELECT DISTINCT grantee FROM "
+            "information_schema.role_table_grants WHERE table_schema = 'korva_pec' AND table_name = "
+            "'carcaca_pesagem' AND privilege_type = 'SELECT' AND grantee <> current_user LOOP EXECUTE "
+            "format('GRANT SELECT ON korva_pec.quebra_dia_soma, korva_pec.quebra_dia_atual TO %s', CASE WHEN "
+            "r.grantee = 'PUBLIC' THEN 'PUBLIC' ELSE quote_ident(r.grantee) END); END LOOP; END $$");
+    }
     s << QStringLiteral("UPDATE korva.schema_version SET version = %1").arg(kServerSchemaVersion);
     return s;
 }
@@ -754,6 +807,10 @@ CopySummary copyToServer(const QString &file, const ServerAddress &target,
             summary.tables.append({t.name, n});
             summary.rows += n;
         }
+        // The triggers once the rows are in (a bulk load need not take each date off the list). The trend's
+        // sums are not copied: the server computes its own (refreshTrendSums), none listed until then.
+        for (const QString &s : trendSumsTriggers())
+            execOn(server, s);
         // New inconsistencies are numbered after the copied ones.
         execOn(server, QStringLiteral(
                            "SELECT setval(pg_get_serial_sequence('korva_fis.inconsistencia_contabilizacao', "

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+#include <vector>
+
 namespace enterprise
 {
 
@@ -13,6 +15,13 @@ namespace enterprise
 // touches (the old and the new one) off that list in the writer's own transaction, so the trend reads the
 // sums of listed dates only and the carcasses of all others. refreshTrendSums() lists dates again.
 QStringList trendSumsStatements();
+
+// A table the trend statement reads, a short name for its trigger, and the select of the lot dates a row of
+// it reaches (the row named o; tables named schema.table): the same on every storage.
+struct TrendSumsWatch {
+    const char *table, *name, *dates;
+};
+const std::vector<TrendSumsWatch> &trendSumsWatched();
 
 // Recomputes the sums of every lot date that is not listed as current and lists it, a date per transaction
 // (writers may go on meanwhile); sums of dates no longer listed are dropped. daySums is the Oracle select of

@@ -196,6 +196,20 @@ std::optional<QString> serverPassword()
     return config::DeploymentSettings::userPassword();
 }
 
+// The trend's per-day sums of a server's database computed by the server (a copy carries none over). Returns
+// the days computed; throws with one line.
+int refreshServerSums(const enterprise::ServerAddress &address)
+{
+    const QString connection = QStringLiteral("korva-host-server-sums");
+    struct Close {
+        QString name;
+        ~Close() { enterprise::closeDatabase(name); }
+    } close{connection};
+    QSqlDatabase c = enterprise::openServerDatabase(address, connection, QStringLiteral("KORVA"),
+                                                    enterprise::Access::ReadWrite, serverPassword());
+    return enterprise::refreshTrendSums(c, report::sqlTendenciaSomasDia());
+}
+
 // Copies an embedded database file onto a server's database (which holds no enterprise schema yet).
 int copyDatabase(const QString &file, const QString &uri)
 {
@@ -211,6 +225,17 @@ int copyDatabase(const QString &file, const QString &uri)
                 .arg(file, address.display())
                 .arg(summary.rows)
                 .arg(summary.tables.size()));
+        try {
+            const int days = refreshServerSums(address);
+            say(QStringLiteral("Trend sums of %1: %2 days computed").arg(address.display()).arg(days));
+        } catch (const std::exception &e) {
+            say(QStringLiteral(
+                    "korva-host: the copy is complete, but the trend's sums were not computed (the "
+                    "trend reads the carcasses until korva-host --refresh-trend-sums --db URI "
+                    "computes them): %1")
+                    .arg(QString::fromUtf8(e.what())));
+            return 1;
+        }
         return 0;
     } catch (const std::exception &e) {
         say(QStringLiteral("korva-host: %1").arg(QString::fromUtf8(e.what())));
@@ -285,6 +310,7 @@ int createServerDemo(const QString &uri, const enterprise::DemoOptions &options)
         c = QSqlDatabase();
         enterprise::closeDatabase(connection);
         enterprise::copyToServer(file, address, serverPassword());
+        refreshServerSums(address);
     } catch (const std::exception &e) {
         enterprise::closeDatabase(connection);
         say(QStringLiteral("korva-host: cannot create the demo database: %1")
@@ -308,7 +334,11 @@ int refreshTrendSums(const QString &path, const QString &user)
     const QString connection = QStringLiteral("korva-host-refresh");
     int days = 0;
     try {
-        QSqlDatabase c = enterprise::openDatabase(path, connection, user);
+        QSqlDatabase c =
+            enterprise::isServerAddress(path)
+                ? enterprise::openServerDatabase(enterprise::parseServerAddress(path), connection, user,
+                                                 enterprise::Access::ReadWrite, serverPassword())
+                : enterprise::openDatabase(path, connection, user);
         days = enterprise::refreshTrendSums(c, report::sqlTendenciaSomasDia());
         c = QSqlDatabase();
         enterprise::closeDatabase(connection);
@@ -816,9 +846,10 @@ int readOptions(const QStringList &arguments, Options &o)
             return cli::usageError(parser, QStringLiteral("--refresh-trend-sums is a run of its own"));
         if (o.dbPath.isEmpty())
             return cli::usageError(parser, QStringLiteral("--refresh-trend-sums needs --db PATH"));
-        if (enterprise::isServerAddress(o.dbPath) || enterprise::isOdbcAddress(o.dbPath))
+        if (enterprise::isOdbcAddress(o.dbPath))
             return cli::usageError(parser, QStringLiteral("--refresh-trend-sums keeps the sums of a database "
-                                                          "file; a server's database has none yet"));
+                                                          "file or a PostgreSQL server's database "
+                                                          "(postgresql://...), not through ODBC"));
         o.mode = Options::Mode::RefreshSums;
     }
     if (o.batch.enabled) {

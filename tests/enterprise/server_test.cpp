@@ -1157,7 +1157,7 @@ TEST_F(ServerTest, AnOlderServerSchemaIsRefusedUntilItsOwnerUpgradesIt)
     ASSERT_EQ(host({QStringLiteral("--copy-db"), file, uri()}, env_).exitCode, 0);
     // Back to version 4: the objects the upgrade makes, dropped.
     static const QRegularExpression created(
-        QStringLiteral("^CREATE (FUNCTION|DOMAIN) ([a-z_.]+(\\([^)]*\\))?)"));
+        QStringLiteral("^CREATE (FUNCTION|DOMAIN|TABLE) ([a-z_.]+(\\([^)]*\\))?)"));
     for (const QString &s : enterprise::serverSchemaUpgrade(enterprise::kOldestUpgradableServerSchema)) {
         const QRegularExpressionMatch m = created.match(s);
         if (m.hasMatch()) {
@@ -1225,4 +1225,66 @@ TEST_F(ServerTest, AnOlderServerSchemaIsRefusedUntilItsOwnerUpgradesIt)
     EXPECT_EQ(served.exitCode, 0) << served.err.toStdString();
     EXPECT_EQ(rows, csv(file, QStringLiteral("embedded.csv")).second);
     EXPECT_GT(rows.count('\n'), 1);
+    // The trend's sums came with the upgrade, none listed: the trend reads the carcasses until a refresh.
+    EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM korva_pec.quebra_dia_atual")), QStringLiteral("0"));
+    EXPECT_EQ(host({QStringLiteral("--refresh-trend-sums"), QStringLiteral("--db"), uri()}, env_).exitCode,
+              0);
+    EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM korva_pec.quebra_dia_atual")),
+              exec(QStringLiteral("SELECT count(DISTINCT data) FROM korva_pec.lote_abate")));
+}
+
+// The server keeps the trend's per-day sums as the embedded file does: the copy computes them, the trend
+// reads them, a writer's change takes its day off the list in the writer's transaction (the trend then reads
+// that day's carcasses), and --refresh-trend-sums lists it again; the CSVs equal the embedded file's
+// throughout.
+TEST_F(ServerTest, TheTrendReadsTheServersOwnSumsAndAWriteTakesItsDayOff)
+{
+    const QString file = embeddedDemo(6, 60);
+    const Outcome copied = host({QStringLiteral("--copy-db"), file, uri()}, env_);
+    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+    EXPECT_TRUE(copied.out.contains(QStringLiteral("days computed")) ||
+                copied.err.contains(QStringLiteral("days computed")))
+        << copied.out.toStdString() << copied.err.toStdString();
+    const QString days = exec(QStringLiteral("SELECT count(DISTINCT data) FROM korva_pec.lote_abate"));
+    EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM korva_pec.quebra_dia_atual")), days);
+
+    const auto trend = [&](const QString &db, const QString &name) {
+        const QString path = dir_.filePath(name);
+        const Outcome o =
+            host({QStringLiteral("--report"), QStringLiteral("--db"), db, QStringLiteral("--layout"),
+                  QStringLiteral("3"), QStringLiteral("--from"), QStringLiteral("2026-11-20"),
+                  QStringLiteral("--to"), QStringLiteral("2026-12-01"), QStringLiteral("--csv"), path},
+                 env_);
+        EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = trend(file, QStringLiteral("before.csv"));
+    EXPECT_GT(before.count('\n'), 1);
+    EXPECT_EQ(trend(uri(), QStringLiteral("server-before.csv")), before);
+
+    // The same write on both engines: the check weighings of the last day, 7 kg lighter.
+    const QByteArray write =
+        "update korva_pec.carcaca_pesagem_conferencia set peso_conferencia = peso_conferencia - 7 "
+        "where id_registro_abate in (select r.id_registro_abate from korva_pec.registro_abate r, "
+        "korva_pec.lote_abate la where la.id_lote_abate = r.id_lote_abate "
+        "and la.data = (select max(data) from korva_pec.lote_abate))";
+    for (const QString &db : {file, uri()}) {
+        const Outcome o = runProgram(QStringLiteral(KORVA_SQL_BIN),
+                                     {QStringLiteral("run"), db, QStringLiteral("--write")}, env_, {}, write);
+        ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    }
+    EXPECT_EQ(exec(QStringLiteral("SELECT count(*) + 1 FROM korva_pec.quebra_dia_atual")), days)
+        << "the written day is no longer listed";
+    const QByteArray after = trend(file, QStringLiteral("after.csv"));
+    EXPECT_NE(after, before);
+    EXPECT_EQ(trend(uri(), QStringLiteral("server-after.csv")), after);
+
+    const Outcome refreshed =
+        host({QStringLiteral("--refresh-trend-sums"), QStringLiteral("--db"), uri()}, env_);
+    EXPECT_EQ(refreshed.exitCode, 0) << refreshed.err.toStdString();
+    EXPECT_TRUE((refreshed.out + refreshed.err).contains(QStringLiteral(": 1 days recomputed")))
+        << refreshed.out.toStdString() << refreshed.err.toStdString();
+    EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM korva_pec.quebra_dia_atual")), days);
+    EXPECT_EQ(trend(uri(), QStringLiteral("server-refreshed.csv")), after);
 }

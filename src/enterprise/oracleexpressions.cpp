@@ -60,6 +60,23 @@ struct Expression {
     std::vector<Term> terms;
 };
 
+// A call's arguments by the places of their tokens, [first, second), split at the commas of the call's own
+// level (a parenthesis is one token); a call without arguments has one empty span.
+using Span = std::pair<int, int>;
+std::vector<Span> argumentSpans(const Tokens &args)
+{
+    std::vector<Span> spans;
+    const int n = static_cast<int>(args.size());
+    for (int from = 0; from <= n;) {
+        int to = from;
+        while (to < n && !isOp(args[to], ","))
+            ++to;
+        spans.emplace_back(from, to);
+        from = to + 1;
+    }
+    return spans;
+}
+
 constexpr int kMaxCaseNesting = 200;
 constexpr size_t kPerCall = 120; // arguments of one call (SQLite allows 127)
 
@@ -425,10 +442,7 @@ private:
     {
         out_ += QLatin1Char('(');
         const int n = static_cast<int>(args.size());
-        for (int from = 0; from <= n;) {
-            int to = from;
-            while (to < n && !isOp(args[to], ","))
-                ++to;
+        for (const auto &[from, to] : argumentSpans(args)) {
             if (isTextExpression(args, from, to)) {
                 const int at = nextSignificant(args, from);
                 const int last = prevSignificant(args, to - 1);
@@ -441,7 +455,6 @@ private:
                 sequence(args, from, to);
             }
             if (to < n) write(args[to]);
-            from = to + 1;
         }
         out_ += QLatin1Char(')');
     }
@@ -551,15 +564,7 @@ private:
         if (group >= operand.to || ts[group].kind != Kind::Group) return false;
         const Tokens &args = ts[group].sub;
         if (name.text.compare(QLatin1String("NVL2"), Qt::CaseInsensitive) == 0) {
-            std::vector<std::pair<int, int>> parts;
-            const int n = static_cast<int>(args.size());
-            for (int from = 0; from <= n;) {
-                int to = from;
-                while (to < n && !isOp(args[to], ","))
-                    ++to;
-                parts.emplace_back(from, to);
-                from = to + 1;
-            }
+            const std::vector<Span> parts = argumentSpans(args);
             if (parts.size() != 3) src_.fail(QStringLiteral("NVL2 without 3 arguments"), name.pos);
             out_ += QLatin1String("(CASE WHEN (");
             sequence(args, parts[0].first, parts[0].second);
@@ -610,9 +615,7 @@ private:
         out_ += call->as ? QString::fromLatin1(call->as) : name.text;
         out_ += QLatin1Char('(');
         if (call->first && !asWritten) {
-            int comma = 0;
-            while (comma < n && !isOp(args[comma], ","))
-                ++comma;
+            const int comma = argumentSpans(args).front().second;
             out_ += QLatin1String(call->first);
             out_ += QLatin1Char('(');
             sequence(args, 0, comma);
@@ -632,15 +635,7 @@ private:
     // (korva.decode_match: as the search value's type, null matching null).
     void writePostgresDecode(const Token &decode, const Tokens &args)
     {
-        std::vector<std::pair<int, int>> parts;
-        const int n = static_cast<int>(args.size());
-        for (int from = 0; from <= n;) {
-            int to = from;
-            while (to < n && !isOp(args[to], ","))
-                ++to;
-            parts.emplace_back(from, to);
-            from = to + 1;
-        }
+        const std::vector<Span> parts = argumentSpans(args);
         if (parts.size() < 3) src_.fail(QStringLiteral("DECODE with fewer than 3 arguments"), decode.pos);
         out_ += QLatin1String("(CASE");
         size_t k = 1;
@@ -664,15 +659,8 @@ private:
     // ordered so that MIN or MAX over them comes first, nulls last.
     void writePostgresKeep(const Token &keep, const Tokens &args)
     {
-        std::vector<std::pair<int, int>> parts;
+        const std::vector<Span> parts = argumentSpans(args);
         const int n = static_cast<int>(args.size());
-        for (int from = 0; from <= n;) {
-            int to = from;
-            while (to < n && !isOp(args[to], ","))
-                ++to;
-            parts.emplace_back(from, to);
-            from = to + 1;
-        }
         const int modeAt = parts.size() == 3 ? nextSignificant(args, parts[2].first) : n;
         if (modeAt >= n || args[modeAt].kind != Kind::Number)
             src_.fail(QStringLiteral("this KEEP clause on a PostgreSQL server"), keep.pos);

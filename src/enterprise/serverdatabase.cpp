@@ -76,6 +76,22 @@ std::optional<int> libpqState(const QSqlDatabase &c, bool transaction)
     return f(conn);
 }
 
+// libpq writes what the server says outside a statement (a shutdown's FATAL as it ends the session) on
+// standard error; the program says it in its own line when the next statement fails.
+void silenceNotices(const QSqlDatabase &c)
+{
+    using Processor = void (*)(void *, const char *);
+    using SetProcessor = Processor (*)(pg_conn *, Processor, void *);
+    static const auto set = libpqFunction<SetProcessor>("PQsetNoticeProcessor");
+    if (!set || !c.driver()) return;
+    const QVariant h = c.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return;
+    if (pg_conn *conn = *static_cast<pg_conn *const *>(h.constData()))
+        set(
+            conn, [](void *, const char *) {}, nullptr);
+}
+
 // The text libpq holds for a column of the row the query is on; none when the query's result is no libpq
 // one (ODBC) or libpq is not reached. Qt's driver reads a timestamp as a date-time of the machine's zone,
 // which loses a wall-clock time that zone skips (a daylight-saving change at midnight).
@@ -136,18 +152,36 @@ QString shownServer(const QSqlDatabase &c)
     return a.display();
 }
 
-bool lost(const QSqlDatabase &c, const QSqlError &e)
+// Whether the connection went: closed by Qt's driver, broken to libpq, or ended by the server (a shutdown's
+// or a terminated session's error arrives while libpq still calls the connection good).
+bool lostConnection(const QSqlDatabase &c, const QString &text, const QString &code)
 {
-    // Qt's driver closes a connection it found broken.
     if (!c.isOpen()) return true;
-    if (const auto state = libpqState(c, false)) return *state == kConnectionBad;
-    // Without libpq's word, its texts for a connection that went.
-    const QString t = e.databaseText();
+    if (const auto state = libpqState(c, false); state && *state == kConnectionBad) return true;
+    // admin_shutdown, crash_shutdown, cannot_connect_now, database_dropped
+    if (code.startsWith(QLatin1String("57P0"))) return true;
     for (const char *s :
          {"server closed the connection", "terminating connection", "no connection to the server",
-          "could not receive data from server", "could not send data to server"})
-        if (t.contains(QLatin1String(s), Qt::CaseInsensitive)) return true;
+          "could not receive data from server", "could not send data to server", "the database system is"})
+        if (text.contains(QLatin1String(s), Qt::CaseInsensitive)) return true;
     return false;
+}
+
+bool lost(const QSqlDatabase &c, const QSqlError &e)
+{
+    return lostConnection(c, e.databaseText().isEmpty() ? e.text() : e.databaseText(), e.nativeErrorCode());
+}
+
+// A session's set-up that failed: the connection lost, in the same line as a statement's loss; else the
+// server's reason.
+QString sessionFault(const QSqlDatabase &c, const QString &message)
+{
+    if (lostConnection(c, message, QString()))
+        return QStringLiteral("The connection to the PostgreSQL server %1 was lost%2")
+            .arg(shownServer(c), message.isEmpty() ? QString() : QStringLiteral(": ") + message);
+    return message.isEmpty() ? QStringLiteral("The PostgreSQL server %1 ended the session without a reason")
+                                   .arg(shownServer(c))
+                             : message;
 }
 
 // A numeric as the embedded database gives it back (Oracle's NUMBER, no trailing zeros): a whole number as an
@@ -330,7 +364,10 @@ void execOn(QSqlDatabase &c, const QString &sql, const QVariantList &values = {}
             q.addBindValue(v);
         return q.exec();
     }();
-    if (!ok) throw db::DbError(firstLine(q.lastError().databaseText()));
+    if (!ok) {
+        const QSqlError e = q.lastError();
+        throw db::DbError(firstLine(e.databaseText().isEmpty() ? e.text() : e.databaseText()));
+    }
 }
 
 } // namespace
@@ -526,6 +563,7 @@ QSqlDatabase connectServer(const ServerAddress &a, const QString &connectionName
         failOpen(c, connectionName, serverConnectFault(a, text));
     }
     c.setPassword(QString()); // not kept in the process's connection registry
+    silenceNotices(c);
     // Numbers as their exact decimal's text, not as doubles (NUMBER keeps 38 digits); QPSQL's connections
     // only (an ODBC one keeps doubles).
     c.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -544,7 +582,7 @@ void setServerDefaults(QSqlDatabase &c, const QString &connectionName)
         execOn(c, QStringLiteral("SET extra_float_digits = 1"));
         execOn(c, QStringLiteral("SET standard_conforming_strings = on"));
     } catch (const db::DbError &e) {
-        failOpen(c, connectionName, e.message());
+        failOpen(c, connectionName, sessionFault(c, e.message()));
     }
 }
 
@@ -591,7 +629,7 @@ void startServerSession(QSqlDatabase &c, const QString &connectionName, const QS
         if (access == Access::ReadOnly)
             execOn(c, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
     } catch (const db::DbError &e) {
-        failOpen(c, connectionName, e.message());
+        failOpen(c, connectionName, sessionFault(c, e.message()));
     }
     db::setConnectionTranslator(connectionName, serverStatements());
 }

@@ -14,6 +14,8 @@
 #include "cli/cli.h"
 #include "config/deploymentsettings.h"
 #include "db/database.h"
+#include "db/sqltext.h"
+#include "db/translator.h"
 #include "enterprise/demodata.h"
 #include "enterprise/embeddeddatabase.h"
 #include "enterprise/odbcdatabase.h"
@@ -359,6 +361,18 @@ struct Session {
     QString databasePath;
 };
 
+// A statement of the host's own that failed, in one line: the connection's fault as its translator words it
+// (a server lost), else the first line of the database's text.
+[[noreturn]] void hostStatementFailed(const QSqlDatabase &c, const QSqlError &e)
+{
+    if (const db::TranslatorPtr t = db::translatorFor(c))
+        if (const QString fault = t->connectionFault(c, e); !fault.isEmpty())
+            throw std::runtime_error(fault.toStdString());
+    const QString line = db::firstLine(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    throw std::runtime_error(
+        (line.isEmpty() ? QStringLiteral("the database gave no reason") : line).toStdString());
+}
+
 // What the enterprise system does before it hands its connection over: the session's company and the
 // session rows that the library reads (and deletes) in DBSync.
 void prepareSession(const QString &connectionName, const Session &s)
@@ -368,9 +382,9 @@ void prepareSession(const QString &connectionName, const Session &s)
     QSqlQuery q(c);
     if (!q.prepare(server ? QStringLiteral("SELECT korva.pkg_korva_set_empresa(?)")
                           : QStringLiteral("SELECT korva_pkg_korva_set_empresa(?)")))
-        throw std::runtime_error(q.lastError().text().toStdString());
+        hostStatementFailed(c, q.lastError());
     q.addBindValue(s.company);
-    if (!q.exec()) throw std::runtime_error(q.lastError().databaseText().toStdString());
+    if (!q.exec()) hostStatementFailed(c, q.lastError());
     const QList<QPair<QString, QString>> rows = {
         {QStringLiteral("LANGUAGE"), QString::number(s.language)},
         {QStringLiteral("DEFAULT COMPANY"), QString::number(s.company)},
@@ -391,7 +405,7 @@ void prepareSession(const QString &connectionName, const Session &s)
         ins.addBindValue(QStringLiteral("*BDE*") + key);
         ins.addBindValue(value);
         ins.addBindValue(++order);
-        if (!ins.exec()) throw std::runtime_error(ins.lastError().databaseText().toStdString());
+        if (!ins.exec()) hostStatementFailed(c, ins.lastError());
     }
 }
 
@@ -403,7 +417,7 @@ bool isCompany(const QString &connectionName, int company)
                   ? QStringLiteral("SELECT 1 FROM korva_fis.empresa WHERE codigo_empresa = ?")
                   : QStringLiteral("SELECT 1 FROM \"korva_fis.empresa\" WHERE codigo_empresa = ?"));
     q.addBindValue(company);
-    if (!q.exec()) throw std::runtime_error(q.lastError().databaseText().toStdString());
+    if (!q.exec()) hostStatementFailed(c, q.lastError());
     return q.next();
 }
 

@@ -972,12 +972,12 @@ QStringList entriesOf(const QString &folder)
 class TableLock
 {
 public:
-    TableLock(QSqlDatabase &c) : c_(c)
+    TableLock(QSqlDatabase &c, const QString &table = QStringLiteral("korva_pec.carcaca_pesagem_conferencia"))
+        : c_(c)
     {
         QSqlQuery q(c_);
         EXPECT_TRUE(q.exec(QStringLiteral("BEGIN")));
-        EXPECT_TRUE(q.exec(
-            QStringLiteral("LOCK TABLE korva_pec.carcaca_pesagem_conferencia IN ACCESS EXCLUSIVE MODE")))
+        EXPECT_TRUE(q.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)))
             << q.lastError().text().toStdString();
     }
     ~TableLock() { QSqlQuery(c_).exec(QStringLiteral("ROLLBACK")); }
@@ -1061,7 +1061,18 @@ TEST_F(ServerTest, AServerLostInTheMiddleOfAReportLeavesTheTargetsAsTheyWere)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("the old report\n");
     }
-    for (const bool stopServer : {false, true}) {
+    // Lost while the report reads its rows, and while the session is being set up (the host's own
+    // statements: the company's check reads korva_fis.empresa).
+    const struct {
+        const char *table;
+        bool stopServer;
+    } cases[] = {{"korva_pec.carcaca_pesagem_conferencia", false},
+                 {"korva_pec.carcaca_pesagem_conferencia", true},
+                 {"korva_fis.empresa", false},
+                 {"korva_fis.empresa", true}};
+    for (const auto &c : cases) {
+        const bool stopServer = c.stopServer;
+        SCOPED_TRACE(c.table);
         SCOPED_TRACE(stopServer ? "server stopped" : "session terminated");
         if (stopServer && ctl.isEmpty()) {
             ADD_FAILURE() << "with-postgres.sh names no KORVA_TEST_PGCTL";
@@ -1070,7 +1081,7 @@ TEST_F(ServerTest, AServerLostInTheMiddleOfAReportLeavesTheTargetsAsTheyWere)
         QProcess run;
         run.setProcessEnvironment(env_);
         {
-            TableLock lock(db_);
+            TableLock lock(db_, QString::fromLatin1(c.table));
             run.start(QStringLiteral(KORVA_HOST_BIN),
                       {QStringLiteral("--report"), QStringLiteral("--db"), uri(), QStringLiteral("--date"),
                        QStringLiteral("2026-12-01"), QStringLiteral("--csv"), csv});

@@ -32,8 +32,11 @@ void filter(QtMsgType type, const QMessageLogContext &context, const QString &me
         "QStandardPaths: runtime directory",
         "QStandardPaths: wrong permissions on runtime directory",
         "This plugin does not support propagateSizeHints()",
-        // Qt's ODBC driver repeats a statement's error, which the program reports itself.
+        // Qt's drivers repeat a statement's error, or a lost connection's, which the program reports itself.
         "QODBCResult::exec: Unable to execute statement",
+        "Unable to free statement: no connection to the server",
+        "QSqlQuery::prepare: database not open",
+        "QSqlQuery::exec: database not open",
     };
     if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) {
         for (const char *note : chatter)
